@@ -1,0 +1,32 @@
+# Helpers shared by every folder of the build.
+
+# Adds the subfolders that have a CMakeLists.txt, in the order given.
+function(keydec_add_subdirs)
+  foreach(d ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
+      add_subdirectory(${d})
+    endif()
+  endforeach()
+endfunction()
+
+# keydec_add_test(NAME SOURCES a.cpp... LIBS lib... [LABELS l...] [NO_LOCALE_RUN] [ENVIRONMENT k=v...])
+# One GoogleTest program registered with CTest; unless NO_LOCALE_RUN, it is registered a
+# second time (NAME.ru) to run under a Russian locale and a non-UTC time zone.
+function(keydec_add_test name)
+  cmake_parse_arguments(T "NO_LOCALE_RUN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KEYDEC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KEYDEC_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "${T_ENVIRONMENT}")
+  if(NOT T_NO_LOCALE_RUN)
+    add_test(NAME ${name}.ru COMMAND ${name})
+    set_tests_properties(${name}.ru PROPERTIES LABELS "${T_LABELS};locale" TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "TZ=Asia/Yekaterinburg;LC_ALL=ru_RU.UTF-8;LANG=ru_RU.UTF-8;${T_ENVIRONMENT}")
+  endif()
+endfunction()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs keydec on the bundled sample key.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" >/dev/null
+if [ -x build/src/app/keydec-gui ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec build/src/app/keydec-gui samples/demo.512
+fi
+if [ -x build/src/app/keydec-gui ]; then
+  echo "run.sh: no display (DISPLAY is not set); printing the tables with keydec instead" >&2
+fi
+build/src/cli/keydec summary samples/demo.512
+echo
+build/src/cli/keydec events samples/demo.512
