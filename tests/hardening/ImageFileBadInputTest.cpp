@@ -1,0 +1,185 @@
+// Image files that are missing, unreadable, odd in size, or that change while they are read;
+// saves that cannot succeed. Each is answered by an error, and nothing is lost: a failed load
+// leaves the key image as it was, a failed save leaves what was on the disk.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Sandbox.h"
+#include "image/ImageFile.h"
+#include "image/KeyImage.h"
+
+namespace keydec {
+namespace {
+
+using namespace hardening;
+
+// Bytes 1 to 250: never 0x00, 0xFE (the earlier image) nor 0xFF (the fill).
+std::string Pattern(std::size_t size) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>(i % 250 + 1);
+    return s;
+}
+
+// What an earlier load left in the key image.
+KeyImage Earlier() {
+    KeyImage image;
+    image.fill(0xFE);
+    image[0] = 0xAA;
+    image[1] = 0x55;
+    return image;
+}
+
+// The image a load of `bytes` must give.
+KeyImage Loaded(const std::string& bytes) {
+    KeyImage image;
+    image.fill(0xFF);
+    for (std::size_t i = 0; i < bytes.size() && i < image.size(); ++i) {
+        image[i] = static_cast<std::uint8_t>(bytes[i]);
+    }
+    return image;
+}
+
+TEST(ImageFileBadInput, RefusedLoadsLeaveTheImageAlone) {
+    ScratchDir dir;
+    fs::create_directory(dir / "folder.512");
+    const fs::path locked = dir / "locked.512";
+    WriteAll(locked, Pattern(kImageSize));
+    fs::permissions(locked, fs::perms(0200));
+
+    const auto refusal = [](const fs::path& p) -> std::string {
+        KeyImage image = Earlier();
+        const auto error = LoadImageFile(p, image);
+        if (!error) return "loaded";
+        if (image != Earlier()) return "image changed";
+        return error->message + " / " + error->reason;
+    };
+    EXPECT_EQ(refusal(dir / "missing.512"),
+              std::string(kCannotOpenFile) + " / No such file or directory");
+    EXPECT_EQ(refusal(dir / "folder.512"), std::string(kCannotOpenFile) + " / Is a directory");
+    EXPECT_EQ(RunUnprivileged([&] { return refusal(locked); }),
+              std::string(kCannotOpenFile) + " / Permission denied");
+}
+
+TEST(ImageFileBadInput, AnyLengthLoads) {
+    ScratchDir dir;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{70000}}) {
+        SCOPED_TRACE(size);
+        const std::string bytes = Pattern(size);
+        WriteAll(dir / "key.512", bytes);
+        KeyImage image = Earlier();
+        ASSERT_FALSE(LoadImageFile(dir / "key.512", image));
+        EXPECT_EQ(image, Loaded(bytes));
+    }
+}
+
+// A pipe hands over its bytes in pieces and has no size to ask for in advance.
+TEST(ImageFileBadInput, PipeDeliveringPiecesLoadsAllOfThem) {
+    ScratchDir dir;
+    const fs::path fifo = dir / "pipe.512";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes = Pattern(50000);
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        for (std::size_t at = 0; at < bytes.size(); at += 10000) {
+            if (::write(fd, bytes.data() + at, 10000) != 10000) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::close(fd);
+    });
+    KeyImage image = Earlier();
+    const auto error = LoadImageFile(fifo, image);
+    writer.join();
+    ASSERT_FALSE(error) << error->reason;
+    EXPECT_EQ(image, Loaded(bytes));
+}
+
+// Another program cuts the file down and writes it again while we load it, over and over. A
+// load may see any length, and zeros where a cut raced with our read (the kernel zeroes the
+// cut-off part of a page), but nothing else: no byte of the earlier image, and 0xFF only after
+// the last byte read.
+TEST(ImageFileBadInput, FileShrinkingWhileReadGivesAConsistentImage) {
+    ScratchDir dir;
+    const fs::path path = dir / "key.512";
+    const std::string bytes = Pattern(kImageSize);
+    WriteAll(path, bytes);
+    std::atomic<bool> stop{false};
+    std::thread changer([&] {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        for (off_t len = 1; !stop; len = (len * 7919 + 13) % kImageSize) {
+            if (::ftruncate(fd, len) != 0) break;
+            if (::pwrite(fd, bytes.data(), kImageSize, 0) != static_cast<ssize_t>(kImageSize)) break;
+        }
+        ::close(fd);
+    });
+    struct Joiner {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Joiner() {
+            stop = true;
+            thread.join();
+        }
+    } joiner{stop, changer};
+
+    for (int round = 0; round < 300; ++round) {
+        KeyImage image = Earlier();
+        const auto error = LoadImageFile(path, image);
+        if (error) {
+            ASSERT_EQ(image, Earlier()) << "a failed load changed the image";
+            continue;
+        }
+        std::size_t end = kImageSize;
+        while (end > 0 && image[end - 1] == 0xFF) --end;
+        for (std::size_t i = 0; i < end; ++i) {
+            ASSERT_TRUE(image[i] == static_cast<std::uint8_t>(bytes[i]) || image[i] == 0)
+                << "round " << round << ": byte " << i << " is " << int{image[i]};
+        }
+    }
+}
+
+TEST(ImageFileBadInput, RefusedSavesLoseNothing) {
+    ScratchDir dir;
+    KeyImage image;
+    image.fill(0x11);
+
+    const fs::path readOnly = dir / "old.512";
+    const std::string old = Pattern(kImageSize);
+    WriteAll(readOnly, old);
+    fs::permissions(readOnly, fs::perms(0444));
+    EXPECT_EQ(RunUnprivileged([&]() -> std::string {
+                  const auto error = SaveImageFile(readOnly, image);
+                  return error ? error->message + " / " + error->reason : "saved";
+              }),
+              std::string(kCannotCreateFile) + " / Permission denied");
+    EXPECT_EQ(ReadAll(readOnly), old);
+
+    const fs::path missing = dir / "no such folder" / "key.512";
+    const auto error = SaveImageFile(missing, image);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message, kCannotCreateFile);
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+}
+
+TEST(ImageFileBadInput, SaveOntoAFullDeviceIsAWriteError) {
+    ScratchDir dir;
+    const fs::path full = FullDevice(dir);
+    KeyImage image{};
+    const auto error = SaveImageFile(full, image);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message, kCannotWriteFile);
+    EXPECT_EQ(error->reason, "No space left on device");
+    EXPECT_TRUE(IsCharDevice(full));
+}
+
+}  // namespace
+}  // namespace keydec

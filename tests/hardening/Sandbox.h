@@ -1,0 +1,124 @@
+#pragma once
+// What the bad-input tests need around them: a scratch folder, a user without root's powers
+// (root reads and writes whatever the permission bits say), and a device that is always full.
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <grp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+namespace keydec::hardening {
+
+namespace fs = std::filesystem;
+
+// A fresh folder that everybody may enter, removed with everything in it at the end.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = (fs::temp_directory_path() / "keydec-hardening-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        path_ = pattern;
+        fs::permissions(path_, fs::perms(0755));
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(path_, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms(0755), ec);
+        }
+        fs::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const fs::path& Path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+inline std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteAll(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline bool IsRoot() { return ::geteuid() == 0; }
+
+// Runs `body` in a child process as user and group "nobody" when we are root (as ourselves
+// otherwise), so that permission bits apply. Returns what `body` returned, or a text starting
+// with "child:" when the child could not run it.
+inline std::string RunUnprivileged(const std::function<std::string()>& body) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return "child: no pipe";
+    const pid_t pid = ::fork();
+    if (pid < 0) return "child: no fork";
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        std::string result;
+        if (IsRoot() &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            result = std::string("child: cannot become nobody: ") + std::strerror(errno);
+        } else {
+            result = body();
+        }
+        const char* p = result.data();
+        std::size_t left = result.size();
+        while (left > 0) {
+            const ssize_t n = ::write(pipeFds[1], p, left);
+            if (n <= 0) break;
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string result;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        result.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status)) return "child: died";
+    return result;
+}
+
+// A device like /dev/full (every write fails with "no space left") of our own when we may
+// create one, so that a faulty writer that replaces its target cannot damage the real one.
+inline fs::path FullDevice(const ScratchDir& dir) {
+    const fs::path own = dir / "full";
+    if (::mknod(own.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        ::chmod(own.c_str(), 0666);
+        return own;
+    }
+    return "/dev/full";
+}
+
+inline bool IsCharDevice(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+}  // namespace keydec::hardening
