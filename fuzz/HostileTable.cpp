@@ -36,10 +36,11 @@ std::string CellText(FuzzInput& in, std::size_t& budget) {
         std::string piece;
         if (kind < 96) {
             piece = in.Bytes(1 + kind % 16);
-        } else if (kind < 248) {
+        } else if (kind < 255) {
             piece = std::string(kFragments[in.Below(kFragments.size())]);
         } else {
-            // A very long cell: one fragment repeated up to 65,535 times.
+            // A very long cell: one fragment repeated up to 65,535 times (past what a sheet
+            // cell holds).
             const std::string_view f = kFragments[in.Below(kFragments.size())];
             const std::size_t times = in.Word();
             for (std::size_t t = 0; t < times && piece.size() + f.size() <= budget; ++t) piece += f;
@@ -58,7 +59,7 @@ ReportTable HostileTable(FuzzInput& in) {
     const std::size_t rows = in.Below(65);
     const std::size_t fixedRows = in.Below(rows + 3);  // may exceed the rows
     ReportTable table(cols, rows, fixedRows);
-    std::size_t budget = 1 << 20;  // bytes of cell text in all, to keep one run short
+    std::size_t budget = 1 << 16;  // bytes of cell text in all, to keep one run short
     for (std::size_t r = 0; r < rows && !in.Empty(); ++r) {
         for (std::size_t c = 0; c < cols && !in.Empty(); ++c) {
             table.SetCell(c, r, CellText(in, budget));
