@@ -2,6 +2,8 @@
 // What the bad-input tests need around them: a scratch folder, a user without root's powers
 // (root reads and writes whatever the permission bits say), and a device that is always full.
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -60,10 +62,10 @@ inline void WriteAll(const fs::path& p, const std::string& bytes) {
 
 inline bool IsRoot() { return ::geteuid() == 0; }
 
-// Runs `body` in a child process as user and group "nobody" when we are root (as ourselves
-// otherwise), so that permission bits apply. Returns what `body` returned, or a text starting
-// with "child:" when the child could not run it.
-inline std::string RunUnprivileged(const std::function<std::string()>& body) {
+// Runs `body` in a child process and returns what it returned, or a text starting with
+// "child:" when the child could not run it. `asNobody`: when we are root, the child first
+// becomes user and group "nobody", so that permission bits apply to it.
+inline std::string RunInChild(const std::function<std::string()>& body, bool asNobody) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return "child: no pipe";
     const pid_t pid = ::fork();
@@ -71,7 +73,7 @@ inline std::string RunUnprivileged(const std::function<std::string()>& body) {
     if (pid == 0) {
         ::close(pipeFds[0]);
         std::string result;
-        if (IsRoot() &&
+        if (asNobody && IsRoot() &&
             (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
             result = std::string("child: cannot become nobody: ") + std::strerror(errno);
         } else {
@@ -103,6 +105,30 @@ inline std::string RunUnprivileged(const std::function<std::string()>& body) {
     }
     if (!WIFEXITED(status)) return "child: died";
     return result;
+}
+
+inline std::string RunUnprivileged(const std::function<std::string()>& body) {
+    return RunInChild(body, true);
+}
+
+// Runs `body` in a child that sees a small empty file system (tmpfs of `bytes`) mounted on
+// `dir`, in a mount namespace of its own, so that nobody else sees it and it goes away with the
+// child. Returns "child: ..." when the mount cannot be made (not root, no namespaces).
+inline std::string RunWithSmallDisk(const fs::path& dir, std::size_t bytes,
+                                    const std::function<std::string()>& body) {
+    return RunInChild(
+        [&]() -> std::string {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+                return std::string("child: no mount namespace: ") + std::strerror(errno);
+            }
+            const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+            if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+                return std::string("child: cannot mount a tmpfs: ") + std::strerror(errno);
+            }
+            return body();
+        },
+        false);
 }
 
 // A device like /dev/full (every write fails with "no space left") of our own when we may
