@@ -1,0 +1,110 @@
+// Bad inputs as a user of keydec meets them: image files that cannot be read, and output that
+// cannot be written. Each ends with a clear message on stderr and its own exit status.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Sandbox.h"
+
+namespace keydec {
+namespace {
+
+using namespace hardening;
+
+const fs::path kKeydec = fs::path(KEYDEC_BINARY_DIR) / "src/cli/keydec";
+const fs::path kDemo = fs::path(KEYDEC_SOURCE_DIR) / "samples/demo.512";
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+    bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* os) { *os << o.status << " \"" << o.err << "\""; }
+
+// Runs keydec with its standard output on `out` (a file or a device) and returns its exit
+// status and what it wrote to stderr.
+Outcome RunKeydec(std::vector<std::string> args, const fs::path& out, bool asNobody = false) {
+    int errPipe[2];
+    if (::pipe(errPipe) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(errPipe[1], 2) < 0) ::_exit(126);
+        if (asNobody && IsRoot() &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(125);
+        }
+        ::close(errPipe[0]);
+        std::vector<char*> argv{const_cast<char*>(kKeydec.c_str())};
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(errPipe[1]);
+    Outcome outcome;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(errPipe[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        outcome.err.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(errPipe[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+}
+
+TEST(CliBadInput, ImageFilesThatCannotBeRead) {
+    ScratchDir dir;
+    fs::create_directory(dir / "folder.512");
+    WriteAll(dir / "locked.512", ReadAll(kDemo));
+    fs::permissions(dir / "locked.512", fs::perms(0200));
+    const fs::path out = dir / "out.txt";
+    const auto refused = [&](const fs::path& p, const char* reason) {
+        return Outcome{2, "keydec: " + p.string() + ": Файл не удается открыть ! (" + reason + ")\n"};
+    };
+    for (const char* command : {"summary", "events"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(RunKeydec({command, (dir / "missing.512").string()}, out),
+                  refused(dir / "missing.512", "No such file or directory"));
+        EXPECT_EQ(RunKeydec({command, (dir / "folder.512").string()}, out),
+                  refused(dir / "folder.512", "Is a directory"));
+        EXPECT_EQ(RunKeydec({command, (dir / "locked.512").string()}, out, true),
+                  refused(dir / "locked.512", "Permission denied"));
+        EXPECT_EQ(ReadAll(out), "");
+    }
+}
+
+// An empty file loads as 65,536 bytes of 0xFF: no key image for the summary, and the event
+// log of every record that fits.
+TEST(CliBadInput, EmptyImageFile) {
+    ScratchDir dir;
+    WriteAll(dir / "empty.512", "");
+    EXPECT_EQ(RunKeydec({"summary", (dir / "empty.512").string()}, dir / "out.txt"),
+              (Outcome{1, "Файл не верный !\n"}));
+    EXPECT_EQ(RunKeydec({"events", (dir / "empty.512").string()}, dir / "out.txt"), (Outcome{0, ""}));
+    EXPECT_NE(ReadAll(dir / "out.txt").find("5454"), std::string::npos);
+}
+
+TEST(CliBadInput, OutputOntoAFullDevice) {
+    ScratchDir dir;
+    const fs::path full = FullDevice(dir);
+    for (const char* command : {"summary", "events"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(RunKeydec({command, kDemo.string()}, full),
+                  (Outcome{3, "keydec: cannot write the output\n"}));
+    }
+}
+
+}  // namespace
+}  // namespace keydec
