@@ -16,7 +16,10 @@ public:
     std::size_t Left() const { return pos_ < size_ ? size_ - pos_ : 0; }
 
     std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    std::uint16_t Word() { return static_cast<std::uint16_t>(Byte() | Byte() << 8); }
+    std::uint16_t Word() {
+        const std::uint8_t low = Byte();
+        return static_cast<std::uint16_t>(low | Byte() << 8);
+    }
 
     // A value in [0, n), n > 0.
     std::size_t Below(std::size_t n) { return (n <= 256 ? Byte() : Word()) % n; }

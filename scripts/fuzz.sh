@@ -29,6 +29,7 @@ max_len() {
   case "$1" in
     image_file) echo 70000 ;;
     summary|eventlog) echo 65536 ;;
+    dialogue) echo 4096 ;;
     *) echo 16384 ;;
   esac
 }
