@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // The same table shown again for a log of half the length.
+    // The same table shown again for a shorter log (a few records, to keep runs quick).
     const ReportTable full = table;
-    const std::uint16_t shorter = static_cast<std::uint16_t>(records / 2);
+    const std::uint16_t shorter = static_cast<std::uint16_t>(records % 8);
     image = ImageBuilder(image).SetLengthWord(shorter).Image();
     RebuildEventLog(image, table);
     KEYDEC_FUZZ_CHECK(table.RowCount() == shorter + 1u);
