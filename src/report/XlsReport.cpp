@@ -168,7 +168,7 @@ Sheet Collect(const ReportTable& table) {
 void Font(Biff& b, bool bold) {
     b.Begin(kFont);
     b.U16(200);                // 10 points, in twentieths
-    b.U16(0);                  // no italic, strike-out, outline or shadow
+    b.U16(bold ? 0x0001 : 0);  // bold (repeating the weight); no italic, strike-out or outline
     b.U16(0x7FFF);             // the window text colour
     b.U16(bold ? 700 : 400);   // weight
     b.U16(0);                  // no super- or subscript
