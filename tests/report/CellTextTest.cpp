@@ -1,6 +1,6 @@
-#include "report/CellText.h"
-
 #include <gtest/gtest.h>
+
+#include "report/CellText.h"
 
 namespace keydec {
 namespace {
@@ -36,7 +36,9 @@ TEST(CellText, ReplacesInvalidUtf8PerMaximalSubsequenceAndControlsByBlanks) {
 
 TEST(CellText, CodePointsCountCharacters) {
     EXPECT_EQ(CellCodePoints("Жёлтый"), U"Жёлтый");
-    EXPECT_EQ(CellCodePoints("\xFF\xFE" "x"), U"\uFFFD\uFFFDx");
+    EXPECT_EQ(CellCodePoints("\xFF\xFE"
+                             "x"),
+              U"\uFFFD\uFFFDx");
     EXPECT_EQ(CellCodePoints(""), U"");
 }
 

@@ -1,11 +1,10 @@
-#include "report/CompoundFile.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
 #include "XlsWalk.h"
+#include "report/CompoundFile.h"
 
 namespace keydec {
 namespace {
@@ -31,9 +30,8 @@ TEST(CompoundFile, StreamsAroundFatAndDifatBoundariesReadBack) {
         std::size_t bytes;
         std::uint32_t fat, difat;
     } cases[] = {
-        {4096, 1, 0},           {4097, 1, 0},          {126 * 512, 1, 0},
-        {126 * 512 + 1, 2, 0},  {253 * 512, 2, 0},     {253 * 512 + 1, 3, 0},
-        {13842 * 512, 109, 0},  {13842 * 512 + 1, 110, 1},
+        {4096, 1, 0},      {4097, 1, 0},          {126 * 512, 1, 0},     {126 * 512 + 1, 2, 0},
+        {253 * 512, 2, 0}, {253 * 512 + 1, 3, 0}, {13842 * 512, 109, 0}, {13842 * 512 + 1, 110, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);

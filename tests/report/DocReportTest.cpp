@@ -1,10 +1,9 @@
-#include "report/DocReport.h"
-
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "ReportTestSupport.h"
+#include "report/DocReport.h"
 
 namespace keydec {
 namespace {
@@ -19,9 +18,9 @@ TEST(RtfEscape, KeepsEveryTextPlainText) {
         {"}{\\rtf1 \\par", "\\}\\{\\\\rtf1 \\\\par"},
         {"{\\b bold}\\line", "\\{\\\\b bold\\}\\\\line"},
         {"Жёлтый", "\\u1046\\'c6\\u1105\\'b8\\u1083\\'eb\\u1090\\'f2\\u1099\\'fb\\u1081\\'e9"},
-        {"№5 €", "\\u8470\\'b95 \\u8364\\'88"},  // cp1251 has both
-        {"ü中", "\\u252?\\u20013?"},             // cp1251 has neither
-        {"\xEF\xBF\xBD", "\\u-3?"},              // above 0x7FFF: negative
+        {"№5 €", "\\u8470\\'b95 \\u8364\\'88"},       // cp1251 has both
+        {"ü中", "\\u252?\\u20013?"},                  // cp1251 has neither
+        {"\xEF\xBF\xBD", "\\u-3?"},                   // above 0x7FFF: negative
         {"\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?"},  // a surrogate pair
         {"a\tb\r\nc", "a b  c"},
         {"x\xFFy", "x\\u-3?y"},
@@ -48,11 +47,13 @@ TEST(DocReport, WritesOneTableWithABoldRepeatingHeader) {
         "{\\fonttbl{\\f0\\fswiss\\fcharset204\\fprq2 Arial;}}\r\n"
         "{\\colortbl;\\red192\\green192\\blue192;}\r\n"
         "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134\r\n"
-        "\\trowd\\trgaph108\\trleft0\\trhdr" + cells +
+        "\\trowd\\trgaph108\\trleft0\\trhdr" +
+        cells +
         "\\pard\\intbl\\plain\\f0\\fs20\\lang1049\\b "
         "\\u1041\\'c1\\u1083\\'eb\\u1086\\'ee\\u1082\\'ea\\cell "
         "\\u1056\\'d0\\u1077\\'e5\\u1083\\'eb\\u1077\\'e5\\cell\\row\r\n"
-        "\\trowd\\trgaph108\\trleft0" + cells +
+        "\\trowd\\trgaph108\\trleft0" +
+        cells +
         "\\pard\\intbl\\plain\\f0\\fs20\\lang1049 0000\\cell a\\{b\\}\\cell\\row\r\n"
         "\\pard\\plain\\f0\\fs20\\lang1049\\par\r\n"
         "}\r\n";

@@ -1,8 +1,7 @@
-#include "report/HtmlReport.h"
-
 #include <gtest/gtest.h>
 
 #include "ReportTestSupport.h"
+#include "report/HtmlReport.h"
 
 namespace keydec {
 namespace {
@@ -57,16 +56,21 @@ TEST(HtmlReport, WritesHeaderCellsAndTextCells) {
     t.SetCell(1, 1, "a<b");
     t.SetCell(0, 2, "05-12");
     const std::string a = " class=\"t\" sdnum=\"1049;0;@\">";
-    EXPECT_TRUE(SameBytes(Render(SaveToHTML, t),
-                          std::string(kHead) +
-                              "<thead>\r\n"
-                              "<tr><th" + a + "Блок</th><th" + a + "Реле</th></tr>\r\n"
-                              "</thead>\r\n"
-                              "<tbody>\r\n"
-                              "<tr><td" + a + "0000</td><td" + a + "a&lt;b</td></tr>\r\n"
-                              "<tr><td" + a + "05-12</td><td" + a + "</td></tr>\r\n"
-                              "</tbody>\r\n" +
-                              std::string(kTail)));
+    EXPECT_TRUE(SameBytes(Render(SaveToHTML, t), std::string(kHead) +
+                                                     "<thead>\r\n"
+                                                     "<tr><th" +
+                                                     a + "Блок</th><th" + a +
+                                                     "Реле</th></tr>\r\n"
+                                                     "</thead>\r\n"
+                                                     "<tbody>\r\n"
+                                                     "<tr><td" +
+                                                     a + "0000</td><td" + a +
+                                                     "a&lt;b</td></tr>\r\n"
+                                                     "<tr><td" +
+                                                     a + "05-12</td><td" + a +
+                                                     "</td></tr>\r\n"
+                                                     "</tbody>\r\n" +
+                                                     std::string(kTail)));
 }
 
 TEST(HtmlReport, TablesWithoutHeaderOrRows) {
@@ -84,7 +88,8 @@ TEST(HtmlReport, TablesWithoutHeaderOrRows) {
                               "<thead>\r\n<tr><th class=\"t\" sdnum=\"1049;0;@\">Блок</th></tr>\r\n"
                               "</thead>\r\n" +
                               std::string(kTail)));
-    EXPECT_TRUE(SameBytes(Render(SaveToHTML, ReportTable()), std::string(kHead) + std::string(kTail)));
+    EXPECT_TRUE(
+        SameBytes(Render(SaveToHTML, ReportTable()), std::string(kHead) + std::string(kTail)));
 }
 
 TEST(HtmlReport, HostileTextsAddNoMarkup) {
@@ -98,8 +103,8 @@ TEST(HtmlReport, HostileTextsAddNoMarkup) {
                            tag.starts_with("<td ") || tag.starts_with("</td>") ||
                            tag.starts_with("<th ") || tag.starts_with("</th>") ||
                            tag.starts_with("<thead>") || tag.starts_with("</thead>") ||
-                           tag.starts_with("<tbody>") || tag.starts_with("</tbody>") ||
-                           tag == S || tag == "</span>" || tag.starts_with("</table>") ||
+                           tag.starts_with("<tbody>") || tag.starts_with("</tbody>") || tag == S ||
+                           tag == "</span>" || tag.starts_with("</table>") ||
                            tag.starts_with("</body>") || tag.starts_with("</html>");
         EXPECT_TRUE(known) << tag;
         ++tags;

@@ -1,18 +1,16 @@
-#include "report/ReportFile.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <thread>
 
 #include "ReportTestSupport.h"
+#include "report/ReportFile.h"
 
 namespace keydec {
 namespace {
@@ -144,8 +142,8 @@ TEST(ReportFile, FailuresGiveTheSystemsReasonAndLeaveFilesAlone) {
          false},
         {"a folder", readOnly, ReportFormat::Htm, "Is a directory", false},
         {"a full device", "/dev/full", ReportFormat::Xls, "No space left on device", false},
-        {"read-only folder, new file", readOnly / "new.txt", ReportFormat::Txt,
-         "Permission denied", true},
+        {"read-only folder, new file", readOnly / "new.txt", ReportFormat::Txt, "Permission denied",
+         true},
         {"read-only folder, existing file", kept, ReportFormat::Xls, "Permission denied", true},
         {"read-only file", dir / "open" / "locked.doc", ReportFormat::Doc, "Permission denied",
          true},
@@ -173,8 +171,7 @@ TEST(ReportFile, DiskFullOrARefusedTableKeepsTheOldFile) {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{100000, 100000};
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            return Outcome(
-                WriteReportFile(path, test::EventLogLikeTable(5455), ReportFormat::Xls));
+            return Outcome(WriteReportFile(path, test::EventLogLikeTable(5455), ReportFormat::Xls));
         },
         false);
     EXPECT_EQ(full, "File too large");

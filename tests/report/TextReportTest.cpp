@@ -1,8 +1,7 @@
-#include "report/TextReport.h"
-
 #include <gtest/gtest.h>
 
 #include "ReportTestSupport.h"
+#include "report/TextReport.h"
 
 namespace keydec {
 namespace {
@@ -29,7 +28,9 @@ TEST(TextReport, PadsColumnsByCharactersWithBomAndCrlf) {
 
 TEST(TextReport, WidthsCountCleanedCharacters) {
     ReportTable t(2, 2);
-    t.SetCell(0, 0, "\xFF\xFE" "x");  // two replacement characters and x
+    t.SetCell(0, 0,
+              "\xFF\xFE"
+              "x");  // two replacement characters and x
     t.SetCell(1, 0, "y");
     t.SetCell(0, 1, "a\tb\nc");  // controls become blanks, so the line stays one line
     t.SetCell(1, 1, "z");
@@ -45,7 +46,9 @@ TEST(TextReport, EmptyTablesGiveTheByteOrderMarkOrEmptyLines) {
     ReportTable header(2, 1, 1);
     header.SetCell(0, 0, "Блок");
     header.SetCell(1, 0, "Дата");
-    EXPECT_TRUE(SameBytes(Render(SaveToASCII, header), "\xEF\xBB\xBF" "Блок Дата\r\n"));
+    EXPECT_TRUE(SameBytes(Render(SaveToASCII, header),
+                          "\xEF\xBB\xBF"
+                          "Блок Дата\r\n"));
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "report/XlsReport.h"
-
 #include <gtest/gtest.h>
 
 #include "ReportTestSupport.h"
 #include "XlsWalk.h"
 #include "report/CellText.h"
+#include "report/XlsReport.h"
 
 namespace keydec {
 namespace {
@@ -21,8 +20,8 @@ void ExpectCells(const test::XlsWalk& walk, const ReportTable& table) {
         for (std::size_t c = 0; c < table.ColCount(); ++c) {
             if (table.Cell(c, r).empty()) continue;
             ++expected;
-            const auto it = walk.cells.find({static_cast<std::uint32_t>(r),
-                                             static_cast<std::uint16_t>(c)});
+            const auto it =
+                walk.cells.find({static_cast<std::uint32_t>(r), static_cast<std::uint16_t>(c)});
             if (it == walk.cells.end()) {
                 ADD_FAILURE() << "no cell (" << r << ", " << c << ")";
                 continue;
@@ -84,27 +83,40 @@ TEST(XlsReport, TinyTableRecordsByteForByte) {
                           "\x03\x00\x00\x00\x03\x00\x00\x00"
                           "\x04\x00\x01\x11\x04\x3B\x04\x3E\x04\x3A\x04"
                           "\x01\x00\x00x"
-                          "\x04\x00\x00" "0000"s));
+                          "\x04\x00\x00"
+                          "0000"s));
     EXPECT_TRUE(SameBytes(Records(stream, 0x0200).at(0),
-                          "\x00\x02\x0E\x00" "\x00\x00\x00\x00\x02\x00\x00\x00"
+                          "\x00\x02\x0E\x00"
+                          "\x00\x00\x00\x00\x02\x00\x00\x00"
                           "\x00\x00\x02\x00\x00\x00"s));
     // Row 0 spans columns 0-1, row 1 column 0; default height, the default cell format.
     const auto rows = Records(stream, 0x0208);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_TRUE(SameBytes(rows[0], "\x08\x02\x10\x00" "\x00\x00\x00\x00\x02\x00\xFF\x00"
-                                   "\x00\x00\x00\x00\x00\x01\x0F\x00"s));
-    EXPECT_TRUE(SameBytes(rows[1], "\x08\x02\x10\x00" "\x01\x00\x00\x00\x01\x00\xFF\x00"
-                                   "\x00\x00\x00\x00\x00\x01\x0F\x00"s));
+    EXPECT_TRUE(SameBytes(rows[0],
+                          "\x08\x02\x10\x00"
+                          "\x00\x00\x00\x00\x02\x00\xFF\x00"
+                          "\x00\x00\x00\x00\x00\x01\x0F\x00"s));
+    EXPECT_TRUE(SameBytes(rows[1],
+                          "\x08\x02\x10\x00"
+                          "\x01\x00\x00\x00\x01\x00\xFF\x00"
+                          "\x00\x00\x00\x00\x00\x01\x0F\x00"s));
     // Header cells in format 17 (bold text), the others in 16 (text).
     const auto labels = Records(stream, 0x00FD);
     ASSERT_EQ(labels.size(), 3u);
-    EXPECT_TRUE(SameBytes(labels[0], "\xFD\x00\x0A\x00" "\x00\x00\x00\x00\x11\x00\x00\x00\x00\x00"s));
-    EXPECT_TRUE(SameBytes(labels[1], "\xFD\x00\x0A\x00" "\x00\x00\x01\x00\x11\x00\x01\x00\x00\x00"s));
-    EXPECT_TRUE(SameBytes(labels[2], "\xFD\x00\x0A\x00" "\x01\x00\x00\x00\x10\x00\x02\x00\x00\x00"s));
+    EXPECT_TRUE(SameBytes(labels[0],
+                          "\xFD\x00\x0A\x00"
+                          "\x00\x00\x00\x00\x11\x00\x00\x00\x00\x00"s));
+    EXPECT_TRUE(SameBytes(labels[1],
+                          "\xFD\x00\x0A\x00"
+                          "\x00\x00\x01\x00\x11\x00\x01\x00\x00\x00"s));
+    EXPECT_TRUE(SameBytes(labels[2],
+                          "\xFD\x00\x0A\x00"
+                          "\x01\x00\x00\x00\x10\x00\x02\x00\x00\x00"s));
     // 82 bytes back to the first ROW; row 0's cells 20 bytes after the second ROW, row 1's
     // 28 bytes after those.
     EXPECT_TRUE(SameBytes(Records(stream, 0x00D7).at(0),
-                          "\xD7\x00\x08\x00" "\x52\x00\x00\x00\x14\x00\x1C\x00"s));
+                          "\xD7\x00\x08\x00"
+                          "\x52\x00\x00\x00\x14\x00\x1C\x00"s));
     EXPECT_TRUE(SameBytes(Records(stream, 0x0042).at(0), "\x42\x00\x02\x00\xB0\x04"s));
 }
 

@@ -10,8 +10,7 @@ namespace keydec::test {
 
 namespace {
 
-constexpr std::uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFat = 0xFFFFFFFD,
-                        kDif = 0xFFFFFFFC;
+constexpr std::uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFat = 0xFFFFFFFD, kDif = 0xFFFFFFFC;
 
 std::uint16_t U16(std::string_view s, std::size_t at) {
     if (at + 2 > s.size()) {
@@ -380,8 +379,8 @@ XlsWalk WalkXls(std::string_view file) {
     std::map<std::uint32_t, std::pair<std::uint16_t, std::uint16_t>> rowSpans;
     std::map<std::uint32_t, std::pair<std::uint16_t, std::uint16_t>> cellSpans;
     std::vector<std::size_t> dbcells;
-    std::vector<std::size_t> blockRows;     // stream positions of ROW records since last DBCELL
-    std::vector<std::size_t> blockFirsts;   // of each row's first cell in the block
+    std::vector<std::size_t> blockRows;    // stream positions of ROW records since last DBCELL
+    std::vector<std::size_t> blockFirsts;  // of each row's first cell in the block
     std::uint32_t lastCellRow = UINT32_MAX;
     for (const Record& r : sheet) {
         if (r.id == 0x007D) {
@@ -421,8 +420,7 @@ XlsWalk WalkXls(std::string_view file) {
             EXPECT_EQ(U32(r.data, 0), r.pos - blockRows.front()) << "DBCELL to its first ROW";
             EXPECT_EQ(r.data.size(), 4 + 2 * blockFirsts.size());
             std::size_t from = blockRows.front() + 20;
-            for (std::size_t i = 0; i < blockFirsts.size() && 4 + 2 * i + 2 <= r.data.size();
-                 ++i) {
+            for (std::size_t i = 0; i < blockFirsts.size() && 4 + 2 * i + 2 <= r.data.size(); ++i) {
                 EXPECT_EQ(U16(r.data, 4 + 2 * i), blockFirsts[i] - from) << "DBCELL row " << i;
                 from = blockFirsts[i];
             }
