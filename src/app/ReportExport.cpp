@@ -1,0 +1,42 @@
+#include "app/ReportExport.h"
+
+#include "app/U_main.h"
+#include "app/shims/TApplication.h"
+
+namespace keydec {
+
+namespace {
+
+QString FilterOf(ReportFormat format) {
+    switch (format) {
+        case ReportFormat::Txt:
+            return "Текстовый документ (*.txt)|*.txt";
+        case ReportFormat::Doc:
+            return "Документ Word (*.doc)|*.doc";
+        case ReportFormat::Xls:
+            return "Книга Exel (*.xls)|*.xls";
+        case ReportFormat::Htm:
+            return "Документ HTML (*.htm)|*.htm";
+    }
+    return {};
+}
+
+}  // namespace
+
+void SetUpReportDialog(TbsSkinSaveDialog& dialog, const QString& title, ReportFormat format,
+                       const QString& defaultName) {
+    dialog.Title = title;
+    dialog.Filter = FilterOf(format);
+    dialog.FilterIndex = 0;
+    dialog.FileName = defaultName;
+}
+
+void ExportReport(TbsSkinSaveDialog& dialog, const TAdvStringGrid& grid, ReportFormat format) {
+    if (!dialog.Execute()) return;
+    const QString fileName = dialog.FileName + QString::fromUtf8(ReportExtension(format));
+    if (auto reason = grid.SaveTo(FilePath(fileName), format)) {
+        TApplication::ShowException(QString::fromStdString(*reason));
+    }
+}
+
+}  // namespace keydec
