@@ -27,7 +27,6 @@ void SetUpReportDialog(TbsSkinSaveDialog& dialog, const QString& title, ReportFo
                        const QString& defaultName) {
     dialog.Title = title;
     dialog.Filter = FilterOf(format);
-    dialog.FilterIndex = 0;
     dialog.FileName = defaultName;
 }
 

@@ -12,7 +12,6 @@ class TbsSkinOpenDialog {
 public:
     QString Title;
     QString Filter;
-    int FilterIndex = 0;
     QString InitialDir;
     QString FileName;
 
@@ -24,7 +23,6 @@ class TbsSkinSaveDialog {
 public:
     QString Title;
     QString Filter;
-    int FilterIndex = 0;
     QString InitialDir;
     QString FileName;
 
