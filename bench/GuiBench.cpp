@@ -93,9 +93,9 @@ int Child(int argc, char** argv) {
     keydec::StartProgram({"keydec-gui", argv[3]});
     WaitForPaint(*keydec::Form_Main);
     if (mode == "start") {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            Clock::now().time_since_epoch())
-                            .count();
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+                .count();
         std::printf("%lld\n", static_cast<long long>(ns));
         return 0;
     }
@@ -161,8 +161,7 @@ void BM_StartToMainWindowPainted(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         const long long painted = std::atoll(RunChild("start", image).c_str());
-        const auto elapsed =
-            std::chrono::nanoseconds(painted) - start.time_since_epoch();
+        const auto elapsed = std::chrono::nanoseconds(painted) - start.time_since_epoch();
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
     }
 }

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "app/ReportExport.h"
+#include "app/ReportWindow.h"
 #include "app/U_main.h"
 #include "summary/SummaryTable.h"
 
@@ -48,12 +48,8 @@ TForm_Dat1::TForm_Dat1()
 }
 
 void TForm_Dat1::AlignControls() {
-    const int top = TbsSkinMainMenu::kBarHeight;
-    const int bar = 19;
-    bsSkinMainMenu1.setGeometry(0, 0, ClientWidth(), top);
-    SetBounds(bsSkinScrollBar_H, 0, ClientHeight() - bar, ClientWidth(), bar);
-    AdvStringGrid_Dat1.move(0, top);
-    SetBounds(bsSkinScrollBar_V, ClientWidth() - bar, top, bar, ClientHeight() - top - bar);
+    AlignReportWindow(*this, bsSkinMainMenu1, AdvStringGrid_Dat1, bsSkinScrollBar_V,
+                      bsSkinScrollBar_H);
 }
 
 void TForm_Dat1::FormShow() {

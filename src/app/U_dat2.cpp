@@ -1,6 +1,6 @@
 #include "app/U_dat2.h"
 
-#include "app/ReportExport.h"
+#include "app/ReportWindow.h"
 #include "app/U_main.h"
 #include "eventlog/EventLog.h"
 
@@ -38,12 +38,8 @@ TForm_Dat2::TForm_Dat2()
 }
 
 void TForm_Dat2::AlignControls() {
-    const int top = TbsSkinMainMenu::kBarHeight;
-    const int bar = 19;
-    bsSkinMainMenu1.setGeometry(0, 0, ClientWidth(), top);
-    SetBounds(bsSkinScrollBar_H, 0, ClientHeight() - bar, ClientWidth(), bar);
-    AdvStringGrid_Dat2.move(0, top);
-    SetBounds(bsSkinScrollBar_V, ClientWidth() - bar, top, bar, ClientHeight() - top - bar);
+    AlignReportWindow(*this, bsSkinMainMenu1, AdvStringGrid_Dat2, bsSkinScrollBar_V,
+                      bsSkinScrollBar_H);
 }
 
 void TForm_Dat2::FormShow() {

@@ -103,6 +103,8 @@ void TForm_Main::OpenImageFile(const QString& fileName) {
     SetHeight(kHeightFull);
 }
 
-void TForm_Main::ShowError(const QString& text) { bsSkinMessage1.MessageDlg(text, mtError, mbOK, 0); }
+void TForm_Main::ShowError(const QString& text) {
+    bsSkinMessage1.MessageDlg(text, mtError, mbOK, 0);
+}
 
 }  // namespace keydec

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <cstdio>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>

@@ -104,8 +104,8 @@ TEST_F(SummaryWindowTest, DecimalSeparatorIsTheUsers) {
     ImageBuilder b(GoodImage());
     b.SetCycles(1, 10).SetCycles(3, 7).SetLoadTime(1, 5, 0).SetLoadTime(3, 2, 30);
     Load(b.Image());
-    for (const auto& [language, separator] : {std::pair{QLocale::Russian, QChar(',')},
-                                              std::pair{QLocale::English, QChar('.')}}) {
+    for (const auto& [language, separator] :
+         {std::pair{QLocale::Russian, QChar(',')}, std::pair{QLocale::English, QChar('.')}}) {
         QLocale::setDefault(QLocale(language));
         ShowAndClose();
         EXPECT_TRUE(Value(14).contains(separator)) << Value(14).toStdString();

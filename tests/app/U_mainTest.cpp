@@ -39,7 +39,7 @@ TEST_F(MainWindowTest, StartsWithTheSourceRowAndNothingLoaded) {
     EXPECT_EQ(m.Height(), 84);
     EXPECT_EQ(m.ClientWidth(), 290);
     EXPECT_EQ(InView(), (std::vector<const QWidget*>{&m.bsSkinTextLabel1, &m.bsSkinComboBox1,
-                                                      &m.bsSkinButton1}));
+                                                     &m.bsSkinButton1}));
     ASSERT_EQ(m.bsSkinComboBox1.count(), 4);
     EXPECT_EQ(m.bsSkinComboBox1.itemText(0), "Файл");
     EXPECT_EQ(m.bsSkinComboBox1.itemText(1), "COM 1");
@@ -70,7 +70,8 @@ TEST_F(MainWindowTest, HeightsRevealRowsWithoutHidingControls) {
         m.SetHeight(c.height);
         EXPECT_EQ(m.Height(), c.height);
         const auto all = Controls();
-        EXPECT_EQ(InView(), std::vector<const QWidget*>(all.begin(), all.begin() + c.controlsInView));
+        EXPECT_EQ(InView(),
+                  std::vector<const QWidget*>(all.begin(), all.begin() + c.controlsInView));
         for (const QWidget* control : all) {
             EXPECT_TRUE(control->isVisible());
             EXPECT_TRUE(control->isEnabled());
@@ -87,8 +88,8 @@ TEST_F(MainWindowTest, EveryTextFitsItsControl) {
         EXPECT_LE(width, room) << text.toStdString();
     };
     fits(m.bsSkinTextLabel1, m.bsSkinTextLabel1.text(), m.bsSkinTextLabel1.width());
-    for (const TbsSkinButton* b : {&m.bsSkinButton1, &m.bsSkinButton2, &m.bsSkinButton3,
-                                   &m.bsSkinButton4}) {
+    for (const TbsSkinButton* b :
+         {&m.bsSkinButton1, &m.bsSkinButton2, &m.bsSkinButton3, &m.bsSkinButton4}) {
         fits(*b, b->text(), b->width() - 8);  // border and padding
     }
     QStyleOptionComboBox option;

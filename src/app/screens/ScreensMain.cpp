@@ -31,8 +31,8 @@ bool Shoot(const QWidget& window, const QString& file, QRect extra = {}) {
     Settle(300);
     QRect area = window.frameGeometry();
     if (!extra.isNull()) area = area.united(extra);
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(
-        0, area.x(), area.y(), area.width(), area.height());
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(),
+                                                                      area.width(), area.height());
     const bool ok = shot.save(file);
     std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", qPrintable(file), area.width(),
                 area.height());
@@ -79,9 +79,7 @@ int main(int argc, char** argv) {
 
         // The report menu open, to show the skin's menus.
         QMenu* menu = keydec::Form_Dat2->N1;
-        QTimer::singleShot(0, [&] {
-            menu->popup(keydec::Form_Dat2->mapToGlobal(QPoint(4, 26)));
-        });
+        QTimer::singleShot(0, [&] { menu->popup(keydec::Form_Dat2->mapToGlobal(QPoint(4, 26))); });
         Settle(200);
         ok &= Shoot(*keydec::Form_Dat2, out.filePath("dat2-menu.png"), menu->geometry());
         menu->hide();

@@ -10,20 +10,24 @@ namespace keydec {
 
 namespace {
 
-bool RunFileDialog(bool save, const QString& title, const QString& filter,
-                   const QString& initialDir, QString& fileName) {
+// Takes the oldest queued answer: true with `text` set when it confirms, false for a cancel
+// or an empty queue (`text` untouched).
+bool TakeAnswer(std::deque<std::optional<QString>>& answers, QString& text) {
+    if (answers.empty()) return false;
+    const bool confirmed = answers.front().has_value();
+    if (confirmed) text = *answers.front();
+    answers.pop_front();
+    return confirmed;
+}
+
+}  // namespace
+
+bool TbsSkinFileDialog::Run(bool save) {
     if (ModalSeam* seam = ModalSeam::Installed()) {
-        seam->fileCalls.push_back({save, title, filter, fileName});
-        std::optional<QString> answer;
-        if (!seam->fileAnswers.empty()) {
-            answer = seam->fileAnswers.front();
-            seam->fileAnswers.pop_front();
-        }
-        if (!answer) return false;
-        fileName = *answer;
-        return true;
+        seam->fileCalls.push_back({save, Title, Filter, FileName});
+        return TakeAnswer(seam->fileAnswers, FileName);
     }
-    QFileDialog dialog(nullptr, title, initialDir, QtFilter(filter));
+    QFileDialog dialog(nullptr, Title, InitialDir, QtFilter(Filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog);  // drawn with the skin like the rest
     dialog.setAttribute(Qt::WA_QuitOnClose, false);
     if (save) {
@@ -34,13 +38,11 @@ bool RunFileDialog(bool save, const QString& title, const QString& filter,
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
-    if (!fileName.isEmpty()) dialog.selectFile(fileName);
+    if (!FileName.isEmpty()) dialog.selectFile(FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    fileName = dialog.selectedFiles().constFirst();
+    FileName = dialog.selectedFiles().constFirst();
     return true;
 }
-
-}  // namespace
 
 QString QtFilter(const QString& filter) {
     const QStringList parts = filter.split('|');
@@ -55,22 +57,13 @@ QString QtFilter(const QString& filter) {
     return entries.join(";;");
 }
 
-bool TbsSkinOpenDialog::Execute() {
-    return RunFileDialog(false, Title, Filter, InitialDir, FileName);
-}
-
-bool TbsSkinSaveDialog::Execute() { return RunFileDialog(true, Title, Filter, InitialDir, FileName); }
-
 QString TbsSkinInputDialog::InputBox(const QString& caption, const QString& prompt,
                                      const QString& defaultValue) {
     if (ModalSeam* seam = ModalSeam::Installed()) {
         seam->inputCalls.push_back({caption, prompt, defaultValue});
-        std::optional<QString> answer;
-        if (!seam->inputAnswers.empty()) {
-            answer = seam->inputAnswers.front();
-            seam->inputAnswers.pop_front();
-        }
-        return answer ? *answer : defaultValue;
+        QString text = defaultValue;
+        TakeAnswer(seam->inputAnswers, text);
+        return text;
     }
     QInputDialog dialog;
     dialog.setAttribute(Qt::WA_QuitOnClose, false);

@@ -8,27 +8,28 @@ namespace keydec {
 
 // File dialogs keep the name last confirmed in FileName and offer it again at the next
 // opening. Filter has the form "description|pattern".
-class TbsSkinOpenDialog {
+class TbsSkinFileDialog {
 public:
     QString Title;
     QString Filter;
     QString InitialDir;
     QString FileName;
 
-    // Lets the user pick an existing file; true and FileName set when confirmed.
-    bool Execute();
+protected:
+    bool Run(bool save);
 };
 
-class TbsSkinSaveDialog {
+// Lets the user pick an existing file; Execute gives true and sets FileName when confirmed.
+class TbsSkinOpenDialog : public TbsSkinFileDialog {
 public:
-    QString Title;
-    QString Filter;
-    QString InitialDir;
-    QString FileName;
+    bool Execute() { return Run(false); }
+};
 
-    // Lets the user name a file; the name is taken as typed: no extension is added and an
-    // existing file is not asked about.
-    bool Execute();
+// Lets the user name a file, taken as typed: no extension is added and an existing file is not
+// asked about.
+class TbsSkinSaveDialog : public TbsSkinFileDialog {
+public:
+    bool Execute() { return Run(true); }
 };
 
 class TbsSkinInputDialog {

@@ -1,4 +1,4 @@
-#include "app/ReportExport.h"
+#include "app/ReportWindow.h"
 
 #include "app/U_main.h"
 #include "app/shims/TApplication.h"
@@ -21,7 +21,20 @@ QString FilterOf(ReportFormat format) {
     return {};
 }
 
+constexpr int kBarWidth = 19;
+
 }  // namespace
+
+void AlignReportWindow(TForm& window, TbsSkinMainMenu& menu, TAdvStringGrid& grid,
+                       TbsSkinScrollBar& vertical, TbsSkinScrollBar& horizontal) {
+    const int top = TbsSkinMainMenu::kBarHeight;
+    const int width = window.ClientWidth();
+    const int height = window.ClientHeight();
+    SetBounds(menu, 0, 0, width, top);
+    grid.move(0, top);
+    SetBounds(vertical, width - kBarWidth, top, kBarWidth, height - top - kBarWidth);
+    SetBounds(horizontal, 0, height - kBarWidth, width, kBarWidth);
+}
 
 void SetUpReportDialog(TbsSkinSaveDialog& dialog, const QString& title, ReportFormat format,
                        const QString& defaultName) {
