@@ -47,7 +47,7 @@ void ExportReport(TbsSkinSaveDialog& dialog, const TAdvStringGrid& grid, ReportF
     if (!dialog.Execute()) return;
     const QString fileName = dialog.FileName + QString::fromUtf8(ReportExtension(format));
     if (auto reason = grid.SaveTo(FilePath(fileName), format)) {
-        TApplication::ShowException(QString::fromStdString(*reason));
+        TApplication::ShowException(fileName + ": " + QString::fromStdString(*reason));
     }
 }
 

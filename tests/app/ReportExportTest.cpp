@@ -127,7 +127,9 @@ TEST_F(ReportExportTest, CancelWritesNothingAndAFailedWriteShowsTheReason) {
         EXPECT_EQ(seam_.messages[0].caption, "Error");
         EXPECT_EQ(seam_.messages[0].icon, QMessageBox::Critical);
         EXPECT_EQ(seam_.messages[0].buttons, QMessageBox::Ok);
-        EXPECT_FALSE(seam_.messages[0].text.isEmpty());
+        EXPECT_TRUE(
+            seam_.messages[0].text.startsWith(Path("no such folder/report") + e.extension + ": "));
+        EXPECT_GT(seam_.messages[0].text.size(), Path("no such folder/report").size() + 6);
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(grid.Table(), before);
         window.Close();

@@ -53,6 +53,13 @@ TEST_F(EventLogWindowTest, VerticalBarPutsItsRecordRightUnderTheHeader) {
         EXPECT_EQ(w.AdvStringGrid_Dat2.TopRow(), position + 1);
         EXPECT_EQ(w.AdvStringGrid_Dat2.rowAt(0), position);  // the first row drawn
     }
+
+    // Shown again, the grid is where the bar is.
+    w.bsSkinScrollBar_V.SetPosition(40);
+    w.N2->trigger();
+    Form_Main->bsSkinButton3.click();
+    EXPECT_EQ(w.bsSkinScrollBar_V.Position(), 40);
+    EXPECT_EQ(w.AdvStringGrid_Dat2.TopRow(), 41);
 }
 
 }  // namespace
