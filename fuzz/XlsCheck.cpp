@@ -158,17 +158,19 @@ std::vector<std::u16string> SharedStrings(const std::vector<Record>& records, st
     return strings;
 }
 
-std::u16string Utf16(const std::u32string& cps) {
-    std::u16string s;
-    for (char32_t cp : cps) {
-        if (cp < 0x10000) {
-            s.push_back(static_cast<char16_t>(cp));
+// The code points of a sheet text as a reader sees them: surrogate pairs joined.
+std::u32string CodePoints(const std::u16string& s) {
+    std::u32string cps;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char32_t u = s[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] <= 0xDFFF) {
+            cps.push_back(0x10000 + ((u - 0xD800) << 10) + (s[++i] - 0xDC00));
         } else {
-            s.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            s.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+            cps.push_back(u);
         }
     }
-    return s;
+    return cps;
 }
 
 }  // namespace
@@ -206,7 +208,7 @@ void CheckXls(const ReportTable& table, std::string_view file) {
             ++nonEmpty;
             const auto it = cells.find({r, c});
             KEYDEC_FUZZ_CHECK(it != cells.end());
-            KEYDEC_FUZZ_CHECK(it->second == Utf16(CellCodePoints(table.Cell(c, r))));
+            KEYDEC_FUZZ_CHECK(CodePoints(it->second) == CellCodePoints(table.Cell(c, r)));
         }
     }
     KEYDEC_FUZZ_CHECK(nonEmpty == cells.size());
