@@ -287,11 +287,15 @@ void TCommPort::FlushInBuffer() {
 }
 
 void TCommPort::FlushOutBuffer() {
+    // The ring first, then the device: a write the worker starts in between sees the flush
+    // count change and aborts itself, one already pending is aborted here.
+    {
+        std::lock_guard<TCriticalSection> lock(FOutLock);
+        FWriteRequest.ResetEvent();
+        FOutCount = 0;
+        ++FOutFlushes;
+    }
     if (FHandle) FHandle->PurgeComm(comm::PURGE_TXABORT | comm::PURGE_TXCLEAR);
-    std::lock_guard<TCriticalSection> lock(FOutLock);
-    FWriteRequest.ResetEvent();
-    FOutCount = 0;
-    ++FOutFlushes;
 }
 
 template <class Change>

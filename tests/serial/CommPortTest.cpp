@@ -260,6 +260,7 @@ TEST_F(CommPortTest, PutBlockTakesWhatFitsAndSendsItInTwoPiecesAcrossTheEnd) {
     Line.HoldTransmitter(false);
     ASSERT_TRUE(Line.WaitSent(4096, 2s));
     EXPECT_EQ(Line.TakeSent(), big.substr(0, 4096));
+    ASSERT_TRUE(PumpUntil([&] { return Port.GetOutBuffUsed() == 0; }));
 
     // The start is at 4096 - 4096 = 0 now; move it to 4000 first.
     ASSERT_EQ(Port.PutBlock(big.data(), 4000), 4000u);
