@@ -125,7 +125,12 @@ void ReceiveThroughput(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kChunk));
 }
-BENCHMARK(ReceiveThroughput)->Arg(2048)->Arg(32768)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReceiveThroughput)
+    ->Arg(2048)
+    ->Arg(32768)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void SendThroughput(benchmark::State& state) {
     TOpenPort open;

@@ -422,11 +422,16 @@ bool TCommPort::GetModemState(int Which) {
     std::uint32_t status = 0;
     if (!FHandle || !FHandle->GetCommModemStatus(status)) return false;
     switch (Which) {
-        case 1: return status & comm::MS_CTS_ON;
-        case 2: return status & comm::MS_DSR_ON;
-        case 3: return status & comm::MS_RING_ON;
-        case 4: return status & comm::MS_RLSD_ON;
-        default: return false;
+        case 1:
+            return status & comm::MS_CTS_ON;
+        case 2:
+            return status & comm::MS_DSR_ON;
+        case 3:
+            return status & comm::MS_RING_ON;
+        case 4:
+            return status & comm::MS_RLSD_ON;
+        default:
+            return false;
     }
 }
 

@@ -60,7 +60,8 @@ TEST_F(CommPortStressTest, AMebibyteEachWayArrivesWholeAndInOrder) {
     std::size_t queued = 0;
     EXPECT_TRUE(PumpUntil(
         [&] {
-            queued += Port.PutBlock(out.data() + queued, static_cast<std::uint32_t>(kSize - queued));
+            queued +=
+                Port.PutBlock(out.data() + queued, static_cast<std::uint32_t>(kSize - queued));
             return received.size() == kSize && queued == kSize;
         },
         60s));
