@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-namespace keydec {
+namespace keydec::loop {
 
 class TTimer;
 class TThread;
@@ -112,4 +112,4 @@ private:
 // The loop of the program's UI thread; the serial component and TThread use it.
 TMessageLoop& MainLoop();
 
-}  // namespace keydec
+}  // namespace keydec::loop
