@@ -35,8 +35,8 @@ struct ParsedArgs {
     std::optional<std::string> Value(std::string_view name) const;
 };
 
-// "--name", "--name VALUE", "--name=VALUE" and "-x VALUE"; "--help"/"-h" anywhere; "--" ends the options
-// and "-" alone is positional. Returns nothing and sets `error` on an unknown option, a
+// "--name", "--name VALUE", "--name=VALUE" and "-x VALUE"; "--help"/"-h" anywhere; "--" ends the
+// options and "-" alone is positional. Returns nothing and sets `error` on an unknown option, a
 // missing value or a value given to a flag. A repeated option keeps its last value.
 std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
                                     std::span<const OptionSpec> specs, std::string& error);
