@@ -206,22 +206,20 @@ fs::path Convert(const TempDir& dir, const std::vector<Named>& tables, ReportFor
 constexpr const char* kCsv = "csv:Text - txt - csv (StarCalc):44,34,76,1";
 constexpr const char* kText = "txt:Text (encoded):UTF8";
 
-TEST(Readback, LibreOfficeReadsEveryCellOfTheWorkbook) {
+// Every table in a spreadsheet format, opened in Calc and saved as CSV.
+void ExpectCalcCells(ReportFormat format, const std::string& infilter) {
     TempDir dir;
-    const fs::path out = Convert(dir, Tables(), ReportFormat::Xls, "", kCsv);
+    const fs::path out = Convert(dir, Tables(), format, infilter, kCsv);
     for (const Named& n : Tables()) {
         SCOPED_TRACE(n.name);
         ExpectSameCells(ParseCsv(test::ReadFile(out / (n.name + ".csv"))), n.table);
     }
 }
 
+TEST(Readback, LibreOfficeReadsEveryCellOfTheWorkbook) { ExpectCalcCells(ReportFormat::Xls, ""); }
+
 TEST(Readback, LibreOfficeReadsEveryCellOfTheHtmlTable) {
-    TempDir dir;
-    const fs::path out = Convert(dir, Tables(), ReportFormat::Htm, "HTML (StarCalc)", kCsv);
-    for (const Named& n : Tables()) {
-        SCOPED_TRACE(n.name);
-        ExpectSameCells(ParseCsv(test::ReadFile(out / (n.name + ".csv"))), n.table);
-    }
+    ExpectCalcCells(ReportFormat::Htm, "HTML (StarCalc)");
 }
 
 // Writer's plain text puts each cell of a table on a line of its own.
@@ -234,31 +232,24 @@ void ExpectCellLines(const fs::path& text, const ReportTable& table) {
     EXPECT_EQ(Lines(test::ReadFile(text)), cells);
 }
 
-TEST(Readback, LibreOfficeReadsEveryCellOfTheWordTable) {
+// The Word files of the tables below or from `minRows` rows on.
+void ExpectWordCells(std::size_t minRows, bool below) {
     TempDir dir;
-    std::vector<Named> small;
+    std::vector<Named> chosen;
     for (const Named& n : Tables())
-        if (n.table.RowCount() < 1000) small.push_back(n);
-    const fs::path out = Convert(dir, small, ReportFormat::Doc, "", kText);
-    for (const Named& n : small) {
+        if ((n.table.RowCount() < minRows) == below) chosen.push_back(n);
+    ASSERT_FALSE(chosen.empty());
+    const fs::path out = Convert(dir, chosen, ReportFormat::Doc, "", kText);
+    for (const Named& n : chosen) {
         SCOPED_TRACE(n.name);
         ExpectCellLines(out / (n.name + ".txt"), n.table);
     }
 }
 
+TEST(Readback, LibreOfficeReadsEveryCellOfTheWordTable) { ExpectWordCells(1000, true); }
+
 // Writer takes about two minutes over a table of 5,456 rows, so this one runs on its own.
-TEST(Readback, LibreOfficeReadsEveryCellOfTheFullWordTable) {
-    TempDir dir;
-    std::vector<Named> large;
-    for (const Named& n : Tables())
-        if (n.table.RowCount() >= 1000) large.push_back(n);
-    ASSERT_FALSE(large.empty());
-    const fs::path out = Convert(dir, large, ReportFormat::Doc, "", kText);
-    for (const Named& n : large) {
-        SCOPED_TRACE(n.name);
-        ExpectCellLines(out / (n.name + ".txt"), n.table);
-    }
-}
+TEST(Readback, LibreOfficeReadsEveryCellOfTheFullWordTable) { ExpectWordCells(1000, false); }
 
 TEST(Readback, LibreOfficeReadsTheTextReportAsUtf8) {
     TempDir dir;
