@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,35 @@ TEST(CliBadInput, OutputOntoAFullDevice) {
         EXPECT_EQ(RunKeydec({command, kDemo.string()}, full),
                   (Outcome{3, "keydec: cannot write the output\n"}));
     }
+}
+
+// An export that cannot be written names the file and the reason, and leaves a report of that
+// name as it was.
+TEST(CliBadInput, ExportsThatCannotBeWritten) {
+    ScratchDir dir;
+    const fs::path full = FullDevice(dir);
+    const fs::path folder = dir / "reports";
+    fs::create_directory(folder);
+    for (const char* format : {"txt", "doc", "xls", "htm"}) {
+        WriteAll(folder / (std::string("Отчет_N2.") + format), "earlier");
+    }
+    fs::permissions(folder, fs::perms(0555));
+    const auto failed = [](const fs::path& p, const char* reason) {
+        return Outcome{2, "keydec: " + p.string() + ": cannot write the report (" + reason + ")\n"};
+    };
+    for (const char* format : {"txt", "doc", "xls", "htm"}) {
+        SCOPED_TRACE(format);
+        const auto exportTo = [&](const fs::path& target, bool asNobody) {
+            return RunKeydec({"export", kDemo.string(), "--table", "events", "--format", format,
+                              "-o", target.string()},
+                             dir / "out.txt", asNobody);
+        };
+        EXPECT_EQ(exportTo(full, false), failed(full, "No space left on device"));
+        const fs::path report = folder / (std::string("Отчет_N2.") + format);
+        EXPECT_EQ(exportTo(report, true), failed(report, "Permission denied"));
+        EXPECT_EQ(ReadAll(report), "earlier");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
 }
 
 }  // namespace
