@@ -1,0 +1,12 @@
+#pragma once
+
+#include "image/KeyImage.h"
+
+namespace keydec {
+
+// The bundled sample key (samples/demo.512): a 25 t crane limiter read on 21 May after about
+// eleven weeks of work, with a few hundred events, some overloads and a sensor fault. The
+// same every time it is made.
+KeyImage MakeDemoKey();
+
+}  // namespace keydec

@@ -1,0 +1,117 @@
+#include "cli/CliSupport.h"
+
+#include <clocale>
+
+#include "image/ImageFile.h"
+
+namespace keydec::cli {
+
+std::optional<std::string> ParsedArgs::Value(std::string_view name) const {
+    const auto it = options.find(name);
+    if (it == options.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
+                                    std::span<const OptionSpec> specs, std::string& error) {
+    ParsedArgs parsed;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            parsed.positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            parsed.help = true;
+            continue;
+        }
+        if (arg.rfind("--", 0) != 0) {
+            error = "unknown option '" + arg + "'";
+            return std::nullopt;
+        }
+        const std::size_t eq = arg.find('=');
+        const std::string name =
+            arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : specs) {
+            if (s.name == name) spec = &s;
+        }
+        if (!spec) {
+            error = "unknown option '--" + name + "'";
+            return std::nullopt;
+        }
+        if (!spec->takesValue) {
+            if (eq != std::string::npos) {
+                error = "option '--" + name + "' takes no value";
+                return std::nullopt;
+            }
+            parsed.options[name] = "";
+        } else if (eq != std::string::npos) {
+            parsed.options[name] = arg.substr(eq + 1);
+        } else if (i + 1 < args.size()) {
+            parsed.options[name] = args[++i];
+        } else {
+            error = "option '--" + name + "' needs a value";
+            return std::nullopt;
+        }
+    }
+    return parsed;
+}
+
+std::optional<int> ParseCommandArgs(const Command& command, std::span<const std::string> args,
+                                    std::span<const OptionSpec> specs, std::size_t positional,
+                                    ParsedArgs& parsed, std::ostream& out, std::ostream& err) {
+    std::string error;
+    if (auto result = ParseArgs(args, specs, error)) {
+        if (result->help) {
+            out << "usage: keydec " << command.synopsis << "\n\n" << command.help << "\n";
+            return FinishOutput(out, err);
+        }
+        const std::size_t given = result->positional.size();
+        if (given == positional) {
+            parsed = std::move(*result);
+            return std::nullopt;
+        }
+        error = given < positional ? "missing argument"
+                                   : "unexpected argument '" + result->positional[positional] + "'";
+    }
+    err << "keydec " << command.name << ": " << error << "\n"
+        << "usage: keydec " << command.synopsis << "\n";
+    return kExitUsage;
+}
+
+bool LoadImageForCommand(const std::string& path, KeyImage& image, std::ostream& err) {
+    if (const auto failure = LoadImageFile(path, image)) {
+        err << "keydec: " << path << ": " << failure->message << " (" << failure->reason << ")\n";
+        return false;
+    }
+    return true;
+}
+
+std::string LocaleDecimalSeparator() {
+    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = current ? current : "C";
+    std::string separator = ".";
+    if (std::setlocale(LC_NUMERIC, "")) {
+        const char* point = std::localeconv()->decimal_point;
+        if (point && *point) separator = point;
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    return separator;
+}
+
+int FinishOutput(std::ostream& out, std::ostream& err, int status) {
+    out.flush();
+    if (!out) {
+        err << "keydec: cannot write the output\n";
+        return kExitOutput;
+    }
+    return status;
+}
+
+}  // namespace keydec::cli

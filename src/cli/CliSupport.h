@@ -1,0 +1,62 @@
+#pragma once
+// What the keydec subcommands share: argument parsing, loading the image, the user's
+// decimal separator, and the exit statuses.
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "image/KeyImage.h"
+
+namespace keydec::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitInvalidImage = 1;  // the summary's validity check failed
+inline constexpr int kExitUsage = 2;         // bad arguments, or the image cannot be opened
+inline constexpr int kExitOutput = 3;        // the output could not be written
+
+struct OptionSpec {
+    std::string_view name;  // without the leading "--"
+    bool takesValue;
+};
+
+struct ParsedArgs {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string, std::less<>> options;  // a flag maps to ""
+    bool help = false;
+
+    bool Has(std::string_view name) const { return options.find(name) != options.end(); }
+    std::optional<std::string> Value(std::string_view name) const;
+};
+
+// "--name", "--name VALUE" and "--name=VALUE"; "--help"/"-h" anywhere; "--" ends the options
+// and "-" alone is positional. Returns nothing and sets `error` on an unknown option, a
+// missing value or a value given to a flag. A repeated option keeps its last value.
+std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
+                                    std::span<const OptionSpec> specs, std::string& error);
+
+// Parses a command's arguments and expects `positional` positional ones. Returns an exit
+// status when the command is done already (help printed: 0; usage error reported: 2), or
+// nothing to go on with `parsed`.
+std::optional<int> ParseCommandArgs(const Command& command, std::span<const std::string> args,
+                                    std::span<const OptionSpec> specs, std::size_t positional,
+                                    ParsedArgs& parsed, std::ostream& out, std::ostream& err);
+
+// Loads an image file; on failure reports "keydec: PATH: Файл не удается открыть ! (reason)"
+// and returns false.
+bool LoadImageForCommand(const std::string& path, KeyImage& image, std::ostream& err);
+
+// The decimal separator of the user's locale (LC_ALL, LC_NUMERIC, LANG), "." when none is
+// set or it cannot be loaded. Leaves the program's own locale as it was. Not thread-safe.
+std::string LocaleDecimalSeparator();
+
+// Flushes `out` and reports a failed write ("keydec: cannot write the output"): returns
+// `status` when all went out, kExitOutput otherwise.
+int FinishOutput(std::ostream& out, std::ostream& err, int status = kExitOk);
+
+}  // namespace keydec::cli

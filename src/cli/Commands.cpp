@@ -1,0 +1,19 @@
+#include "cli/Commands.h"
+
+namespace keydec::cli {
+
+namespace {
+// Listed in the order the help shows them.
+const Command* const kCommands[] = {&kSummaryCommand, &kEventsCommand};
+}  // namespace
+
+std::span<const Command* const> AllCommands() { return kCommands; }
+
+const Command* FindCommand(std::string_view name) {
+    for (const Command* c : AllCommands()) {
+        if (c->name == name) return c;
+    }
+    return nullptr;
+}
+
+}  // namespace keydec::cli

@@ -1,0 +1,26 @@
+#pragma once
+// The subcommands of keydec. Each lives in its own file (XCommand.cpp) and is listed once in
+// the table of Commands.cpp; main() finds it there by name.
+
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace keydec::cli {
+
+struct Command {
+    std::string_view name;      // "summary"
+    std::string_view synopsis;  // "summary IMAGE [--json] ..."
+    std::string_view help;      // one line for the command list, more for "keydec NAME --help"
+    // Runs with the arguments after the command name; returns the exit status.
+    int (*run)(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+};
+
+std::span<const Command* const> AllCommands();
+const Command* FindCommand(std::string_view name);
+
+extern const Command kSummaryCommand;
+extern const Command kEventsCommand;
+
+}  // namespace keydec::cli

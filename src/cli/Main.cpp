@@ -1,0 +1,46 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+
+namespace {
+
+using keydec::cli::AllCommands;
+
+void PrintUsage(std::ostream& out) {
+    out << "usage: keydec COMMAND IMAGE [OPTIONS]\n"
+           "       keydec COMMAND --help | --help | --version\n\n"
+           "Decodes the key image of a crane load limiter (.512 files).\n\ncommands:\n";
+    for (const auto* c : AllCommands()) out << "  keydec " << c->synopsis << "\n";
+    out << "\nExit status: 0 done, 1 not a valid key image, 2 bad arguments or an image file\n"
+           "that cannot be opened, 3 the output could not be written.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        PrintUsage(std::cerr);
+        return keydec::cli::kExitUsage;
+    }
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h") {
+        PrintUsage(std::cout);
+        return keydec::cli::FinishOutput(std::cout, std::cerr);
+    }
+    if (first == "--version") {
+        std::cout << "keydec " << KEYDEC_VERSION << "\n";
+        return keydec::cli::FinishOutput(std::cout, std::cerr);
+    }
+    const keydec::cli::Command* command = keydec::cli::FindCommand(first);
+    if (!command) {
+        std::cerr << "keydec: unknown command '" << first << "'\n";
+        PrintUsage(std::cerr);
+        return keydec::cli::kExitUsage;
+    }
+    return command->run(std::span(args).subspan(1), std::cout, std::cerr);
+}

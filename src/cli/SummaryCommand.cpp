@@ -1,0 +1,49 @@
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "cli/TablePrint.h"
+#include "summary/SummaryTable.h"
+
+namespace keydec::cli {
+
+namespace {
+
+constexpr OptionSpec kOptions[] = {{"json", false}, {"crane", true}, {"signature", true}};
+
+int RunSummary(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    ParsedArgs parsed;
+    if (auto done = ParseCommandArgs(kSummaryCommand, args, kOptions, 1, parsed, out, err)) {
+        return *done;
+    }
+    KeyImage image{};
+    if (!LoadImageForCommand(parsed.positional[0], image, err)) return kExitUsage;
+
+    ReportTable table = MakeSummaryTable(Today());
+    if (auto crane = parsed.Value("crane")) table.SetCell(1, kCraneRow, *crane);
+    if (auto signature = parsed.Value("signature")) table.SetCell(1, kSignatureRow, *signature);
+    if (!DecodeSummary(image, table, LocaleDecimalSeparator())) {
+        err << kInvalidFile << "\n";
+        return kExitInvalidImage;
+    }
+    if (parsed.Has("json")) {
+        PrintTableJson(table, out);
+    } else {
+        PrintTableText(table, out);
+    }
+    return FinishOutput(out, err);
+}
+
+}  // namespace
+
+const Command kSummaryCommand = {
+    "summary",
+    "summary IMAGE [--json] [--crane TEXT] [--signature TEXT]",
+    "Prints the summary table of an image file: dates, counters, capacity and the crane's and\n"
+    "mechanism's classification.\n"
+    "  --json            the table as a JSON array of rows, each an array of cell texts\n"
+    "  --crane TEXT      the crane name and number (row 0)\n"
+    "  --signature TEXT  the signature (row 33)\n"
+    "Exit status 1 when the image is not a valid key image.",
+    RunSummary,
+};
+
+}  // namespace keydec::cli

@@ -1,0 +1,40 @@
+#pragma once
+// The event log: one table row per event record, ten columns, a header row on top.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "image/KeyImage.h"
+#include "report/ReportTable.h"
+
+namespace keydec {
+
+inline constexpr std::size_t kEventCols = 10;
+inline constexpr std::string_view kEventHeaders[kEventCols] = {
+    "Блок", "Дата", "Время", "Загр", "Период", "Датчик", "Упр", "Блкр", "Контр.вх", "Реле"};
+// Shown in "Загр" when the header holds a zero divisor, coefficient, capacity or span.
+inline constexpr std::string_view kNoLoad = "---";
+
+// The header row alone (row 0, the table's only fixed row).
+ReportTable MakeEventLogTable();
+
+// Decodes event record `index` into row index + 1. Writes nothing for a record that does not
+// lie wholly inside the image (index 5455 and above) or a row the table does not have.
+void FillEventRow(const KeyImage& image, ReportTable& table, std::uint32_t index);
+
+// Rebuilds the whole table: one row per record the length word counts, at most 5,455 (the
+// records that fit in the image), after the header row.
+void RebuildEventLog(const KeyImage& image, ReportTable& table);
+
+// The number of rows RebuildEventLog decodes for this image.
+std::size_t EventCount(const KeyImage& image);
+
+// Whole percent of the rated capacity that a raw load is, with the load scale from the
+// header; nothing when the header leaves it undefined (a zero divisor, coefficient, capacity
+// or span).
+std::optional<std::uint64_t> LoadPercent(const KeyImage& image, std::uint16_t rawLoad);
+
+}  // namespace keydec

@@ -1,0 +1,95 @@
+#include "report/CellText.h"
+
+namespace keydec {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+char32_t Visible(char32_t cp) {
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return U' ';
+    return cp;
+}
+
+}  // namespace
+
+std::u32string CellCodePoints(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            out.push_back(Visible(lead));
+            ++i;
+            continue;
+        }
+        // Each lead byte admits its own range for the first continuation byte; this rules
+        // out overlong forms, surrogates and values past U+10FFFF.
+        int needed = 0;
+        unsigned char lower = 0x80, upper = 0xBF;
+        char32_t cp = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            needed = 1;
+            cp = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            needed = 2;
+            cp = lead & 0x0F;
+            if (lead == 0xE0) lower = 0xA0;
+            if (lead == 0xED) upper = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            needed = 3;
+            cp = lead & 0x07;
+            if (lead == 0xF0) lower = 0x90;
+            if (lead == 0xF4) upper = 0x8F;
+        } else {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        bool complete = true;
+        for (int k = 0; k < needed; ++k, ++j) {
+            const unsigned char c = j < n ? static_cast<unsigned char>(text[j]) : 0;
+            if (j >= n || c < lower || c > upper) {
+                complete = false;
+                break;
+            }
+            cp = (cp << 6) | (c & 0x3F);
+            lower = 0x80;
+            upper = 0xBF;
+        }
+        // An incomplete sequence is replaced as a whole; the byte that broke it starts afresh.
+        out.push_back(complete ? Visible(cp) : kReplacement);
+        i = j;
+    }
+    return out;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string CleanCellText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t cp : CellCodePoints(text)) AppendUtf8(out, cp);
+    return out;
+}
+
+}  // namespace keydec

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace keydec {
+
+// The decimal text of `value`, with leading "0" up to at least `digits` characters. A longer
+// value is written whole, never cut: PadNumber(7, 3) is "007", PadNumber(255, 2) is "255".
+std::string PadNumber(std::uint64_t value, unsigned digits);
+
+}  // namespace keydec

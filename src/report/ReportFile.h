@@ -1,0 +1,36 @@
+#pragma once
+// Report files: the four formats by name and extension, and writing one to disk whole or not
+// at all.
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "report/ReportTable.h"
+
+namespace keydec {
+
+enum class ReportFormat { Txt, Doc, Xls, Htm };
+
+// ".txt", ".doc", ".xls" or ".htm".
+std::string_view ReportExtension(ReportFormat format);
+
+// "txt", "doc", "xls" or "htm" (the extension without its point); anything else gives nothing.
+std::optional<ReportFormat> ParseReportFormat(std::string_view name);
+
+// Writes the table in the given format (SaveToASCII, SaveToDOC, SaveToXLS or SaveToHTML).
+void SaveReport(const ReportTable& table, ReportFormat format, std::ostream& out);
+
+// Writes the table to a file. A new or regular file is written to a temporary file beside
+// it, synced, and renamed into place, so a failure leaves no truncated report and leaves an
+// existing file as it was; an existing file keeps its permissions, and a symbolic link is
+// followed, not replaced. A target that exists and is not a regular file (a device such as
+// /dev/full, a pipe) is written directly. Returns nothing on success, else the reason: the
+// system's text for a failed call ("No such file or directory", "Permission denied", "No
+// space left on device", ...) or the writer's own for a table the format cannot hold.
+std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
+                                           const ReportTable& table, ReportFormat format);
+
+}  // namespace keydec

@@ -1,0 +1,15 @@
+#pragma once
+// The plain-text report: one line per table row (header rows included), each column but the
+// last padded with blanks to its widest cell and followed by one blank. Widths count
+// characters, not bytes. UTF-8 with a byte-order mark and CRLF line ends, so that Windows
+// Notepad and Excel read the Russian texts correctly. Cell texts are cleaned as CellText.h says.
+
+#include <ostream>
+
+#include "report/ReportTable.h"
+
+namespace keydec {
+
+void SaveToASCII(const ReportTable& table, std::ostream& out);
+
+}  // namespace keydec

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "report/PadNumber.h"
+
+namespace keydec {
+namespace {
+
+TEST(PadNumber, PadsToDigitsAndNeverCuts) {
+    struct Case {
+        std::uint64_t value;
+        unsigned digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {7, 3, "007"},
+        {255, 2, "255"},
+        {0, 2, "00"},
+        {0, 0, "0"},
+        {327675, 5, "327675"},
+        {65535, 5, "65535"},
+        {5454, 4, "5454"},
+        {1, 4, "0001"},
+        {18446744073709551615u, 3, "18446744073709551615"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PadNumber(c.value, c.digits), c.text) << c.value << " with " << c.digits;
+    }
+}
+
+}  // namespace
+}  // namespace keydec
