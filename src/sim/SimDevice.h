@@ -48,7 +48,7 @@ public:
 private:
     SimReply Answer(unsigned request);
 
-    const KeyImage& image_;
+    KeyImage image_;
     SimFaults faults_;
     unsigned commandBytes_ = 0;    // bytes of the read command matched so far
     std::optional<unsigned> next_;  // the request number the next 0x02 will have
