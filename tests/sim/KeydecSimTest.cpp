@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,8 +13,6 @@
 #include <vector>
 
 #include "tests/sim/SimProcess.h"
-
-extern char** environ;
 
 namespace keydec::test {
 namespace {
@@ -135,22 +131,9 @@ TEST(KeydecSim, KeepsItsLinkWhileRunning) {
     }
 }
 
-// Runs keydec-sim to its end and returns its exit status.
 int RunSim(std::vector<std::string> args) {
     args.insert(args.begin(), SimProgram());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return -1;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunProgram(args).status;
 }
 
 TEST(KeydecSim, RefusesBadArgumentsAndLeavesFilesAlone) {

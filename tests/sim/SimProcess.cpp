@@ -1,12 +1,14 @@
 #include "tests/sim/SimProcess.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -34,6 +36,76 @@ TempDir::~TempDir() {
 }
 
 std::string SimProgram() { return KEYDEC_SIM_PROGRAM; }
+std::string KeydecProgram() { return KEYDEC_PROGRAM; }
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+ProgramRun RunProgram(std::vector<std::string> argv, const std::vector<std::string>& env,
+                      bool stderrOnTerminal) {
+    TempDir dir;
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    envStrings.insert(envStrings.end(), env.begin(), env.end());
+    std::vector<char*> cenv;
+    for (auto& e : envStrings) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    int master = -1;
+    int slave = -1;
+    if (stderrOnTerminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
+    const std::string outPath = (dir / "out").string();
+    const std::string errPath = (dir / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (stderrOnTerminal)
+        posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(),
+                                 cenv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (slave >= 0) ::close(slave);
+    if (rc != 0) {
+        if (master >= 0) ::close(master);
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+    ProgramRun run;
+    if (master >= 0) {
+        // Drained as it comes, so the program never blocks on a full terminal.
+        for (;;) {
+            char buf[4096];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0 && errno != EINTR) break;
+            if (n > 0) run.err.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(master);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadAll(outPath);
+    if (!stderrOnTerminal) run.err = ReadAll(errPath);
+    return run;
+}
 
 SimProcess::SimProcess(const KeyImage& image, std::vector<std::string> args) {
     const fs::path imagePath = dir_ / "sim.512";

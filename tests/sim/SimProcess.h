@@ -56,7 +56,19 @@ private:
     std::string device_;
 };
 
-// The keydec-sim program of this build.
+// The keydec-sim and keydec programs of this build.
 std::string SimProgram();
+std::string KeydecProgram();
+
+struct ProgramRun {
+    int status = -1;  // exit status, or 128 + the signal
+    std::string out;
+    std::string err;
+};
+
+// Runs a program to its end with `env` ("NAME=value") added to the environment. With
+// `stderrOnTerminal` its standard error is a pseudo-terminal, as when run by hand.
+ProgramRun RunProgram(std::vector<std::string> argv, const std::vector<std::string>& env = {},
+                      bool stderrOnTerminal = false);
 
 }  // namespace keydec::test
