@@ -64,6 +64,7 @@ struct ProgramRun {
     int status = -1;  // exit status, or 128 + the signal
     std::string out;
     std::string err;
+    double cpuSeconds = 0;  // user and system time it used
 };
 
 // Runs a program to its end with `env` ("NAME=value") added to the environment. With
