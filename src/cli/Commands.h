@@ -12,7 +12,7 @@ namespace keydec::cli {
 struct Command {
     std::string_view name;      // "summary"
     std::string_view synopsis;  // "summary IMAGE [--json] ..."
-    std::string_view help;      // one line for the command list, more for "keydec NAME --help"
+    std::string_view help;      // what "keydec NAME --help" prints under the synopsis
     // Runs with the arguments after the command name; returns the exit status.
     int (*run)(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 };

@@ -11,7 +11,8 @@ using keydec::cli::AllCommands;
 
 void PrintUsage(std::ostream& out) {
     out << "usage: keydec COMMAND IMAGE [OPTIONS]\n"
-           "       keydec COMMAND --help | --help | --version\n\n"
+           "       keydec COMMAND --help\n"
+           "       keydec --help | --version\n\n"
            "Decodes the key image of a crane load limiter (.512 files).\n\ncommands:\n";
     for (const auto* c : AllCommands()) out << "  keydec " << c->synopsis << "\n";
     out << "\nExit status: 0 done, 1 not a valid key image, 2 bad arguments or an image file\n"

@@ -60,8 +60,7 @@ void WriteCompoundFile(std::ostream& out, std::u16string_view streamName,
         const std::uint32_t total = streamSectors + 1 + fatSectors + difatSectors;
         const std::uint32_t fat = (total + kIdsPerSector - 1) / kIdsPerSector;
         const std::uint32_t difat =
-            fat > kHeaderDifat ? (fat - kHeaderDifat + kIdsPerSector - 2) / (kIdsPerSector - 1)
-                               : 0;
+            fat > kHeaderDifat ? (fat - kHeaderDifat + kIdsPerSector - 2) / (kIdsPerSector - 1) : 0;
         if (fat == fatSectors && difat == difatSectors) break;
         fatSectors = fat;
         difatSectors = difat;
@@ -103,8 +102,7 @@ void WriteCompoundFile(std::ostream& out, std::u16string_view streamName,
     Write(out, dir.data(), dir.size());
 
     // The FAT: the stream's chain, then the directory, FAT and DIFAT sectors, then free.
-    std::vector<std::uint32_t> fat(static_cast<std::size_t>(fatSectors) * kIdsPerSector,
-                                   kFreeSect);
+    std::vector<std::uint32_t> fat(static_cast<std::size_t>(fatSectors) * kIdsPerSector, kFreeSect);
     for (std::uint32_t i = 0; i < streamSectors; ++i)
         fat[i] = i + 1 < streamSectors ? i + 1 : kEndOfChain;
     fat[dirSector] = kEndOfChain;
@@ -122,8 +120,8 @@ void WriteCompoundFile(std::ostream& out, std::u16string_view streamName,
     for (std::uint32_t d = 0; d < difatSectors; ++d) {
         for (std::uint32_t i = 0; i + 1 < kIdsPerSector; ++i, ++listed)
             Put32(&sector[4 * i], listed < fatSectors ? firstFat + listed : kFreeSect);
-        Put32(&sector[4 * (kIdsPerSector - 1)], d + 1 < difatSectors ? firstDifat + d + 1
-                                                                     : kEndOfChain);
+        Put32(&sector[4 * (kIdsPerSector - 1)],
+              d + 1 < difatSectors ? firstDifat + d + 1 : kEndOfChain);
         Write(out, sector.data(), sector.size());
     }
 }

@@ -27,12 +27,23 @@ std::string HtmlEscape(std::string_view text) {
             continue;
         }
         switch (cp) {
-            case U'&': out += "&amp;"; break;
-            case U'<': out += "&lt;"; break;
-            case U'>': out += "&gt;"; break;
-            case U'"': out += "&quot;"; break;
-            case U'\'': out += "&#39;"; break;
-            default: AppendUtf8(out, cp);
+            case U'&':
+                out += "&amp;";
+                break;
+            case U'<':
+                out += "&lt;";
+                break;
+            case U'>':
+                out += "&gt;";
+                break;
+            case U'"':
+                out += "&quot;";
+                break;
+            case U'\'':
+                out += "&#39;";
+                break;
+            default:
+                AppendUtf8(out, cp);
         }
         ++i;
     }

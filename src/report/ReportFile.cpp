@@ -87,8 +87,8 @@ std::optional<std::string> Render(int fd, const ReportTable& table, ReportFormat
 
 // A device or a pipe: written in place. SIGPIPE is held back while writing, so that a pipe
 // without a reader is an error (EPIPE) and not the end of the program.
-std::optional<std::string> WriteInPlace(const std::filesystem::path& path,
-                                        const ReportTable& table, ReportFormat format) {
+std::optional<std::string> WriteInPlace(const std::filesystem::path& path, const ReportTable& table,
+                                        ReportFormat format) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return Reason(errno);
     sigset_t pipeSet, old;
@@ -161,17 +161,21 @@ std::optional<std::string> WriteReplacing(const std::filesystem::path& target, b
 
 std::string_view ReportExtension(ReportFormat format) {
     switch (format) {
-        case ReportFormat::Txt: return ".txt";
-        case ReportFormat::Doc: return ".doc";
-        case ReportFormat::Xls: return ".xls";
-        case ReportFormat::Htm: return ".htm";
+        case ReportFormat::Txt:
+            return ".txt";
+        case ReportFormat::Doc:
+            return ".doc";
+        case ReportFormat::Xls:
+            return ".xls";
+        case ReportFormat::Htm:
+            return ".htm";
     }
     return {};
 }
 
 std::optional<ReportFormat> ParseReportFormat(std::string_view name) {
-    for (ReportFormat f : {ReportFormat::Txt, ReportFormat::Doc, ReportFormat::Xls,
-                           ReportFormat::Htm}) {
+    for (ReportFormat f :
+         {ReportFormat::Txt, ReportFormat::Doc, ReportFormat::Xls, ReportFormat::Htm}) {
         if (ReportExtension(f).substr(1) == name) return f;
     }
     return std::nullopt;
@@ -179,10 +183,18 @@ std::optional<ReportFormat> ParseReportFormat(std::string_view name) {
 
 void SaveReport(const ReportTable& table, ReportFormat format, std::ostream& out) {
     switch (format) {
-        case ReportFormat::Txt: SaveToASCII(table, out); break;
-        case ReportFormat::Doc: SaveToDOC(table, out); break;
-        case ReportFormat::Xls: SaveToXLS(table, out); break;
-        case ReportFormat::Htm: SaveToHTML(table, out); break;
+        case ReportFormat::Txt:
+            SaveToASCII(table, out);
+            break;
+        case ReportFormat::Doc:
+            SaveToDOC(table, out);
+            break;
+        case ReportFormat::Xls:
+            SaveToXLS(table, out);
+            break;
+        case ReportFormat::Htm:
+            SaveToHTML(table, out);
+            break;
     }
 }
 

@@ -152,11 +152,11 @@ Sheet Collect(const ReportTable& table) {
                                         std::to_string(text.size()));
             // Bold letters and Cyrillic ones are wider than the digit the unit is based on.
             chars[c] = std::max(chars[c], static_cast<double>(cps.size()) * (header ? 1.25 : 1.15));
-            auto [it, added] =
-                index.try_emplace(std::move(text), static_cast<std::uint32_t>(sheet.strings.size()));
+            auto [it, added] = index.try_emplace(std::move(text),
+                                                 static_cast<std::uint32_t>(sheet.strings.size()));
             if (added) sheet.strings.push_back(it->first);
-            sheet.rows[r].push_back({static_cast<std::uint16_t>(c),
-                                     header ? kBoldTextXf : kTextXf, it->second});
+            sheet.rows[r].push_back(
+                {static_cast<std::uint16_t>(c), header ? kBoldTextXf : kTextXf, it->second});
             ++sheet.references;
         }
     }
@@ -168,7 +168,7 @@ Sheet Collect(const ReportTable& table) {
 void Font(Biff& b, bool bold) {
     b.Begin(kFont);
     b.U16(200);                // 10 points, in twentieths
-    b.U16(0);                  // no italic, strike-out, outline or shadow
+    b.U16(bold ? 0x0001 : 0);  // bold (repeating the weight); no italic, strike-out or outline
     b.U16(0x7FFF);             // the window text colour
     b.U16(bold ? 700 : 400);   // weight
     b.U16(0);                  // no super- or subscript
@@ -176,7 +176,7 @@ void Font(Biff& b, bool bold) {
     b.U8(2);                   // family: swiss
     b.U8(204);                 // character set: Cyrillic
     b.U8(0);
-    b.U8(5);                   // "Arial", 8-bit characters
+    b.U8(5);  // "Arial", 8-bit characters
     b.U8(0);
     for (char c : std::string_view("Arial")) b.U8(static_cast<std::uint8_t>(c));
     b.End();
@@ -195,7 +195,7 @@ void Xf(Biff& b, std::uint16_t font, std::uint16_t format, bool style, std::uint
     if (!style && format != 0) used |= 0x04;
     if (!style && font != 0) used |= 0x08;
     b.U8(used);
-    b.U32(0);       // no borders
+    b.U32(0);  // no borders
     b.U32(0);
     b.U16(0x20C0);  // pattern colours: the system's foreground and background
     b.End();
@@ -208,16 +208,16 @@ void Globals(Biff& b, const Sheet& sheet, std::size_t& boundSheetPos) {
     // Five fonts, as readers require; index 4 does not exist in BIFF, so these are 0-3 and 5.
     for (int i = 0; i < 5; ++i) Font(b, i == kBoldFont);
     for (std::uint16_t i = 0; i < kStyleXfs; ++i) Xf(b, 0, 0, true, i == 0 ? 0x00 : 0xF4);
-    Xf(b, 0, 0, false);                     // 15: the default cell format
-    Xf(b, 0, kTextFormat, false);           // 16: text
-    Xf(b, kBoldFont, kTextFormat, false);   // 17: bold text
-    b.Record(kStyle, {0x8000, 0xFF00});     // style 0 is the built-in "Normal"
+    Xf(b, 0, 0, false);                    // 15: the default cell format
+    Xf(b, 0, kTextFormat, false);          // 16: text
+    Xf(b, kBoldFont, kTextFormat, false);  // 17: bold text
+    b.Record(kStyle, {0x8000, 0xFF00});    // style 0 is the built-in "Normal"
 
     b.Begin(kBoundSheet);
     boundSheetPos = b.Pos();
-    b.U32(0);  // where the sheet's BOF is, set once known
-    b.U8(0);   // visible
-    b.U8(0);   // a worksheet
+    b.U32(0);                                     // where the sheet's BOF is, set once known
+    b.U8(0);                                      // visible
+    b.U8(0);                                      // a worksheet
     b.ShortString(u"\u041B\u0438\u0441\u04421");  // "Лист1"
     b.End();
 
@@ -328,8 +328,8 @@ void Worksheet(Biff& b, const Sheet& sheet) {
         for (std::size_t i = from; i < to; ++i) {
             const auto& cells = sheet.rows[used[i]];
             b.Record(kRow, {static_cast<std::uint16_t>(used[i]), cells.front().col,
-                            static_cast<std::uint16_t>(cells.back().col + 1), 0x00FF, 0, 0,
-                            0x0100, kDefaultXf});
+                            static_cast<std::uint16_t>(cells.back().col + 1), 0x00FF, 0, 0, 0x0100,
+                            kDefaultXf});
         }
         std::vector<std::uint16_t> offsets;
         std::size_t previous = rowsStart + 20;  // the first offset counts from the second ROW

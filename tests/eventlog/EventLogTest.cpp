@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "eventlog/EventLog.h"
 #include "image/ImageBuilder.h"
 
@@ -233,6 +235,20 @@ TEST(EventLog, FillEventRowWritesOnlyRowsThatExist) {
     ReportTable small = MakeEventLogTable();
     FillEventRow(image, small, 0);  // row 1 does not exist
     EXPECT_EQ(small, MakeEventLogTable());
+}
+
+TEST(EventLog, AnyBytesDecode) {
+    std::mt19937 gen(7);
+    for (int n = 0; n < 50; ++n) {
+        KeyImage image;
+        for (auto& b : image) b = static_cast<std::uint8_t>(gen());
+        const ReportTable t = Rebuilt(image);
+        const std::size_t records = std::min<std::size_t>(LengthWord(image), 5455);
+        ASSERT_EQ(t.RowCount(), records + 1);
+        for (std::size_t r = 1; r < t.RowCount(); ++r) {
+            for (std::size_t c = 0; c < kEventCols; ++c) ASSERT_NE(t.Cell(c, r), "") << r;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "image/ImageBuilder.h"
 #include "summary/SummaryTable.h"
 
@@ -161,6 +163,18 @@ TEST(CapacityText, PlacesTheDecimals) {
     for (const Case& c : cases) {
         EXPECT_EQ(CapacityText(c.capacity, c.decimals), c.text)
             << c.capacity << " with " << int{c.decimals};
+    }
+}
+
+TEST(SummaryDecoding, AnyHeaderBytesDecode) {
+    std::mt19937 gen(7);
+    for (int n = 0; n < 200; ++n) {
+        ImageBuilder b;
+        for (std::size_t i = 3; i < 70; ++i) b.SetByte(i, static_cast<std::uint8_t>(gen()));
+        ReportTable table = MakeSummaryTable(kStart);
+        ASSERT_TRUE(DecodeSummary(b.SetSignature().SetVersion(8).Image(), table, ","));
+        for (std::size_t r = 2; r <= 31; ++r) ASSERT_NE(table.Cell(1, r), "") << r;
+        EXPECT_EQ(table.Cell(1, 17).size(), 6u) << table.Cell(1, 17);  // e.g. 4K(A4)
     }
 }
 

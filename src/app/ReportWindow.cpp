@@ -1,0 +1,54 @@
+#include "app/ReportWindow.h"
+
+#include "app/U_main.h"
+#include "app/shims/TApplication.h"
+
+namespace keydec {
+
+namespace {
+
+QString FilterOf(ReportFormat format) {
+    switch (format) {
+        case ReportFormat::Txt:
+            return "Текстовый документ (*.txt)|*.txt";
+        case ReportFormat::Doc:
+            return "Документ Word (*.doc)|*.doc";
+        case ReportFormat::Xls:
+            return "Книга Exel (*.xls)|*.xls";
+        case ReportFormat::Htm:
+            return "Документ HTML (*.htm)|*.htm";
+    }
+    return {};
+}
+
+constexpr int kBarWidth = 19;
+
+}  // namespace
+
+void AlignReportWindow(TForm& window, TbsSkinMainMenu& menu, TAdvStringGrid& grid,
+                       TbsSkinScrollBar& vertical, TbsSkinScrollBar& horizontal) {
+    const int top = TbsSkinMainMenu::kBarHeight;
+    const int width = window.ClientWidth();
+    const int height = window.ClientHeight();
+    SetBounds(menu, 0, 0, width, top);
+    grid.move(0, top);
+    SetBounds(vertical, width - kBarWidth, top, kBarWidth, height - top - kBarWidth);
+    SetBounds(horizontal, 0, height - kBarWidth, width, kBarWidth);
+}
+
+void SetUpReportDialog(TbsSkinSaveDialog& dialog, const QString& title, ReportFormat format,
+                       const QString& defaultName) {
+    dialog.Title = title;
+    dialog.Filter = FilterOf(format);
+    dialog.FileName = defaultName;
+}
+
+void ExportReport(TbsSkinSaveDialog& dialog, const TAdvStringGrid& grid, ReportFormat format) {
+    if (!dialog.Execute()) return;
+    const QString fileName = dialog.FileName + QString::fromUtf8(ReportExtension(format));
+    if (auto reason = grid.SaveTo(FilePath(fileName), format)) {
+        TApplication::ShowException(fileName + ": " + QString::fromStdString(*reason));
+    }
+}
+
+}  // namespace keydec

@@ -1,0 +1,61 @@
+#pragma once
+// The summary window: the summary table of the key image, the crane name and the signature
+// typed in by the user, and the export of the table.
+
+#include <QAction>
+
+#include "app/shims/SkinControls.h"
+#include "app/shims/SkinDialogs.h"
+#include "app/shims/TAdvStringGrid.h"
+#include "app/shims/TForm.h"
+#include "app/shims/TbsSkinMainMenu.h"
+
+namespace keydec {
+
+class TForm_Dat1 : public TForm {
+public:
+    TForm_Dat1();
+
+    TbsSkinMainMenu bsSkinMainMenu1;
+    QMenu* N1 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* N4 = nullptr;
+    QAction* N6 = nullptr;
+    QAction* N7 = nullptr;
+    QMenu* N2 = nullptr;
+    QAction* N5 = nullptr;
+    QAction* Word1 = nullptr;
+    QAction* Exel1 = nullptr;
+    QAction* HTML1 = nullptr;
+    TAdvStringGrid AdvStringGrid_Dat1;
+    TbsSkinScrollBar bsSkinScrollBar_V;
+    TbsSkinScrollBar bsSkinScrollBar_H;
+    TbsSkinInputDialog bsSkinInputDialog1;
+    TbsSkinSaveDialog bsSkinSaveDialog_Dat1_txt;
+    TbsSkinSaveDialog bsSkinSaveDialog_Dat1_doc;
+    TbsSkinSaveDialog bsSkinSaveDialog_Dat1_xls;
+    TbsSkinSaveDialog bsSkinSaveDialog_Dat1_htm;
+
+    void N3Click();
+    void N4Click();
+    void N7Click();
+    void N5Click();
+    void Word1Click();
+    void Exel1Click();
+    void HTML1Click();
+    void bsSkinScrollBar_VChange();
+    void bsSkinScrollBar_HChange();
+
+protected:
+    void FormShow() override;
+    void FormClose() override;
+    void AlignControls() override;
+
+private:
+    // Opens the input dialog on row r's value, titled with its caption.
+    void EditRow(int row);
+};
+
+extern TForm_Dat1* Form_Dat1;
+
+}  // namespace keydec

@@ -1,0 +1,3 @@
+#include "app/Forms.h"
+
+int main(int argc, char** argv) { return keydec::RunProgram(argc, argv); }

@@ -1,0 +1,89 @@
+// keydec-screens IMAGE OUTDIR: starts the windows as keydec-gui does with IMAGE and saves
+// pictures of the main window at its three heights and of both report windows, as the screen
+// shows them (run it under an X server; docs/screens.sh uses Xvfb).
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/Forms.h"
+#include "app/U_dat1.h"
+#include "app/U_dat2.h"
+#include "app/U_main.h"
+#include "app/shims/TApplication.h"
+
+namespace {
+
+void Settle(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+bool Shoot(const QWidget& window, const QString& file, QRect extra = {}) {
+    Settle(300);
+    QRect area = window.frameGeometry();
+    if (!extra.isNull()) area = area.united(extra);
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(),
+                                                                      area.width(), area.height());
+    const bool ok = shot.save(file);
+    std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", qPrintable(file), area.width(),
+                area.height());
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    keydec::TApplication application(argc, argv);
+    const QStringList args = keydec::TApplication::arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: keydec-screens IMAGE OUTDIR\n");
+        return 2;
+    }
+    const QDir out(args.at(2));
+    bool ok = true;
+    {
+        keydec::Forms forms;
+        using keydec::Form_Main;
+        keydec::StartProgram({args.at(0)});
+        ok &= Shoot(*Form_Main, out.filePath("main-84.png"));
+
+        // What a device read shows once block 0 has passed its checks and blocks are coming.
+        Form_Main->bsSkinGauge1.SetMinValue(1);
+        Form_Main->bsSkinGauge1.SetMaxValue(511);
+        Form_Main->bsSkinGauge1.SetValue(215);
+        Form_Main->bsSkinComboBox1.SetItemIndex(2);
+        Form_Main->SetHeight(keydec::TForm_Main::kHeightProgress);
+        ok &= Shoot(*Form_Main, out.filePath("main-117.png"));
+
+        Form_Main->bsSkinGauge1.SetMinValue(0);
+        Form_Main->bsSkinGauge1.SetMaxValue(100);
+        Form_Main->bsSkinComboBox1.SetItemIndex(0);
+        Form_Main->OpenImageFile(args.at(1));
+        ok &= Shoot(*Form_Main, out.filePath("main-159.png"));
+
+        Form_Main->bsSkinButton2Click();
+        ok &= Shoot(*keydec::Form_Dat1, out.filePath("dat1.png"));
+        keydec::Form_Dat1->N7Click();
+
+        Form_Main->bsSkinButton3Click();
+        ok &= Shoot(*keydec::Form_Dat2, out.filePath("dat2.png"));
+
+        // The report menu open, to show the skin's menus.
+        QMenu* menu = keydec::Form_Dat2->N1;
+        QTimer::singleShot(0, [&] { menu->popup(keydec::Form_Dat2->mapToGlobal(QPoint(4, 26))); });
+        Settle(200);
+        ok &= Shoot(*keydec::Form_Dat2, out.filePath("dat2-menu.png"), menu->geometry());
+        menu->hide();
+        keydec::Form_Dat2->N2Click();
+    }
+    return ok ? 0 : 1;
+}

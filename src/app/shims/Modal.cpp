@@ -1,0 +1,35 @@
+#include "app/shims/Modal.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace keydec {
+
+namespace {
+ModalSeam* installed = nullptr;
+}
+
+ModalSeam::ModalSeam() : previous_(installed) { installed = this; }
+ModalSeam::~ModalSeam() { installed = previous_; }
+ModalSeam* ModalSeam::Installed() { return installed; }
+
+void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon,
+                    QMessageBox::StandardButtons buttons) {
+    if (ModalSeam* seam = ModalSeam::Installed()) {
+        seam->messages.push_back({caption, text, icon, buttons});
+        return;
+    }
+    QMessageBox box(icon, caption, text, buttons);
+    box.setWindowModality(Qt::ApplicationModal);
+    // The box may outlive every visible window for a moment (a report window being shown).
+    box.setAttribute(Qt::WA_QuitOnClose, false);
+    box.adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = box.frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        box.move(r.topLeft());
+    }
+    box.exec();
+}
+
+}  // namespace keydec

@@ -1,0 +1,103 @@
+#include "app/shims/SkinDialogs.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QStringList>
+
+#include "app/shims/Modal.h"
+
+namespace keydec {
+
+namespace {
+
+// Takes the oldest queued answer: true with `text` set when it confirms, false for a cancel
+// or an empty queue (`text` untouched).
+bool TakeAnswer(std::deque<std::optional<QString>>& answers, QString& text) {
+    if (answers.empty()) return false;
+    const bool confirmed = answers.front().has_value();
+    if (confirmed) text = *answers.front();
+    answers.pop_front();
+    return confirmed;
+}
+
+}  // namespace
+
+bool TbsSkinFileDialog::Run(bool save) {
+    if (ModalSeam* seam = ModalSeam::Installed()) {
+        seam->fileCalls.push_back({save, Title, Filter, FileName});
+        return TakeAnswer(seam->fileAnswers, FileName);
+    }
+    QFileDialog dialog(nullptr, Title, InitialDir, QtFilter(Filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);  // drawn with the skin like the rest
+    dialog.setAttribute(Qt::WA_QuitOnClose, false);
+    if (save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (!FileName.isEmpty()) dialog.selectFile(FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    FileName = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+QString QtFilter(const QString& filter) {
+    const QStringList parts = filter.split('|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        const QString pattern = QString(parts[i + 1]).replace(';', ' ');
+        // A description that already names its pattern in brackets is taken as it is.
+        entries << (description.endsWith('(' + pattern + ')') ? description
+                                                              : description + " (" + pattern + ')');
+    }
+    return entries.join(";;");
+}
+
+QString TbsSkinInputDialog::InputBox(const QString& caption, const QString& prompt,
+                                     const QString& defaultValue) {
+    if (ModalSeam* seam = ModalSeam::Installed()) {
+        seam->inputCalls.push_back({caption, prompt, defaultValue});
+        QString text = defaultValue;
+        TakeAnswer(seam->inputAnswers, text);
+        return text;
+    }
+    QInputDialog dialog;
+    dialog.setAttribute(Qt::WA_QuitOnClose, false);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultValue);
+    dialog.setInputMode(QInputDialog::TextInput);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : defaultValue;
+}
+
+void TbsSkinMessage::MessageDlg(const QString& text, TMsgDlgType type, int buttons, int) {
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (type) {
+        case mtWarning:
+            caption = "Warning";
+            icon = QMessageBox::Warning;
+            break;
+        case mtError:
+            caption = "Error";
+            icon = QMessageBox::Critical;
+            break;
+        case mtInformation:
+            caption = "Information";
+            icon = QMessageBox::Information;
+            break;
+        case mtConfirmation:
+            caption = "Confirm";
+            icon = QMessageBox::Question;
+            break;
+    }
+    QMessageBox::StandardButtons standard;
+    if (buttons & mbOK) standard |= QMessageBox::Ok;
+    ShowMessageBox(caption, text, icon, standard);
+}
+
+}  // namespace keydec

@@ -1,0 +1,53 @@
+#pragma once
+// The skinned open, save and input dialogs and the message box. Each runs modally, or, with a
+// ModalSeam installed, hands its request to the seam and takes the seam's answer.
+
+#include <QString>
+
+namespace keydec {
+
+// File dialogs keep the name last confirmed in FileName and offer it again at the next
+// opening. Filter has the form "description|pattern".
+class TbsSkinFileDialog {
+public:
+    QString Title;
+    QString Filter;
+    QString InitialDir;
+    QString FileName;
+
+protected:
+    bool Run(bool save);
+};
+
+// Lets the user pick an existing file; Execute gives true and sets FileName when confirmed.
+class TbsSkinOpenDialog : public TbsSkinFileDialog {
+public:
+    bool Execute() { return Run(false); }
+};
+
+// Lets the user name a file, taken as typed: no extension is added and an existing file is not
+// asked about.
+class TbsSkinSaveDialog : public TbsSkinFileDialog {
+public:
+    bool Execute() { return Run(true); }
+};
+
+class TbsSkinInputDialog {
+public:
+    // The edited text on OK (also when empty), defaultValue on Cancel.
+    QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue);
+};
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+enum TMsgDlgBtn { mbOK = 1 };
+
+class TbsSkinMessage {
+public:
+    // A modal box with the type's caption and icon and the given buttons.
+    void MessageDlg(const QString& text, TMsgDlgType type, int buttons, int helpContext);
+};
+
+// The Qt filter string of a "description|pattern" filter.
+QString QtFilter(const QString& filter);
+
+}  // namespace keydec

@@ -1,0 +1,73 @@
+#pragma once
+// The grid of a report window: a read-only view over a report table. The table's fixed rows
+// (at most one) stay on top as the header; no cell can be selected or edited, and the grid has
+// no scroll bars of its own: the window's bars move it through SetTopRow and SetLeftCol.
+// Cells are turned into display text only when painted, so a table of any length costs
+// little more than its visible rows.
+
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "report/ReportFile.h"
+#include "report/ReportTable.h"
+
+namespace keydec {
+
+class ReportTableModel : public QAbstractTableModel {
+public:
+    explicit ReportTableModel(const ReportTable& table) : table_(table) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    const ReportTable& table_;
+};
+
+class TAdvStringGrid : public QTableView {
+public:
+    explicit TAdvStringGrid(QWidget* parent, ReportTable table = {});
+
+    // The cells; after writing them directly, call TableChanged.
+    const ReportTable& Table() const { return table_; }
+    ReportTable& Table() { return table_; }
+    void TableChanged();
+
+    QString Cells(int col, int row) const;
+    void SetCells(int col, int row, const QString& text);
+    int RowCount() const { return static_cast<int>(table_.RowCount()); }
+    int ColCount() const { return static_cast<int>(table_.ColCount()); }
+
+    // Rows are counted in the table, fixed rows included: the first row under the header of
+    // a table with one fixed row is row 1.
+    void SetTopRow(int row);
+    int TopRow() const;
+    void SetLeftCol(int col);
+    int LeftCol() const;
+
+    void SetDefaultRowHeight(int height);
+    void SetColWidths(int col, int width);
+    int ColWidths(int col) const;
+    // Every column becomes as wide as its widest text (the header's in its bold font).
+    void AutoSizeColumns();
+
+    // Writes the whole table, fixed rows included, as a text, Word, Excel or HTML report:
+    // nullopt when written, else the system's reason.
+    std::optional<std::string> SaveTo(const std::filesystem::path& file, ReportFormat format) const;
+
+private:
+    ReportTable table_;
+    ReportTableModel model_;
+};
+
+}  // namespace keydec

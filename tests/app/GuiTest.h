@@ -1,0 +1,118 @@
+#pragma once
+// What every window test shares: one application for the program, the three windows created
+// afresh for each test, a ModalSeam answering dialogs, and a scratch folder.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Forms.h"
+#include "app/U_dat1.h"
+#include "app/U_dat2.h"
+#include "app/U_main.h"
+#include "app/shims/Modal.h"
+#include "app/shims/TApplication.h"
+#include "image/ImageBuilder.h"
+#include "image/KeyImage.h"
+
+namespace keydec {
+
+class GuiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "keydec-gui-test";
+            static char* argv[] = {name, nullptr};
+            new TApplication(argc, argv);  // lives until the end of the process
+            previousHandler_ = qInstallMessageHandler(DropOffscreenNotices);
+        }
+    }
+
+    // The offscreen platform says so each time a fixed-size window is shown.
+    static void DropOffscreenNotices(QtMsgType type, const QMessageLogContext& context,
+                                     const QString& message) {
+        if (message.contains("does not support propagateSizeHints")) return;
+        if (previousHandler_ != nullptr) {
+            previousHandler_(type, context, message);
+        } else {
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+        }
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        forms_ = std::make_unique<Forms>();
+        Form_Main->Show();
+    }
+
+    void TearDown() override { forms_.reset(); }
+
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    static std::filesystem::path FsPath(const QString& name) { return FilePath(name); }
+
+    QString WriteFile(const QString& name, const std::vector<std::uint8_t>& bytes) const {
+        std::ofstream out(FsPath(Path(name)), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        return Path(name);
+    }
+
+    QString WriteImage(const QString& name, const KeyImage& image) const {
+        return WriteFile(name, std::vector<std::uint8_t>(image.begin(), image.end()));
+    }
+
+    static std::vector<std::uint8_t> ReadBytes(const QString& path) {
+        std::ifstream in(FsPath(path), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    static std::string ReadText(const QString& path) {
+        std::ifstream in(FsPath(path), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // "Считать" with "Файл" and the given answer to the open dialog.
+    void PressRead(std::optional<QString> answer) {
+        seam_.fileAnswers.push_back(std::move(answer));
+        Form_Main->bsSkinButton1.click();
+    }
+
+    // Loads an image through the main window, as the user would.
+    void Load(const KeyImage& image, const QString& name = "key.512") {
+        PressRead(WriteImage(name, image));
+    }
+
+    // A key image that passes the summary's check, with `events` records.
+    static KeyImage GoodImage(int events = 3, std::uint16_t limiterId = 4242) {
+        ImageBuilder b;
+        b.SetSignature().SetVersion(8).SetLimiterId(limiterId).SetCapacity(1250, 2);
+        b.SetLoadScaleDivisor(100).SetTransferCoefficient(2).SetSpan(1000, 3000);
+        for (int i = 0; i < events; ++i) {
+            EventRecord e;
+            e.date = {5, 12};
+            e.time = {9, 7, static_cast<std::uint8_t>(i % 60)};
+            e.rawLoad = 750;
+            b.AddEvent(e);
+        }
+        return b.Image();
+    }
+
+    ModalSeam seam_;
+    static inline QtMessageHandler previousHandler_ = nullptr;
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<Forms> forms_;
+};
+
+}  // namespace keydec

@@ -1,0 +1,213 @@
+#include <QFontInfo>
+#include <QStyleOptionComboBox>
+
+#include "GuiTest.h"
+
+namespace keydec {
+namespace {
+
+class MainWindowTest : public GuiTest {
+protected:
+    // Controls whose whole height lies inside the client area.
+    static std::vector<const QWidget*> InView() {
+        std::vector<const QWidget*> in;
+        for (const QWidget* c : Controls()) {
+            if (c->geometry().bottom() < Form_Main->ClientHeight()) in.push_back(c);
+        }
+        return in;
+    }
+
+    static std::vector<const QWidget*> Controls() {
+        TForm_Main& m = *Form_Main;
+        return {&m.bsSkinTextLabel1, &m.bsSkinComboBox1, &m.bsSkinButton1, &m.bsSkinGauge1,
+                &m.bsSkinButton2,    &m.bsSkinButton3,   &m.bsSkinButton4};
+    }
+
+    void ExpectOneError(const QString& text) {
+        ASSERT_EQ(seam_.messages.size(), 1u);
+        const MessageBoxCall& box = seam_.messages.front();
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    }
+};
+
+TEST_F(MainWindowTest, StartsWithTheSourceRowAndNothingLoaded) {
+    TForm_Main& m = *Form_Main;
+    EXPECT_EQ(m.windowTitle(), " Дешифратор  v.8");
+    EXPECT_EQ(m.Height(), 84);
+    EXPECT_EQ(m.ClientWidth(), 290);
+    EXPECT_EQ(InView(), (std::vector<const QWidget*>{&m.bsSkinTextLabel1, &m.bsSkinComboBox1,
+                                                     &m.bsSkinButton1}));
+    ASSERT_EQ(m.bsSkinComboBox1.count(), 4);
+    EXPECT_EQ(m.bsSkinComboBox1.itemText(0), "Файл");
+    EXPECT_EQ(m.bsSkinComboBox1.itemText(1), "COM 1");
+    EXPECT_EQ(m.bsSkinComboBox1.itemText(3), "COM 3");
+    EXPECT_EQ(m.bsSkinComboBox1.ItemIndex(), 0);
+    EXPECT_FALSE(m.bsSkinComboBox1.isEditable());
+    EXPECT_EQ(m.bsSkinComboBox1.toolTip(), "Выбор номера порта");
+    EXPECT_EQ(m.bsSkinGauge1.MinValue(), 0);
+    EXPECT_EQ(m.bsSkinGauge1.MaxValue(), 100);
+    EXPECT_EQ(m.bsSkinGauge1.text(), "Считано ...0%");
+    EXPECT_EQ(m.Timer_TO.Interval(), 100);
+    EXPECT_FALSE(m.Timer_TO.Enabled());
+    EXPECT_EQ(m.Key_Image, KeyImage{});
+    EXPECT_TRUE(m.isVisible());
+    EXPECT_FALSE(Form_Dat1->isVisible());
+    EXPECT_FALSE(Form_Dat2->isVisible());
+}
+
+// Each height brings one more row into view and no control is ever hidden or disabled.
+TEST_F(MainWindowTest, HeightsRevealRowsWithoutHidingControls) {
+    TForm_Main& m = *Form_Main;
+    const struct {
+        int height;
+        std::size_t controlsInView;
+    } cases[] = {{159, 7}, {117, 4}, {84, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        m.SetHeight(c.height);
+        EXPECT_EQ(m.Height(), c.height);
+        const auto all = Controls();
+        EXPECT_EQ(InView(),
+                  std::vector<const QWidget*>(all.begin(), all.begin() + c.controlsInView));
+        for (const QWidget* control : all) {
+            EXPECT_TRUE(control->isVisible());
+            EXPECT_TRUE(control->isEnabled());
+        }
+    }
+}
+
+TEST_F(MainWindowTest, EveryTextFitsItsControl) {
+    TForm_Main& m = *Form_Main;
+    m.ensurePolished();
+    EXPECT_EQ(QFontInfo(m.bsSkinButton1.font()).family(), "Liberation Sans Narrow");
+    const auto fits = [](const QWidget& control, const QString& text, int room) {
+        const int width = control.fontMetrics().horizontalAdvance(text);
+        EXPECT_LE(width, room) << text.toStdString();
+    };
+    fits(m.bsSkinTextLabel1, m.bsSkinTextLabel1.text(), m.bsSkinTextLabel1.width());
+    for (const TbsSkinButton* b :
+         {&m.bsSkinButton1, &m.bsSkinButton2, &m.bsSkinButton3, &m.bsSkinButton4}) {
+        fits(*b, b->text(), b->width() - 8);  // border and padding
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(&m.bsSkinComboBox1);
+    const QRect field = m.bsSkinComboBox1.style()->subControlRect(
+        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &m.bsSkinComboBox1);
+    for (int i = 0; i < m.bsSkinComboBox1.count(); ++i) {
+        fits(m.bsSkinComboBox1, m.bsSkinComboBox1.itemText(i), field.width());
+    }
+    m.bsSkinGauge1.SetValue(100);
+    fits(m.bsSkinGauge1, m.bsSkinGauge1.text(), m.bsSkinGauge1.width());
+}
+
+TEST_F(MainWindowTest, LoadingAShortFileFillsTheRestAndOpensTheWindowFully) {
+    std::vector<std::uint8_t> bytes(100);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i + 1);
+    PressRead(WriteFile("short.512", bytes));
+
+    ASSERT_EQ(seam_.fileCalls.size(), 1u);
+    EXPECT_FALSE(seam_.fileCalls[0].save);
+    EXPECT_EQ(seam_.fileCalls[0].title, " Открытие файла ключа");
+    EXPECT_EQ(seam_.fileCalls[0].filter, "Образ Key|*.512");
+    EXPECT_TRUE(seam_.messages.empty());
+    const KeyImage& image = Form_Main->Key_Image;
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image.begin()));
+    EXPECT_TRUE(std::all_of(image.begin() + 100, image.end(), [](auto b) { return b == 0xFF; }));
+    EXPECT_EQ(Form_Main->bsSkinGauge1.Value(), 100);
+    EXPECT_EQ(Form_Main->Height(), 159);
+}
+
+TEST_F(MainWindowTest, CancelledOrFailedLoadShrinksTheWindowAndKeepsTheImage) {
+    const KeyImage loaded = GoodImage();
+    Load(loaded);
+    ASSERT_EQ(Form_Main->Height(), 159);
+
+    PressRead(std::nullopt);
+    EXPECT_EQ(Form_Main->Height(), 84);
+    EXPECT_EQ(Form_Main->bsSkinGauge1.Value(), 0);
+    EXPECT_TRUE(seam_.messages.empty());
+
+    Load(loaded);
+    PressRead(Path("missing.512"));
+    ExpectOneError("Файл не удается открыть !");
+    EXPECT_EQ(Form_Main->Height(), 84);
+    EXPECT_EQ(Form_Main->bsSkinGauge1.Value(), 0);
+    EXPECT_EQ(Form_Main->Key_Image, loaded);
+}
+
+TEST_F(MainWindowTest, SaveWritesTheImageUnderTheNameAsTyped) {
+    // Before anything was loaded: 65,536 zero bytes, the name without an extension added.
+    seam_.fileAnswers.push_back(Path("key"));
+    Form_Main->bsSkinButton4.click();
+    ASSERT_EQ(seam_.fileCalls.size(), 1u);
+    EXPECT_TRUE(seam_.fileCalls[0].save);
+    EXPECT_EQ(seam_.fileCalls[0].title, " Сохранение файла ключа");
+    EXPECT_EQ(seam_.fileCalls[0].filter, "Образ Key|*.512");
+    EXPECT_EQ(seam_.fileCalls[0].fileName, "*.512");
+    EXPECT_EQ(ReadBytes(Path("key")), std::vector<std::uint8_t>(kImageSize, 0));
+    EXPECT_FALSE(QFile::exists(Path("key.512")));
+
+    // Round trip: what is saved loads back byte for byte.
+    const KeyImage loaded = GoodImage(40);
+    Load(loaded);
+    seam_.fileAnswers.push_back(Path("copy.512"));
+    Form_Main->bsSkinButton4.click();
+    EXPECT_EQ(seam_.fileCalls.back().fileName, Path("key"));  // the last confirmed name
+    Form_Main->Key_Image = KeyImage{};
+    PressRead(Path("copy.512"));
+    EXPECT_EQ(Form_Main->Key_Image, loaded);
+
+    seam_.fileAnswers.push_back(std::nullopt);
+    Form_Main->bsSkinButton4.click();
+    EXPECT_TRUE(seam_.messages.empty());
+}
+
+TEST_F(MainWindowTest, SaveToAFileThatCannotBeCreatedShowsTheError) {
+    seam_.fileAnswers.push_back(Path("no such folder/key.512"));
+    Form_Main->bsSkinButton4.click();
+    ExpectOneError("Не удается создать файл !");
+}
+
+TEST_F(MainWindowTest, ChoosingASourceShrinksTheWindow) {
+    Load(GoodImage());
+    TbsSkinComboBox& list = Form_Main->bsSkinComboBox1;
+    for (int source : {2, 0}) {
+        list.SetItemIndex(source);
+        emit list.activated(source);
+        EXPECT_EQ(Form_Main->Height(), 84);
+    }
+}
+
+TEST_F(MainWindowTest, AnImageNamedAtStartIsLoadedLikeAFileLoad) {
+    const KeyImage image = GoodImage(7);
+    StartProgram({"keydec-gui", WriteImage("start.512", image)});
+    EXPECT_TRUE(Form_Main->isVisible());
+    EXPECT_EQ(Form_Main->Key_Image, image);
+    EXPECT_EQ(Form_Main->Height(), 159);
+    EXPECT_EQ(Form_Main->bsSkinGauge1.Value(), 100);
+
+    Form_Main->SetHeight(84);
+    StartProgram({"keydec-gui", Path("missing.512")});
+    ExpectOneError("Файл не удается открыть !");
+    EXPECT_EQ(Form_Main->Height(), 84);
+    EXPECT_EQ(Form_Main->Key_Image, image);
+}
+
+TEST_F(MainWindowTest, WaitTimerRunsOutOnTheEleventhTick) {
+    TForm_Main& m = *Form_Main;
+    m.TO_Ticks = 10;
+    m.In_Time = true;
+    for (int tick = 1; tick <= 10; ++tick) m.Timer_TOTimer();
+    EXPECT_TRUE(m.In_Time);
+    EXPECT_EQ(m.TO_Ticks, 0u);
+    m.Timer_TOTimer();
+    EXPECT_FALSE(m.In_Time);
+    m.Timer_TOTimer();
+    EXPECT_EQ(m.TO_Ticks, 0u);
+}
+
+}  // namespace
+}  // namespace keydec

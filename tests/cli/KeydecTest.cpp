@@ -1,0 +1,274 @@
+// keydec run as a process, the way a user or a script runs it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "JsonRows.h"
+#include "summary/SummaryTable.h"
+
+namespace keydec {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ParseJsonRows;
+
+const std::string kDemo = KEYDEC_SOURCE_DIR "/samples/demo.512";
+const std::string kGoldenEvents = KEYDEC_SOURCE_DIR "/tests/cli/golden/demo-events.json";
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class KeydecTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("keydec-cli-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs keydec with exactly the environment given (plus TZ), stdout and stderr apart.
+    Result Run(const std::vector<std::string>& args,
+               const std::vector<std::string>& env = {"LC_ALL=C"},
+               const std::string& stdoutPath = "") {
+        const std::string outPath = stdoutPath.empty() ? (dir_ / "out").string() : stdoutPath;
+        const std::string errPath = (dir_ / "err").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+
+        std::vector<std::string> argStore = {KEYDEC_CLI};
+        argStore.insert(argStore.end(), args.begin(), args.end());
+        std::vector<std::string> envStore = env;
+        envStore.push_back("TZ=Asia/Yekaterinburg");
+        std::vector<char*> argv, envp;
+        for (auto& a : argStore) argv.push_back(a.data());
+        for (auto& e : envStore) envp.push_back(e.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+
+        Result r;
+        pid_t pid;
+        const int rc = posix_spawn(&pid, KEYDEC_CLI, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            ADD_FAILURE() << "cannot start " << KEYDEC_CLI;
+            return r;
+        }
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        if (stdoutPath.empty()) r.out = ReadAll(outPath);
+        r.err = ReadAll(errPath);
+        return r;
+    }
+
+    fs::path WriteFile(const std::string& name, std::size_t size, std::uint8_t fill) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << std::string(size, static_cast<char>(fill));
+        return p;
+    }
+
+    fs::path dir_;
+};
+
+std::string TodayText() {
+    const Date d = Today();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return buf;
+}
+
+TEST_F(KeydecTest, EventsJsonIsTheGoldenTable) {
+    const Result r = Run({"events", kDemo, "--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == ReadAll(kGoldenEvents))
+        << "differs from tests/cli/golden/demo-events.json";
+    const auto rows = ParseJsonRows(r.out);
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 313u);
+    EXPECT_EQ((*rows)[0][0], "Блок");
+    for (const auto& row : *rows) ASSERT_EQ(row.size(), 10u);
+}
+
+TEST_F(KeydecTest, SummaryJsonWithTheUsersRows) {
+    const std::string before = TodayText();
+    const Result r = Run({"summary", "--crane", "КС-45717 \"Ивановец\" №7", kDemo, "--json",
+                          "--signature=Петров П.П."});
+    const std::string after = TodayText();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto rows = ParseJsonRows(r.out);
+    ASSERT_TRUE(rows.has_value()) << r.out;
+    ASSERT_EQ(rows->size(), 35u);
+    for (const auto& row : *rows) ASSERT_EQ(row.size(), 2u);
+    EXPECT_EQ((*rows)[0], (std::vector<std::string>{" Наименование крана, его номер:",
+                                                    "КС-45717 \"Ивановец\" №7"}));
+    EXPECT_EQ((*rows)[33][1], "Петров П.П.");
+    EXPECT_TRUE((*rows)[34][1] == before || (*rows)[34][1] == after) << (*rows)[34][1];
+    EXPECT_EQ((*rows)[29][1], "25,00 т");
+}
+
+TEST_F(KeydecTest, DecimalSeparatorFollowsTheLocale) {
+    struct Case {
+        std::vector<std::string> env;
+        const char* kp;
+    };
+    const Case cases[] = {
+        {{"LC_ALL=C"}, "0.2252"},
+        {{"LC_ALL=ru_RU.UTF-8"}, "0,2252"},
+        {{"LC_NUMERIC=ru_RU.UTF-8"}, "0,2252"},
+        {{"LANG=ru_RU.UTF-8"}, "0,2252"},
+        {{"LANG=ru_RU.UTF-8", "LC_ALL=C"}, "0.2252"},
+        {{}, "0.2252"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Run({"summary", kDemo, "--json"}, c.env);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto rows = ParseJsonRows(r.out);
+        ASSERT_TRUE(rows.has_value());
+        EXPECT_EQ((*rows)[14][1], c.kp) << ::testing::PrintToString(c.env);
+    }
+}
+
+// Code points of a UTF-8 line, enough to count characters.
+std::u32string Chars(const std::string& line) {
+    std::u32string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if ((c & 0xC0) != 0x80) out += c;
+    }
+    return out;
+}
+
+TEST_F(KeydecTest, PlainTextIsAlignedByCharacters) {
+    struct Case {
+        const char* command;
+        std::size_t lines;
+        std::size_t secondColumn;  // widest cell of column 0 plus one blank
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"summary", 35, 39, " Наименование крана, его номер:        0289"},
+        {"events", 313, 5, "Блок Дата  Время    Загр Период   Датчик Упр  Блкр Контр.вх Реле"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Run({c.command, kDemo});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream in(r.out);
+        std::string line;
+        std::size_t n = 0;
+        while (std::getline(in, line)) {
+            if (n++ == 0) {
+                EXPECT_EQ(line, c.firstLine);
+            }
+            const std::u32string chars = Chars(line);
+            ASSERT_GE(chars.size(), c.secondColumn) << c.command << ": " << line;
+            EXPECT_EQ(chars[c.secondColumn - 1], U' ') << c.command << ": " << line;
+            if (chars.size() > c.secondColumn) {
+                EXPECT_NE(chars[c.secondColumn], U' ') << c.command << ": " << line;
+            }
+        }
+        EXPECT_EQ(n, c.lines) << c.command;
+    }
+}
+
+TEST_F(KeydecTest, InvalidImageFailsTheSummaryOnly) {
+    const std::string zeros = WriteFile("zeros.512", kImageSize, 0).string();
+    const Result summary = Run({"summary", zeros, "--json"});
+    EXPECT_EQ(summary.status, 1);
+    EXPECT_EQ(summary.out, "");
+    EXPECT_EQ(summary.err, "Файл не верный !\n");
+
+    // The event log checks nothing: an empty file loads as 0xFF bytes, 5,455 records.
+    const std::string empty = WriteFile("empty.512", 0, 0).string();
+    const Result events = Run({"events", empty, "--json"});
+    EXPECT_EQ(events.status, 0);
+    const auto rows = ParseJsonRows(events.out);
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_EQ(rows->size(), 5456u);
+    EXPECT_EQ(rows->back()[0], "5454");
+    EXPECT_EQ(Run({"summary", empty}).status, 1);
+}
+
+TEST_F(KeydecTest, UnopenableImages) {
+    for (const std::string& path : {(dir_ / "missing.512").string(), dir_.string()}) {
+        for (const char* command : {"summary", "events"}) {
+            const Result r = Run({command, path});
+            EXPECT_EQ(r.status, 2) << command << " " << path;
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("Файл не удается открыть !"), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_NE(
+        Run({"events", (dir_ / "missing.512").string()}).err.find("No such file or directory"),
+        std::string::npos);
+    EXPECT_NE(Run({"events", dir_.string()}).err.find("Is a directory"), std::string::npos);
+}
+
+TEST_F(KeydecTest, UsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"decode", kDemo},
+        {"summary"},
+        {"events"},
+        {"summary", kDemo, kDemo},
+        {"summary", kDemo, "--crane"},
+        {"events", kDemo, "--crane", "x"},
+        {"events", kDemo, "--json=1"},
+        {"--jsn"},
+    };
+    for (const auto& args : cases) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.out, "") << ::testing::PrintToString(args);
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(KeydecTest, HelpAndVersion) {
+    const Result help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("summary IMAGE"), std::string::npos);
+    EXPECT_NE(help.out.find("events IMAGE"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+
+    const Result summaryHelp = Run({"summary", "--help"});
+    EXPECT_EQ(summaryHelp.status, 0);
+    EXPECT_NE(summaryHelp.out.find("--signature"), std::string::npos);
+
+    const Result version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("keydec ", 0), 0u);
+}
+
+TEST_F(KeydecTest, OutputThatCannotBeWrittenIsAnError) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const Result r = Run({"events", kDemo, "--json"}, {"LC_ALL=C"}, "/dev/full");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace keydec

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "JsonRows.h"
+#include "cli/TablePrint.h"
+
+namespace keydec::cli {
+namespace {
+
+TEST(JsonString, EscapesAndRepairs) {
+    struct Case {
+        std::string text;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"", R"("")"},
+        {"Норма ", "\"Норма \""},
+        {"a\"b\\c", R"("a\"b\\c")"},
+        {"line\nnext\ttab\r", R"("line\nnext\ttab\r")"},
+        {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\x7f\""},
+        {std::string("nul\0end", 7), R"("nul\u0000end")"},
+        {"\xF0\x9F\x99\x82", "\"\xF0\x9F\x99\x82\""},                  // four-byte sequence kept
+        {"\xFF", "\"\xEF\xBF\xBD\""},                                  // stray byte
+        {"\xD0", "\"\xEF\xBF\xBD\""},                                  // cut sequence at the end
+        {"\xD0x", "\"\xEF\xBF\xBDx\""},                                // cut sequence in the middle
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // overlong "/"
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate
+    };
+    for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.json;
+}
+
+ReportTable Sample() {
+    ReportTable t(3, 3, 1);
+    t.SetCell(0, 0, "Блок");
+    t.SetCell(1, 0, "x");
+    t.SetCell(2, 0, "Реле");
+    t.SetCell(0, 1, "0000");
+    t.SetCell(1, 1, "Нет ");
+    t.SetCell(2, 1, "Работа");
+    t.SetCell(0, 2, "\"q\"\n");
+    t.SetCell(2, 2, "");
+    return t;
+}
+
+TEST(PrintTableJson, EveryCellComesBack) {
+    std::ostringstream out;
+    PrintTableJson(Sample(), out);
+    const auto rows = testing::ParseJsonRows(out.str());
+    ASSERT_TRUE(rows.has_value()) << out.str();
+    const testing::Rows want = {
+        {"Блок", "x", "Реле"}, {"0000", "Нет ", "Работа"}, {"\"q\"\n", "", ""}};
+    EXPECT_EQ(*rows, want);
+
+    std::ostringstream empty;
+    PrintTableJson(ReportTable(), empty);
+    EXPECT_EQ(testing::ParseJsonRows(empty.str()), testing::Rows{});
+}
+
+TEST(PrintTableText, PadsColumnsByCharacters) {
+    ReportTable t(3, 2);
+    t.SetCell(0, 0, "Датчик");  // 6 characters, 12 bytes
+    t.SetCell(1, 0, "ab");
+    t.SetCell(2, 0, "end");
+    t.SetCell(0, 1, "abcdefg");
+    t.SetCell(1, 1, "Нет ");
+    t.SetCell(2, 1, "Работа");
+    std::ostringstream out;
+    PrintTableText(t, out);
+    EXPECT_EQ(out.str(),
+              "Датчик  ab   end\n"
+              "abcdefg Нет  Работа\n");
+}
+
+}  // namespace
+}  // namespace keydec::cli

@@ -1,0 +1,218 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <thread>
+
+#include "ReportTestSupport.h"
+#include "report/ReportFile.h"
+
+namespace keydec {
+namespace {
+
+using test::ReadFile;
+using test::SameBytes;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+constexpr ReportFormat kFormats[] = {ReportFormat::Txt, ReportFormat::Doc, ReportFormat::Xls,
+                                     ReportFormat::Htm};
+
+std::string Rendered(const ReportTable& t, ReportFormat f) {
+    std::ostringstream out;
+    SaveReport(t, f, out);
+    return out.str();
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t Mode(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// Runs `body` in a child process, as an ordinary user when the tests run as root (root
+// ignores file permissions), and returns what it returned. The child's limits and signal
+// settings stay in the child.
+std::string InChild(const std::function<std::string()>& body, bool unprivileged) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string result;
+        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            result = "cannot drop privileges";
+        } else {
+            result = body();
+        }
+        if (::write(fds[1], result.data(), result.size()) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string result;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) result.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    return result;
+}
+
+std::string Outcome(const std::optional<std::string>& error) { return error ? *error : "ok"; }
+
+TEST(ReportFile, NamesAndExtensions) {
+    EXPECT_EQ(ReportExtension(ReportFormat::Txt), ".txt");
+    EXPECT_EQ(ReportExtension(ReportFormat::Doc), ".doc");
+    EXPECT_EQ(ReportExtension(ReportFormat::Xls), ".xls");
+    EXPECT_EQ(ReportExtension(ReportFormat::Htm), ".htm");
+    for (ReportFormat f : kFormats) EXPECT_EQ(ParseReportFormat(ReportExtension(f).substr(1)), f);
+    for (const char* bad : {"", "html", ".txt", "TXT", "xlsx"})
+        EXPECT_FALSE(ParseReportFormat(bad).has_value()) << bad;
+}
+
+TEST(ReportFile, WritesNewAndReplacesExistingFilesLeavingNothingElse) {
+    TempDir dir;
+    const ReportTable table = test::EventLogLikeTable(40);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    for (ReportFormat f : kFormats) {
+        const fs::path path = dir / ("Отчет_N2" + std::string(ReportExtension(f)));
+        EXPECT_EQ(WriteReportFile(path, table, f), std::nullopt);
+        EXPECT_TRUE(SameBytes(ReadFile(path), Rendered(table, f)));
+        EXPECT_EQ(Mode(path), 0666 & ~mask);
+    }
+    EXPECT_EQ(Names(dir.Path()).size(), 4u) << "no temporary file left";
+
+    // A file that exists is replaced and keeps its permissions.
+    const fs::path old = dir / "old.htm";
+    test::WriteFile(old, "old content");
+    ::chmod(old.c_str(), 0640);
+    EXPECT_EQ(WriteReportFile(old, test::SummaryLikeTable(), ReportFormat::Htm), std::nullopt);
+    EXPECT_TRUE(SameBytes(ReadFile(old), Rendered(test::SummaryLikeTable(), ReportFormat::Htm)));
+    EXPECT_EQ(Mode(old), 0640u);
+
+    // A symbolic link stays a link; the file it points to gets the report.
+    const fs::path link = dir / "link.txt";
+    fs::create_symlink("old.htm", link);
+    EXPECT_EQ(WriteReportFile(link, table, ReportFormat::Txt), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(SameBytes(ReadFile(old), Rendered(table, ReportFormat::Txt)));
+    EXPECT_EQ(Names(dir.Path()).size(), 6u);
+}
+
+TEST(ReportFile, FailuresGiveTheSystemsReasonAndLeaveFilesAlone) {
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const ReportTable table = test::EventLogLikeTable(5455);
+    const fs::path readOnly = dir / "ro";
+    fs::create_directory(readOnly);
+    const fs::path kept = readOnly / "kept.xls";
+    test::WriteFile(kept, "keep me");
+    ::chmod(kept.c_str(), 0644);
+    ::chmod(readOnly.c_str(), 0555);
+    const fs::path lockedFile = dir / "locked.doc";  // in a folder anyone may write
+    test::WriteFile(lockedFile, "keep me too");
+    ::chmod(lockedFile.c_str(), 0444);
+    fs::create_directory(dir / "open");
+    ::chmod((dir / "open").c_str(), 0777);
+    fs::copy_file(lockedFile, dir / "open" / "locked.doc");
+    ::chmod((dir / "open" / "locked.doc").c_str(), 0444);
+
+    const struct {
+        const char* name;
+        fs::path path;
+        ReportFormat format;
+        const char* reason;
+        bool unprivileged;
+    } cases[] = {
+        {"missing folder", dir / "no" / "such.txt", ReportFormat::Txt, "No such file or directory",
+         false},
+        {"a folder", readOnly, ReportFormat::Htm, "Is a directory", false},
+        {"a full device", "/dev/full", ReportFormat::Xls, "No space left on device", false},
+        {"read-only folder, new file", readOnly / "new.txt", ReportFormat::Txt, "Permission denied",
+         true},
+        {"read-only folder, existing file", kept, ReportFormat::Xls, "Permission denied", true},
+        {"read-only file", dir / "open" / "locked.doc", ReportFormat::Doc, "Permission denied",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string outcome = InChild(
+            [&] { return Outcome(WriteReportFile(c.path, table, c.format)); }, c.unprivileged);
+        EXPECT_EQ(outcome, c.reason);
+    }
+    EXPECT_EQ(ReadFile(kept), "keep me");
+    EXPECT_EQ(ReadFile(dir / "open" / "locked.doc"), "keep me too");
+    EXPECT_EQ(Names(readOnly), std::vector<std::string>{"kept.xls"});
+    EXPECT_EQ(Names(dir / "open"), std::vector<std::string>{"locked.doc"});
+}
+
+TEST(ReportFile, DiskFullOrARefusedTableKeepsTheOldFile) {
+    TempDir dir;
+    const fs::path path = dir / "report.xls";
+    test::WriteFile(path, "the old report");
+
+    // A file size limit fails a write as a full disk would, after part of the file is out.
+    const std::string full = InChild(
+        [&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{100000, 100000};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            return Outcome(WriteReportFile(path, test::EventLogLikeTable(5455), ReportFormat::Xls));
+        },
+        false);
+    EXPECT_EQ(full, "File too large");
+    EXPECT_EQ(ReadFile(path), "the old report");
+
+    const std::optional<std::string> refused =
+        WriteReportFile(path, ReportTable(1, 70000), ReportFormat::Xls);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->find("65,536 rows"), std::string::npos) << *refused;
+    EXPECT_EQ(ReadFile(path), "the old report");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"report.xls"});
+}
+
+TEST(ReportFile, PipesAreWrittenInPlaceAndAClosedReaderIsAnError) {
+    TempDir dir;
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ReportTable table = test::EventLogLikeTable(5455);
+
+    std::string received;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) received.append(buf, n);
+        ::close(fd);
+    });
+    EXPECT_EQ(WriteReportFile(fifo, table, ReportFormat::Htm), std::nullopt);
+    reader.join();
+    EXPECT_TRUE(SameBytes(received, Rendered(table, ReportFormat::Htm)));
+    EXPECT_TRUE(fs::is_fifo(fifo)) << "never replaced by a file";
+
+    // The reader leaves after one byte: the rest cannot go out, and SIGPIPE is not fatal.
+    std::thread quitter([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        char c;
+        (void)!::read(fd, &c, 1);
+        ::close(fd);
+    });
+    EXPECT_EQ(Outcome(WriteReportFile(fifo, table, ReportFormat::Htm)), "Broken pipe");
+    quitter.join();
+}
+
+}  // namespace
+}  // namespace keydec
