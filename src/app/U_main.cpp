@@ -20,7 +20,6 @@ TForm_Main::TForm_Main()
       bsSkinTextLabel1(this, "Источник считывания:"),
       bsSkinButton1(this, "Считать"),
       bsSkinGauge1(this, "Считано ..."),
-      Timer_TO(100, false),
       bsSkinButton2(this, "Данные 1"),
       bsSkinButton3(this, "Данные 2"),
       bsSkinButton4(this, "Сохранить") {
@@ -48,7 +47,9 @@ TForm_Main::TForm_Main()
     bsSkinButton2.OnClick = [this] { bsSkinButton2Click(); };
     bsSkinButton3.OnClick = [this] { bsSkinButton3Click(); };
     bsSkinButton4.OnClick = [this] { bsSkinButton4Click(); };
-    Timer_TO.OnTimer = [this] { Timer_TOTimer(); };
+    Timer_TO.SetEnabled(false);
+    Timer_TO.SetInterval(100);
+    Timer_TO.OnTimer = [this](TTimer*) { Timer_TOTimer(); };
 
     SetHeight(kHeightSource);
 }

@@ -11,8 +11,9 @@
 #include "app/shims/SkinControls.h"
 #include "app/shims/SkinDialogs.h"
 #include "app/shims/TForm.h"
-#include "app/shims/TTimer.h"
+#include "app/shims/LoopPump.h"
 #include "image/KeyImage.h"
+#include "platform/loop/Timer.h"
 
 namespace keydec {
 
@@ -25,6 +26,8 @@ public:
 
     TForm_Main();
 
+    // Drives the UI thread's own loop (Timer_TO, the port's hand-offs) from Qt's.
+    LoopPump loopPump;
     TbsSkinComboBox bsSkinComboBox1;
     TbsCompressedStoredSkin bsCompressedStoredSkin1;
     TbsSkinData bsSkinData1;
