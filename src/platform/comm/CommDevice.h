@@ -22,8 +22,8 @@
 //     starting an operation clears it.
 //
 // Threading: one device may be used by several threads at once, one pending operation of
-// each kind (wait, read, write) at a time. Every call sets the calling thread's last error
-// (GetLastError), 0 on success.
+// each kind (wait, read, write) at a time. A failing call sets the calling thread's last
+// error (GetLastError); a successful one leaves it as it was.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +74,7 @@ inline constexpr std::uint32_t CE_BREAK = 0x0010;
 
 // Error codes.
 inline constexpr std::uint32_t ERROR_SUCCESS = 0;
+inline constexpr std::uint32_t ERROR_INVALID_FUNCTION = 1;
 inline constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
 inline constexpr std::uint32_t ERROR_ACCESS_DENIED = 5;
 inline constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
@@ -81,6 +82,7 @@ inline constexpr std::uint32_t ERROR_GEN_FAILURE = 31;
 inline constexpr std::uint32_t ERROR_SHARING_VIOLATION = 32;
 inline constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
 inline constexpr std::uint32_t ERROR_OPERATION_ABORTED = 995;
+inline constexpr std::uint32_t ERROR_IO_INCOMPLETE = 996;
 inline constexpr std::uint32_t ERROR_IO_PENDING = 997;
 inline constexpr std::uint32_t ERROR_DEVICE_NOT_CONNECTED = 1167;
 

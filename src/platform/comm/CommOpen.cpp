@@ -1,0 +1,68 @@
+#include "platform/comm/CommOpen.h"
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string_view>
+
+#include "platform/comm/FakeComm.h"
+#include "platform/comm/TermiosComm.h"
+
+namespace keydec::comm {
+namespace {
+
+std::mutex mapMutex;
+std::map<int, std::string> mappedPorts;
+
+constexpr std::string_view kPrefix = "\\\\.\\COM";
+
+// n for "\\.\COMn" with n a decimal number from 1; 0 for every other name.
+int PortNumber(const std::string& Name) {
+    if (Name.size() <= kPrefix.size() || Name.compare(0, kPrefix.size(), kPrefix) != 0) return 0;
+    long n = 0;
+    for (std::size_t i = kPrefix.size(); i < Name.size(); ++i) {
+        const char c = Name[i];
+        if (c < '0' || c > '9' || n > 100000000) return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n >= 1 ? static_cast<int>(n) : -1;
+}
+
+}  // namespace
+
+std::string ResolveCommPath(const std::string& Name) {
+    const int n = PortNumber(Name);
+    if (n == 0) return Name;
+    if (n < 0) return {};
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        auto it = mappedPorts.find(n);
+        if (it != mappedPorts.end()) return it->second;
+    }
+    const std::string variable = "KEYDEC_COM" + std::to_string(n);
+    if (const char* value = std::getenv(variable.c_str()); value && *value) return value;
+    return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+void MapCommPort(int N, const std::string& Path) {
+    std::lock_guard<std::mutex> lock(mapMutex);
+    if (Path.empty())
+        mappedPorts.erase(N);
+    else
+        mappedPorts[N] = Path;
+}
+
+TCommHandle CreateCommFile(const std::string& Name, std::string* Reason) {
+    bool found = false;
+    TCommHandle fake = OpenFakeLine(Name, found, Reason);
+    if (found) return fake;
+    const std::string path = ResolveCommPath(Name);
+    if (path.empty()) {
+        if (Reason) *Reason = Name + ": no such port";
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    return OpenTermiosDevice(path, Reason);
+}
+
+}  // namespace keydec::comm

@@ -1,0 +1,346 @@
+#include "platform/comm/TermiosComm.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "platform/comm/CommDriver.h"
+#include "platform/comm/TermiosSpeed.h"
+
+namespace keydec::comm {
+namespace {
+
+std::uint32_t ErrorFromErrno(int e) {
+    switch (e) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+        case ENOTDIR:
+            return ERROR_FILE_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EBUSY:
+        case EWOULDBLOCK:
+            return ERROR_ACCESS_DENIED;
+        case ENOTTY:
+        case EINVAL:
+            return ERROR_INVALID_FUNCTION;
+        case EIO:
+            return ERROR_DEVICE_NOT_CONNECTED;
+        default:
+            return ERROR_GEN_FAILURE;
+    }
+}
+
+speed_t StandardSpeed(std::uint32_t Baud) {
+    switch (Baud) {
+        case 110: return B110;
+        case 300: return B300;
+        case 600: return B600;
+        case 1200: return B1200;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        case 230400: return B230400;
+        case 460800: return B460800;
+        case 921600: return B921600;
+        default: return B0;
+    }
+}
+
+constexpr std::uint32_t kWatchedEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING | EV_BREAK | EV_ERR;
+constexpr int kWatchMilliseconds = 50;
+
+class TTermiosDevice final : public TCommDriver {
+public:
+    TTermiosDevice(int Fd, int WakeFd)
+        : TCommDriver(std::make_shared<std::mutex>()), FFd(Fd), FWakeFd(WakeFd) {
+        int modem = 0;
+        FHasModem = ioctl(FFd, TIOCMGET, &modem) == 0;
+        FHasCounts = ioctl(FFd, TIOCGICOUNT, &FCounts) == 0;
+        if (FHasModem) FModem = modem;
+        std::lock_guard<std::mutex> lock(Lock());
+        LineApply(State());
+    }
+
+    void StartThread() { FThread = std::thread([this] { Run(); }); }
+
+    ~TTermiosDevice() override {
+        {
+            std::lock_guard<std::mutex> lock(Lock());
+            FStop = true;
+            LineKick();
+        }
+        if (FThread.joinable()) FThread.join();
+        // Bytes the tty still holds would keep close() waiting on a line that is gone or
+        // was given up on.
+        if (HungUp() || TxAborted()) tcflush(FFd, TCOFLUSH);
+        ioctl(FFd, TIOCNXCL);
+        flock(FFd, LOCK_UN);
+        close(FFd);
+        close(FWakeFd);
+    }
+
+protected:
+    std::uint32_t LineApply(const TDcb& Dcb) override {
+        termios t;
+        if (tcgetattr(FFd, &t) != 0) return ErrorFromErrno(errno);
+        cfmakeraw(&t);
+        t.c_cflag |= CLOCAL | CREAD;
+        t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+        static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+        t.c_cflag |= sizes[Dcb.ByteSize - 5];
+        switch (Dcb.Parity) {
+            case ODDPARITY: t.c_cflag |= PARENB | PARODD; break;
+            case EVENPARITY: t.c_cflag |= PARENB; break;
+            case MARKPARITY: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+            case SPACEPARITY: t.c_cflag |= PARENB | CMSPAR; break;
+            default: break;
+        }
+        // One and a half stop bits exist only with 5 data bits, where CSTOPB gives them.
+        if (Dcb.StopBits != ONESTOPBIT) t.c_cflag |= CSTOPB;
+        t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+        if (Dcb.Flags & DCB_OUTX) t.c_iflag |= IXON;
+        if (Dcb.Flags & DCB_INX) t.c_iflag |= IXOFF;
+        t.c_cc[VSTART] = static_cast<cc_t>(Dcb.XonChar);
+        t.c_cc[VSTOP] = static_cast<cc_t>(Dcb.XoffChar);
+        if ((Dcb.Flags & DCB_OUTX_CTS_FLOW) || Dcb.RtsControl() == CONTROL_HANDSHAKE)
+            t.c_cflag |= CRTSCTS;
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        const speed_t speed = StandardSpeed(Dcb.BaudRate);
+        if (speed != B0) {
+            cfsetispeed(&t, speed);
+            cfsetospeed(&t, speed);
+        }
+        if (tcsetattr(FFd, TCSANOW, &t) != 0) return ErrorFromErrno(errno);
+        if (speed == B0 && !SetOtherSpeed(FFd, Dcb.BaudRate)) return ErrorFromErrno(errno);
+        return ERROR_SUCCESS;
+    }
+
+    std::uint32_t LineEscape(std::uint32_t Function) override {
+        int bits = 0;
+        int rc = 0;
+        switch (Function) {
+            case SETDTR: bits = TIOCM_DTR; rc = ioctl(FFd, TIOCMBIS, &bits); break;
+            case CLRDTR: bits = TIOCM_DTR; rc = ioctl(FFd, TIOCMBIC, &bits); break;
+            case SETRTS: bits = TIOCM_RTS; rc = ioctl(FFd, TIOCMBIS, &bits); break;
+            case CLRRTS: bits = TIOCM_RTS; rc = ioctl(FFd, TIOCMBIC, &bits); break;
+            case SETBREAK: rc = ioctl(FFd, TIOCSBRK); break;
+            case CLRBREAK: rc = ioctl(FFd, TIOCCBRK); break;
+            default: return ERROR_INVALID_PARAMETER;
+        }
+        return rc == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
+    }
+
+    std::uint32_t LineModemStatus(std::uint32_t& ModemStatus) override {
+        int modem = 0;
+        if (ioctl(FFd, TIOCMGET, &modem) != 0) return ErrorFromErrno(errno);
+        ModemStatus = ModemBits(modem);
+        return ERROR_SUCCESS;
+    }
+
+    void LineTransmit() override {
+        while (TxPending()) {
+            const ssize_t n = write(FFd, TxData(), TxLeft());
+            if (n > 0) {
+                TxAdvance(static_cast<std::uint32_t>(n));
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                if (n < 0 && errno != EAGAIN) HangUp();
+                return;
+            }
+        }
+    }
+
+    void LineKick() override {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(FWakeFd, &one, sizeof one);
+    }
+
+    void LinePurge(std::uint32_t Flags) override {
+        if ((Flags & PURGE_TXCLEAR) && (Flags & PURGE_RXCLEAR))
+            tcflush(FFd, TCIOFLUSH);
+        else if (Flags & PURGE_TXCLEAR)
+            tcflush(FFd, TCOFLUSH);
+        else if (Flags & PURGE_RXCLEAR)
+            tcflush(FFd, TCIFLUSH);
+    }
+
+    std::uint32_t LineOutQueue() override {
+        int n = 0;
+        return ioctl(FFd, TIOCOUTQ, &n) == 0 && n > 0 ? static_cast<std::uint32_t>(n) : 0;
+    }
+
+private:
+    static std::uint32_t ModemBits(int modem) {
+        return ((modem & TIOCM_CTS) ? MS_CTS_ON : 0) | ((modem & TIOCM_DSR) ? MS_DSR_ON : 0) |
+               ((modem & TIOCM_RNG) ? MS_RING_ON : 0) | ((modem & TIOCM_CAR) ? MS_RLSD_ON : 0);
+    }
+
+    bool Watching() const {
+        return (FHasModem || FHasCounts) && !HungUp() && (Mask() & kWatchedEvents);
+    }
+
+    void Run() {
+        for (;;) {
+            short want = 0;
+            int timeout = -1;
+            {
+                std::lock_guard<std::mutex> lock(Lock());
+                if (FStop) return;
+                if (!HungUp()) {
+                    if (RxRoom() > 0) want |= POLLIN;
+                    if (TxPending()) want |= POLLOUT;
+                }
+                if (Watching()) timeout = kWatchMilliseconds;
+            }
+            // The tty stays out of the set when nothing is wanted of it: a hung-up tty
+            // reports POLLHUP whatever is asked.
+            pollfd fds[2] = {{FWakeFd, POLLIN, 0}, {FFd, want, 0}};
+            const int ready = poll(fds, want ? 2 : 1, timeout);
+            if (ready < 0 && errno != EINTR) {
+                std::lock_guard<std::mutex> lock(Lock());
+                HangUp();
+                continue;
+            }
+            if (ready > 0 && (fds[0].revents & POLLIN)) {
+                std::uint64_t count;
+                [[maybe_unused]] ssize_t n = read(FWakeFd, &count, sizeof count);
+            }
+            std::lock_guard<std::mutex> lock(Lock());
+            if (FStop) return;
+            const short got = want ? fds[1].revents : 0;
+            if (got & (POLLIN | POLLHUP | POLLERR)) ReadAvailable();
+            if (!HungUp() && (got & POLLOUT)) LineTransmit();
+            if (!HungUp() && (got & (POLLHUP | POLLERR | POLLNVAL))) HangUp();
+            if (Watching()) WatchLine();
+        }
+    }
+
+    void ReadAvailable() {
+        std::uint8_t chunk[4096];
+        while (!HungUp() && RxRoom() > 0) {
+            const std::size_t room = std::min<std::size_t>(RxRoom(), sizeof chunk);
+            const ssize_t n = read(FFd, chunk, room);
+            if (n > 0) {
+                Receive(chunk, static_cast<std::uint32_t>(n));
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                if (n == 0 || errno != EAGAIN) HangUp();
+                return;
+            }
+        }
+    }
+
+    void WatchLine() {
+        std::uint32_t events = 0;
+        int modem = 0;
+        if (FHasModem && ioctl(FFd, TIOCMGET, &modem) == 0) {
+            const int changed = modem ^ FModem;
+            if (changed & TIOCM_CTS) events |= EV_CTS;
+            if (changed & TIOCM_DSR) events |= EV_DSR;
+            if (changed & TIOCM_CAR) events |= EV_RLSD;
+            if (changed & TIOCM_RNG) events |= EV_RING;
+            FModem = modem;
+        }
+        serial_icounter_struct counts;
+        if (FHasCounts && ioctl(FFd, TIOCGICOUNT, &counts) == 0) {
+            // Counters also catch a line that went and came back between two looks.
+            if (counts.cts != FCounts.cts) events |= EV_CTS;
+            if (counts.dsr != FCounts.dsr) events |= EV_DSR;
+            if (counts.dcd != FCounts.dcd) events |= EV_RLSD;
+            if (counts.rng != FCounts.rng) events |= EV_RING;
+            if (counts.brk != FCounts.brk) {
+                events |= EV_BREAK;
+                AddErrors(CE_BREAK);
+            }
+            std::uint32_t errors = 0;
+            if (counts.frame != FCounts.frame) errors |= CE_FRAME;
+            if (counts.parity != FCounts.parity) errors |= CE_RXPARITY;
+            if (counts.overrun != FCounts.overrun) errors |= CE_OVERRUN;
+            if (counts.buf_overrun != FCounts.buf_overrun) errors |= CE_RXOVER;
+            if (errors) AddErrors(errors);
+            FCounts = counts;
+        }
+        if (events) Raise(events);
+    }
+
+    const int FFd;
+    const int FWakeFd;
+    std::thread FThread;
+    bool FStop = false;
+    bool FHasModem = false;
+    bool FHasCounts = false;
+    int FModem = 0;
+    serial_icounter_struct FCounts{};
+};
+
+std::string ReasonText(const std::string& Path, int e) {
+    std::string text = Path + ": " + std::strerror(e);
+    if (e == EACCES || e == EPERM) text += " (is the user in the dialout group?)";
+    return text;
+}
+
+TCommHandle Failed(std::uint32_t Code, std::string* Reason, std::string Text) {
+    if (Reason) *Reason = std::move(Text);
+    SetLastError(Code);
+    return nullptr;
+}
+
+}  // namespace
+
+TCommHandle OpenTermiosDevice(const std::string& Path, std::string* Reason) {
+    const int fd = open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        return Failed(ErrorFromErrno(e), Reason, ReasonText(Path, e));
+    }
+    auto fail = [&](std::uint32_t code, std::string text) {
+        close(fd);
+        return Failed(code, Reason, std::move(text));
+    };
+    if (!isatty(fd)) return fail(ERROR_FILE_NOT_FOUND, Path + ": not a serial device");
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        if (e == EWOULDBLOCK)
+            return fail(ERROR_ACCESS_DENIED, Path + ": in use by another program");
+        return fail(ErrorFromErrno(e), ReasonText(Path, e));
+    }
+    if (ioctl(fd, TIOCEXCL) != 0) {
+        const int e = errno;
+        return fail(ErrorFromErrno(e), ReasonText(Path, e));
+    }
+    termios t;
+    if (tcgetattr(fd, &t) != 0) {
+        const int e = errno;
+        ioctl(fd, TIOCNXCL);
+        return fail(ErrorFromErrno(e), ReasonText(Path, e));
+    }
+    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) {
+        const int e = errno;
+        ioctl(fd, TIOCNXCL);
+        return fail(ERROR_GEN_FAILURE, ReasonText(Path, e));
+    }
+    auto device = std::make_unique<TTermiosDevice>(fd, wakeFd);
+    device->StartThread();
+    return device;
+}
+
+}  // namespace keydec::comm

@@ -1,0 +1,25 @@
+// The serial device over a Linux tty (termios).
+//
+// Opened with O_NOCTTY | O_NONBLOCK | O_CLOEXEC and taken exclusively (TIOCEXCL and flock,
+// both released on close). Raw mode; speed, data bits, parity, stop bits, XON/XOFF and
+// RTS/CTS flow control from the control block; DTR, RTS and break by ioctl.
+//
+// A thread of the device polls the descriptor together with an eventfd: it fills the
+// receive queue while it has room and passes on a pending write while the tty takes bytes.
+// A full queue or a hung-up line takes the descriptor out of the poll set, so nothing spins.
+// Where the tty reports them (TIOCMGET, TIOCGICOUNT: real UARTs and most USB adapters, not
+// pseudo-terminals), line changes, breaks and line errors are looked at every 50 ms while
+// the event mask asks for them. EV_TXEMPTY is raised when the device has passed on a whole
+// write to the tty.
+#pragma once
+
+#include <string>
+
+#include "platform/comm/CommDevice.h"
+
+namespace keydec::comm {
+
+// Opens the tty at Path; see CreateCommFile for the failure results.
+TCommHandle OpenTermiosDevice(const std::string& Path, std::string* Reason);
+
+}  // namespace keydec::comm

@@ -1,0 +1,26 @@
+// TReadThread: the port worker that moves bytes from the driver's receive queue into the receive ring.
+// Created by TCommPort::OpenPort, stopped and destroyed by TCommPort::ClosePort.
+#pragma once
+
+#include "platform/comm/CommDevice.h"
+#include "platform/loop/Thread.h"
+#include "serial/CommPort.h"
+
+namespace keydec {
+
+class TReadThread final : public TThread {
+public:
+    explicit TReadThread(TCommPort* Port);
+    ~TReadThread() override;
+
+protected:
+    void Execute() override;
+
+private:
+    TCommPort* const FPort;
+    comm::TCommDevice* const FHandle;
+    TEvent FEvent{true};  // completion of FOverlapped
+    comm::TOverlapped FOverlapped;
+};
+
+}  // namespace keydec
