@@ -4,7 +4,7 @@ namespace keydec::cli {
 
 namespace {
 // Listed in the order the help shows them.
-const Command* const kCommands[] = {&kSummaryCommand, &kEventsCommand};
+const Command* const kCommands[] = {&kSummaryCommand, &kEventsCommand, &kReadCommand};
 }  // namespace
 
 std::span<const Command* const> AllCommands() { return kCommands; }

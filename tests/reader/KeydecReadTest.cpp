@@ -99,7 +99,9 @@ TEST(KeydecRead, EveryEndingOfTheDialogue) {
         SCOPED_TRACE(s.name);
         const Outcome o = runs[i].get();
         EXPECT_EQ(o.run.err, s.message);
-        if (s.requests >= 0) EXPECT_EQ(o.requests, s.requests);
+        if (s.requests >= 0) {
+            EXPECT_EQ(o.requests, s.requests);
+        }
         if (s.message.empty()) {
             EXPECT_EQ(o.run.status, 0);
             ASSERT_TRUE(o.loaded);
