@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include "app/shims/Skin.h"
 #include "app/shims/SkinControls.h"
@@ -14,8 +15,11 @@
 #include "app/shims/LoopPump.h"
 #include "image/KeyImage.h"
 #include "platform/loop/Timer.h"
+#include "serial/CommPort.h"
 
 namespace keydec {
+
+class MainReader;
 
 class TForm_Main : public TForm {
 public:
@@ -25,6 +29,7 @@ public:
     static constexpr int kHeightFull = 159;
 
     TForm_Main();
+    ~TForm_Main() override;
 
     // Drives the UI thread's own loop (Timer_TO, the port's hand-offs) from Qt's.
     LoopPump loopPump;
@@ -34,6 +39,7 @@ public:
     TbsSkinTextLabel bsSkinTextLabel1;
     TbsSkinButton bsSkinButton1;
     TbsSkinGauge bsSkinGauge1;
+    TCommPort CommPort1;
     TTimer Timer_TO;
     TbsSkinMessage bsSkinMessage1;
     TbsSkinOpenDialog bsSkinOpenDialog1;
@@ -57,6 +63,9 @@ public:
     void bsSkinButton3Click();
     void bsSkinButton4Click();
     void Timer_TOTimer();
+    void CommPort1Open(TCommPort* Sender, std::int32_t Error);
+    void CommPort1Close(TCommPort* Sender);
+    void CommPort1DataReceived(TCommPort* Sender, std::uint32_t Count);
 
     // Reads the key through the reading device on port COM<source>.
     void DeviceRead(int source);
@@ -67,6 +76,9 @@ public:
 
     // Shows an error box through bsSkinMessage1.
     void ShowError(const QString& text);
+
+private:
+    std::unique_ptr<MainReader> reader_;  // the dialogue with the reading device
 };
 
 extern TForm_Main* Form_Main;
