@@ -16,7 +16,9 @@ std::uint32_t GetLastError() { return lastError; }
 void SetLastError(std::uint32_t Code) { lastError = Code; }
 
 TCommDriver::TCommDriver(std::shared_ptr<std::mutex> Lock)
-    : FLock(std::move(Lock)), FRx(FRxCapacity) {}
+    : FLock(std::move(Lock)) {
+    FRx.resize(FRxCapacity);
+}
 
 TCommDriver::~TCommDriver() {
     std::lock_guard<std::mutex> lock(*FLock);

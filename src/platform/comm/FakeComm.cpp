@@ -170,6 +170,11 @@ void TFakeLine::Break() {
     if (FState->Device) FState->Device->Errors(CE_BREAK, EV_BREAK);
 }
 
+void TFakeLine::Signal(std::uint32_t Events) {
+    std::lock_guard<std::mutex> lock(*FState->Mutex);
+    if (FState->Device) FState->Device->Errors(0, Events);
+}
+
 void TFakeLine::HoldTransmitter(bool Hold) {
     std::lock_guard<std::mutex> lock(*FState->Mutex);
     FState->Hold = Hold;

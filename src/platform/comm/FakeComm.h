@@ -40,6 +40,8 @@ public:
     void SetRing(bool On);
     void LineError(std::uint32_t Errors);  // CE_ bits
     void Break();
+    // The device reports the EV_ bits Events together, as when they happen at one moment.
+    void Signal(std::uint32_t Events);
     void HoldTransmitter(bool Hold);
     void HangUp();
     // A line that is not present cannot be opened (ERROR_FILE_NOT_FOUND).

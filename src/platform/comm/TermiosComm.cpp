@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/comm/CommDriver.h"
+#include "platform/comm/TermiosSettings.h"
 #include "platform/comm/TermiosSpeed.h"
 
 namespace keydec::comm {
@@ -38,26 +39,6 @@ std::uint32_t ErrorFromErrno(int e) {
             return ERROR_DEVICE_NOT_CONNECTED;
         default:
             return ERROR_GEN_FAILURE;
-    }
-}
-
-speed_t StandardSpeed(std::uint32_t Baud) {
-    switch (Baud) {
-        case 110: return B110;
-        case 300: return B300;
-        case 600: return B600;
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        case 230400: return B230400;
-        case 460800: return B460800;
-        case 921600: return B921600;
-        default: return B0;
     }
 }
 
@@ -98,34 +79,7 @@ protected:
     std::uint32_t LineApply(const TDcb& Dcb) override {
         termios t;
         if (tcgetattr(FFd, &t) != 0) return ErrorFromErrno(errno);
-        cfmakeraw(&t);
-        t.c_cflag |= CLOCAL | CREAD;
-        t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-        static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
-        t.c_cflag |= sizes[Dcb.ByteSize - 5];
-        switch (Dcb.Parity) {
-            case ODDPARITY: t.c_cflag |= PARENB | PARODD; break;
-            case EVENPARITY: t.c_cflag |= PARENB; break;
-            case MARKPARITY: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-            case SPACEPARITY: t.c_cflag |= PARENB | CMSPAR; break;
-            default: break;
-        }
-        // One and a half stop bits exist only with 5 data bits, where CSTOPB gives them.
-        if (Dcb.StopBits != ONESTOPBIT) t.c_cflag |= CSTOPB;
-        t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
-        if (Dcb.Flags & DCB_OUTX) t.c_iflag |= IXON;
-        if (Dcb.Flags & DCB_INX) t.c_iflag |= IXOFF;
-        t.c_cc[VSTART] = static_cast<cc_t>(Dcb.XonChar);
-        t.c_cc[VSTOP] = static_cast<cc_t>(Dcb.XoffChar);
-        if ((Dcb.Flags & DCB_OUTX_CTS_FLOW) || Dcb.RtsControl() == CONTROL_HANDSHAKE)
-            t.c_cflag |= CRTSCTS;
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
-        const speed_t speed = StandardSpeed(Dcb.BaudRate);
-        if (speed != B0) {
-            cfsetispeed(&t, speed);
-            cfsetospeed(&t, speed);
-        }
+        const speed_t speed = TermiosFromDcb(Dcb, t);
         if (tcsetattr(FFd, TCSANOW, &t) != 0) return ErrorFromErrno(errno);
         if (speed == B0 && !SetOtherSpeed(FFd, Dcb.BaudRate)) return ErrorFromErrno(errno);
         return ERROR_SUCCESS;
