@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "image/ImageBuilder.h"
+#include "bench/WholeKeyRead.h"
 #include "tests/sim/SimProcess.h"
 
 namespace {
@@ -17,28 +17,8 @@ namespace {
 using namespace keydec;
 using Clock = std::chrono::steady_clock;
 
-// Bytes on the line for a whole key: probe, read command and 511 requests out; the probe
-// answer and 512 blocks back. Ten bits a byte at 9600 bit/s.
-constexpr double kLineBytes = 1 + 5 + 511 + 1 + 65536;
-constexpr double kLineSeconds = kLineBytes * 10 / 9600;
-
-KeyImage WholeKey() {
-    KeyImage image{};
-    for (std::size_t i = 0; i < image.size(); ++i)
-        image[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
-    return ImageBuilder(image).SetSignature().SetLengthWord(65535).Image();
-}
-
-void Report(benchmark::State& state, double wall, double cpu) {
-    state.SetIterationTime(wall);
-    state.counters["wall_s"] = wall;
-    state.counters["line_s"] = kLineSeconds;
-    state.counters["x_line"] = wall / kLineSeconds;
-    state.counters["cpu_pct"] = 100 * cpu / wall;
-}
-
 void BM_KeydecRead(benchmark::State& state) {
-    const KeyImage key = WholeKey();
+    const KeyImage key = bench::WholeKey();
     for (auto _ : state) {
         test::SimProcess sim(key, {});
         test::TempDir out;
@@ -50,7 +30,7 @@ void BM_KeydecRead(benchmark::State& state) {
             state.SkipWithError(("read failed: " + run.err).c_str());
             return;
         }
-        Report(state, wall, run.cpuSeconds);
+        bench::ReportRead(state, wall, run.cpuSeconds);
     }
 }
 BENCHMARK(BM_KeydecRead)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

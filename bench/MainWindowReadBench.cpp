@@ -13,7 +13,7 @@
 #include "app/U_main.h"
 #include "app/shims/Modal.h"
 #include "app/shims/TApplication.h"
-#include "image/ImageBuilder.h"
+#include "bench/WholeKeyRead.h"
 #include "platform/comm/CommOpen.h"
 #include "tests/sim/SimProcess.h"
 
@@ -21,9 +21,6 @@ namespace {
 
 using namespace keydec;
 using Clock = std::chrono::steady_clock;
-
-constexpr double kLineBytes = 1 + 5 + 511 + 1 + 65536;
-constexpr double kLineSeconds = kLineBytes * 10 / 9600;
 
 double CpuSeconds() {
     rusage u{};
@@ -33,10 +30,7 @@ double CpuSeconds() {
 }
 
 void BM_MainWindowRead(benchmark::State& state) {
-    KeyImage key{};
-    for (std::size_t i = 0; i < key.size(); ++i)
-        key[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
-    key = ImageBuilder(key).SetSignature().SetLengthWord(65535).Image();
+    const KeyImage key = bench::WholeKey();
 
     static int argc = 1;
     static char name[] = "MainWindowReadBench";
@@ -60,11 +54,7 @@ void BM_MainWindowRead(benchmark::State& state) {
             state.SkipWithError("read failed");
             return;
         }
-        state.SetIterationTime(wall);
-        state.counters["wall_s"] = wall;
-        state.counters["line_s"] = kLineSeconds;
-        state.counters["x_line"] = wall / kLineSeconds;
-        state.counters["cpu_pct"] = 100 * cpu / wall;
+        bench::ReportRead(state, wall, cpu);
     }
 }
 BENCHMARK(BM_MainWindowRead)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

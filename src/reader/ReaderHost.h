@@ -6,8 +6,7 @@
 
 namespace keydec {
 
-// Main window heights: the source row; with the progress bar; with everything.
-inline constexpr int kHeightSourceRow = 84;
+// Main window heights: with the progress bar; with everything.
 inline constexpr int kHeightProgress = 117;
 inline constexpr int kHeightFull = 159;
 
