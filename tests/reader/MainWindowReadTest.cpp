@@ -118,6 +118,9 @@ TEST_F(MainWindowReadTest, ASuccessfulReadOpensTheWindowFully) {
         EXPECT_EQ(m.bsSkinGauge1.MaxValue(), int(c.n));
         EXPECT_EQ(m.bsSkinGauge1.Value(), int(c.n));
         EXPECT_EQ(m.bsSkinGauge1.text(), "Считано ...100%");
+        // Drawn full, also for the one-point range of w = 5 (Qt draws an empty range empty).
+        EXPECT_LT(m.bsSkinGauge1.minimum(), m.bsSkinGauge1.maximum());
+        EXPECT_EQ(m.bsSkinGauge1.value(), m.bsSkinGauge1.maximum());
         EXPECT_TRUE(SameBlocks(m.Key_Image, device, 0, c.n + 1));
         EXPECT_TRUE(std::all_of(m.Key_Image.begin() + (c.n + 1) * kBlockSize, m.Key_Image.end(),
                                 [](auto b) { return b == kBefore; }));
