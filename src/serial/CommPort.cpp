@@ -287,11 +287,15 @@ void TCommPort::FlushInBuffer() {
 }
 
 void TCommPort::FlushOutBuffer() {
+    // The ring first, then the device: a write the worker starts in between sees the flush
+    // count change and aborts itself, one already pending is aborted here.
+    {
+        std::lock_guard<TCriticalSection> lock(FOutLock);
+        FWriteRequest.ResetEvent();
+        FOutCount = 0;
+        ++FOutFlushes;
+    }
     if (FHandle) FHandle->PurgeComm(comm::PURGE_TXABORT | comm::PURGE_TXCLEAR);
-    std::lock_guard<TCriticalSection> lock(FOutLock);
-    FWriteRequest.ResetEvent();
-    FOutCount = 0;
-    ++FOutFlushes;
 }
 
 template <class Change>
@@ -418,11 +422,16 @@ bool TCommPort::GetModemState(int Which) {
     std::uint32_t status = 0;
     if (!FHandle || !FHandle->GetCommModemStatus(status)) return false;
     switch (Which) {
-        case 1: return status & comm::MS_CTS_ON;
-        case 2: return status & comm::MS_DSR_ON;
-        case 3: return status & comm::MS_RING_ON;
-        case 4: return status & comm::MS_RLSD_ON;
-        default: return false;
+        case 1:
+            return status & comm::MS_CTS_ON;
+        case 2:
+            return status & comm::MS_DSR_ON;
+        case 3:
+            return status & comm::MS_RING_ON;
+        case 4:
+            return status & comm::MS_RLSD_ON;
+        default:
+            return false;
     }
 }
 

@@ -165,8 +165,7 @@ public:
     void BitsWarning();
 
     // The device events the status worker waits for; read at each open.
-    TEventStates MonitorEvents{evRxChar, evTxEmpty, evCTS, evDSR, evRlsd,
-                               evBreak,  evError,   evRing};
+    TEventStates MonitorEvents{evRxChar, evTxEmpty, evCTS, evDSR, evRlsd, evBreak, evError, evRing};
 
     // Lines.
     bool GetDTR() const { return FDTR; }

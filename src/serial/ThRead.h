@@ -1,5 +1,5 @@
-// TReadThread: the port worker that moves bytes from the driver's receive queue into the receive ring.
-// Created by TCommPort::OpenPort, stopped and destroyed by TCommPort::ClosePort.
+// TReadThread: the port worker that moves bytes from the driver's receive queue into the receive
+// ring. Created by TCommPort::OpenPort, stopped and destroyed by TCommPort::ClosePort.
 #pragma once
 
 #include "platform/comm/CommDevice.h"

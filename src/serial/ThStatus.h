@@ -1,5 +1,6 @@
-// TStatusThread: the port worker that waits for the device's events, keeps the input line states and wakes the other workers.
-// Created by TCommPort::OpenPort, stopped and destroyed by TCommPort::ClosePort.
+// TStatusThread: the port worker that waits for the device's events, keeps the input line states
+// and wakes the other workers. Created by TCommPort::OpenPort, stopped and destroyed by
+// TCommPort::ClosePort.
 #pragma once
 
 #include "platform/comm/CommDevice.h"

@@ -44,6 +44,13 @@ void TWriteThread::Execute() {
             std::uint32_t sent = 0;
             bool ok = FHandle->WriteFile(FPort->FOutBuffer.get() + start, n, sent, FOverlapped);
             if (!ok && comm::GetLastError() == comm::ERROR_IO_PENDING) {
+                bool flushed;
+                {
+                    std::lock_guard<TCriticalSection> lock(FPort->FOutLock);
+                    flushed = FPort->FOutFlushes != flushes;
+                }
+                // These bytes were flushed while the write started.
+                if (flushed) FHandle->PurgeComm(comm::PURGE_TXABORT);
                 ok = FHandle->GetOverlappedResult(FOverlapped, sent, true);
                 if (ok) FEvent.ResetEvent();
             }

@@ -1,6 +1,4 @@
 // The port component on the in-memory line.
-#include "serial/CommPort.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include "../platform/comm/PtyPair.h"
 #include "PortTestSupport.h"
 #include "platform/comm/FakeComm.h"
+#include "serial/CommPort.h"
 
 namespace keydec {
 namespace {
@@ -94,8 +93,8 @@ TEST(CommPortDefaultsTest, SettersStoreOnlyWhatTheyAccept) {
     struct {
         std::uint32_t InSize;
         std::uint16_t Asked, Stored;
-    } const limits[] = {{2048, 5000, 2048}, {100000, 5000, 5000}, {100000, 65535, 65535},
-                        {100, 1024, 100}};
+    } const limits[] = {
+        {2048, 5000, 2048}, {100000, 5000, 5000}, {100000, 65535, 65535}, {100, 1024, 100}};
     for (const auto& c : limits) {
         port.SetIBuffSize(c.InSize);
         port.SetXoffLim(c.Asked);
@@ -121,10 +120,9 @@ TEST_F(CommPortTest, OpeningConfiguresTheDeviceInOrderAndThenDrivesTheLines) {
 
     auto calls = Line.Calls();
     const std::vector<std::string> expected = {
-        "SetupComm 2048 4096", "SetCommTimeouts", "SetCommState", "SetCommState",
-        "SetCommState",        "SetCommState",    "SetCommState", "SetCommState",
-        "SetCommState",        "SetCommState",    "SetCommState", "SetCommState",
-        "SetCommMask 509"};
+        "SetupComm 2048 4096", "SetCommTimeouts", "SetCommState",   "SetCommState", "SetCommState",
+        "SetCommState",        "SetCommState",    "SetCommState",   "SetCommState", "SetCommState",
+        "SetCommState",        "SetCommState",    "SetCommMask 509"};
     ASSERT_GE(calls.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + expected.size()), expected);
     auto setDtr = std::find(calls.begin(), calls.end(), "EscapeCommFunction 5");
@@ -260,6 +258,7 @@ TEST_F(CommPortTest, PutBlockTakesWhatFitsAndSendsItInTwoPiecesAcrossTheEnd) {
     Line.HoldTransmitter(false);
     ASSERT_TRUE(Line.WaitSent(4096, 2s));
     EXPECT_EQ(Line.TakeSent(), big.substr(0, 4096));
+    ASSERT_TRUE(PumpUntil([&] { return Port.GetOutBuffUsed() == 0; }));
 
     // The start is at 4096 - 4096 = 0 now; move it to 4000 first.
     ASSERT_EQ(Port.PutBlock(big.data(), 4000), 4000u);
@@ -268,7 +267,8 @@ TEST_F(CommPortTest, PutBlockTakesWhatFitsAndSendsItInTwoPiecesAcrossTheEnd) {
     Line.TakeSent();
     Line.HoldTransmitter(true);
     ASSERT_EQ(Port.PutBlock(big.data(), 50), 50u);
-    ASSERT_TRUE(PumpUntil([&] { return !Writes(Line).empty() && Writes(Line).back() == "WriteFile 50"; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !Writes(Line).empty() && Writes(Line).back() == "WriteFile 50"; }));
     Line.ClearCalls();
     EXPECT_EQ(Port.PutBlock(big.data() + 50, 100), 100u) << "46 bytes up to the end, 54 from 0";
     Line.HoldTransmitter(false);

@@ -15,8 +15,7 @@ constexpr std::uint32_t kLineErrors = CE_RXOVER | CE_OVERRUN | CE_RXPARITY | CE_
 std::uint32_t GetLastError() { return lastError; }
 void SetLastError(std::uint32_t Code) { lastError = Code; }
 
-TCommDriver::TCommDriver(std::shared_ptr<std::mutex> Lock)
-    : FLock(std::move(Lock)) {
+TCommDriver::TCommDriver(std::shared_ptr<std::mutex> Lock) : FLock(std::move(Lock)) {
     FRx.resize(FRxCapacity);
 }
 
@@ -74,12 +73,11 @@ bool TCommDriver::GetCommState(TDcb& Dcb) {
 bool TCommDriver::SetCommState(const TDcb& Dcb) {
     std::lock_guard<std::mutex> lock(*FLock);
     LineTrace("SetCommState");
-    const bool valid = Dcb.BaudRate > 0 && Dcb.ByteSize >= 5 && Dcb.ByteSize <= 8 &&
-                       Dcb.Parity <= SPACEPARITY && Dcb.StopBits <= TWOSTOPBITS &&
-                       !(Dcb.ByteSize == 5 && Dcb.StopBits == TWOSTOPBITS) &&
-                       !(Dcb.ByteSize != 5 && Dcb.StopBits == ONE5STOPBITS) &&
-                       Dcb.DtrControl() <= CONTROL_HANDSHAKE &&
-                       Dcb.RtsControl() <= CONTROL_HANDSHAKE;
+    const bool valid =
+        Dcb.BaudRate > 0 && Dcb.ByteSize >= 5 && Dcb.ByteSize <= 8 && Dcb.Parity <= SPACEPARITY &&
+        Dcb.StopBits <= TWOSTOPBITS && !(Dcb.ByteSize == 5 && Dcb.StopBits == TWOSTOPBITS) &&
+        !(Dcb.ByteSize != 5 && Dcb.StopBits == ONE5STOPBITS) &&
+        Dcb.DtrControl() <= CONTROL_HANDSHAKE && Dcb.RtsControl() <= CONTROL_HANDSHAKE;
     if (!valid) return Fail(ERROR_INVALID_PARAMETER);
     if (FHungUp) return Fail(ERROR_DEVICE_NOT_CONNECTED);
     if (const std::uint32_t code = LineApply(Dcb)) return Fail(code);
@@ -98,11 +96,10 @@ bool TCommDriver::SetCommTimeouts(const TCommTimeouts& Timeouts) {
     std::lock_guard<std::mutex> lock(*FLock);
     LineTrace("SetCommTimeouts");
     // Only the zero time-outs (no transfer ever times out) are implemented.
-    const bool zero = Timeouts.ReadIntervalTimeout == 0 &&
-                      Timeouts.ReadTotalTimeoutMultiplier == 0 &&
-                      Timeouts.ReadTotalTimeoutConstant == 0 &&
-                      Timeouts.WriteTotalTimeoutMultiplier == 0 &&
-                      Timeouts.WriteTotalTimeoutConstant == 0;
+    const bool zero =
+        Timeouts.ReadIntervalTimeout == 0 && Timeouts.ReadTotalTimeoutMultiplier == 0 &&
+        Timeouts.ReadTotalTimeoutConstant == 0 && Timeouts.WriteTotalTimeoutMultiplier == 0 &&
+        Timeouts.WriteTotalTimeoutConstant == 0;
     return zero ? Succeed() : Fail(ERROR_INVALID_PARAMETER);
 }
 
@@ -282,8 +279,7 @@ bool TCommDriver::PurgeComm(std::uint32_t Flags) {
         FReadOv = nullptr;
     }
     if (Flags & PURGE_RXCLEAR) FRxHead = FRxSize = 0;
-    if (Flags & (PURGE_TXCLEAR | PURGE_RXCLEAR))
-        LinePurge(Flags & (PURGE_TXCLEAR | PURGE_RXCLEAR));
+    if (Flags & (PURGE_TXCLEAR | PURGE_RXCLEAR)) LinePurge(Flags & (PURGE_TXCLEAR | PURGE_RXCLEAR));
     if (!FHungUp) LineKick();
     return Succeed();
 }

@@ -74,13 +74,26 @@ protected:
     }
     std::uint32_t LineEscape(std::uint32_t Function) override {
         switch (Function) {
-            case SETDTR: FState->Dtr = true; break;
-            case CLRDTR: FState->Dtr = false; break;
-            case SETRTS: FState->Rts = true; break;
-            case CLRRTS: FState->Rts = false; break;
-            case SETBREAK: FState->Brk = true; break;
-            case CLRBREAK: FState->Brk = false; break;
-            default: return ERROR_INVALID_PARAMETER;
+            case SETDTR:
+                FState->Dtr = true;
+                break;
+            case CLRDTR:
+                FState->Dtr = false;
+                break;
+            case SETRTS:
+                FState->Rts = true;
+                break;
+            case CLRRTS:
+                FState->Rts = false;
+                break;
+            case SETBREAK:
+                FState->Brk = true;
+                break;
+            case CLRBREAK:
+                FState->Brk = false;
+                break;
+            default:
+                return ERROR_INVALID_PARAMETER;
         }
         return ERROR_SUCCESS;
     }
@@ -139,8 +152,7 @@ std::string TFakeLine::TakeSent() {
 
 bool TFakeLine::WaitSent(std::size_t Count, std::chrono::milliseconds Timeout) {
     std::unique_lock<std::mutex> lock(*FState->Mutex);
-    return FState->SentCond.wait_for(lock, Timeout,
-                                     [&] { return FState->Sent.size() >= Count; });
+    return FState->SentCond.wait_for(lock, Timeout, [&] { return FState->Sent.size() >= Count; });
 }
 
 namespace {

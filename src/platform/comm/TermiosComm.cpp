@@ -57,7 +57,9 @@ public:
         LineApply(State());
     }
 
-    void StartThread() { FThread = std::thread([this] { Run(); }); }
+    void StartThread() {
+        FThread = std::thread([this] { Run(); });
+    }
 
     ~TTermiosDevice() override {
         {
@@ -89,13 +91,30 @@ protected:
         int bits = 0;
         int rc = 0;
         switch (Function) {
-            case SETDTR: bits = TIOCM_DTR; rc = ioctl(FFd, TIOCMBIS, &bits); break;
-            case CLRDTR: bits = TIOCM_DTR; rc = ioctl(FFd, TIOCMBIC, &bits); break;
-            case SETRTS: bits = TIOCM_RTS; rc = ioctl(FFd, TIOCMBIS, &bits); break;
-            case CLRRTS: bits = TIOCM_RTS; rc = ioctl(FFd, TIOCMBIC, &bits); break;
-            case SETBREAK: rc = ioctl(FFd, TIOCSBRK); break;
-            case CLRBREAK: rc = ioctl(FFd, TIOCCBRK); break;
-            default: return ERROR_INVALID_PARAMETER;
+            case SETDTR:
+                bits = TIOCM_DTR;
+                rc = ioctl(FFd, TIOCMBIS, &bits);
+                break;
+            case CLRDTR:
+                bits = TIOCM_DTR;
+                rc = ioctl(FFd, TIOCMBIC, &bits);
+                break;
+            case SETRTS:
+                bits = TIOCM_RTS;
+                rc = ioctl(FFd, TIOCMBIS, &bits);
+                break;
+            case CLRRTS:
+                bits = TIOCM_RTS;
+                rc = ioctl(FFd, TIOCMBIC, &bits);
+                break;
+            case SETBREAK:
+                rc = ioctl(FFd, TIOCSBRK);
+                break;
+            case CLRBREAK:
+                rc = ioctl(FFd, TIOCCBRK);
+                break;
+            default:
+                return ERROR_INVALID_PARAMETER;
         }
         return rc == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
     }

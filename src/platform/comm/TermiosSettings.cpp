@@ -4,23 +4,16 @@ namespace keydec::comm {
 namespace {
 
 speed_t StandardSpeed(std::uint32_t Baud) {
-    switch (Baud) {
-        case 110: return B110;
-        case 300: return B300;
-        case 600: return B600;
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        case 230400: return B230400;
-        case 460800: return B460800;
-        case 921600: return B921600;
-        default: return B0;
-    }
+    static const struct {
+        std::uint32_t Baud;
+        speed_t Speed;
+    } speeds[] = {{110, B110},       {300, B300},      {600, B600},       {1200, B1200},
+                  {2400, B2400},     {4800, B4800},    {9600, B9600},     {19200, B19200},
+                  {38400, B38400},   {57600, B57600},  {115200, B115200}, {230400, B230400},
+                  {460800, B460800}, {921600, B921600}};
+    for (const auto& s : speeds)
+        if (s.Baud == Baud) return s.Speed;
+    return B0;
 }
 
 }  // namespace
@@ -32,11 +25,20 @@ speed_t TermiosFromDcb(const TDcb& Dcb, termios& T) {
     static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
     T.c_cflag |= Dcb.ByteSize >= 5 && Dcb.ByteSize <= 8 ? sizes[Dcb.ByteSize - 5] : CS8;
     switch (Dcb.Parity) {
-        case ODDPARITY: T.c_cflag |= PARENB | PARODD; break;
-        case EVENPARITY: T.c_cflag |= PARENB; break;
-        case MARKPARITY: T.c_cflag |= PARENB | CMSPAR | PARODD; break;
-        case SPACEPARITY: T.c_cflag |= PARENB | CMSPAR; break;
-        default: break;
+        case ODDPARITY:
+            T.c_cflag |= PARENB | PARODD;
+            break;
+        case EVENPARITY:
+            T.c_cflag |= PARENB;
+            break;
+        case MARKPARITY:
+            T.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case SPACEPARITY:
+            T.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            break;
     }
     // One and a half stop bits exist only with 5 data bits, where CSTOPB gives them.
     if (Dcb.StopBits != ONESTOPBIT) T.c_cflag |= CSTOPB;

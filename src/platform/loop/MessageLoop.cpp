@@ -94,8 +94,7 @@ void TMessageLoop::FireDueTimers() {
         auto registered = [&] {
             return std::find(FTimers.begin(), FTimers.end(), timer) != FTimers.end();
         };
-        if (!registered() || !timer->Running() || timer->FInHandler || timer->FDue > now)
-            continue;
+        if (!registered() || !timer->Running() || timer->FInHandler || timer->FDue > now) continue;
         const auto interval = std::chrono::milliseconds(timer->FInterval);
         timer->FDue += interval;
         if (timer->FDue <= now) timer->FDue = now + interval;  // merge missed ticks

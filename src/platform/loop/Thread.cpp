@@ -11,7 +11,9 @@ TThread::~TThread() {
     }
 }
 
-void TThread::Start() { FThread = std::thread([this] { Run(); }); }
+void TThread::Start() {
+    FThread = std::thread([this] { Run(); });
+}
 
 void TThread::Run() {
     try {

@@ -1,11 +1,10 @@
 // The device semantics every line shares, shown on the in-memory line.
-#include "platform/comm/CommDriver.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "platform/comm/CommDriver.h"
 #include "platform/comm/CommOpen.h"
 #include "platform/comm/FakeComm.h"
 
@@ -157,8 +156,11 @@ TEST_F(CommDriverTest, TheControlBlockIsCheckedAndItsControlModesDriveTheLines) 
     struct {
         std::uint8_t ByteSize, StopBits;
         bool Valid;
-    } const cases[] = {{5, TWOSTOPBITS, false}, {8, ONE5STOPBITS, false}, {5, ONE5STOPBITS, true},
-                       {4, ONESTOPBIT, false},  {6, TWOSTOPBITS, true}};
+    } const cases[] = {{5, TWOSTOPBITS, false},
+                       {8, ONE5STOPBITS, false},
+                       {5, ONE5STOPBITS, true},
+                       {4, ONESTOPBIT, false},
+                       {6, TWOSTOPBITS, true}};
     for (const auto& c : cases) {
         TDcb before = Line.State();
         TDcb next = before;

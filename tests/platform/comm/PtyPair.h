@@ -37,7 +37,8 @@ public:
     }
 
     // Writes all of Bytes, waiting while the pty is full; false after Timeout.
-    bool Write(std::string_view Bytes, std::chrono::milliseconds Timeout = std::chrono::seconds(5)) {
+    bool Write(std::string_view Bytes,
+               std::chrono::milliseconds Timeout = std::chrono::seconds(5)) {
         const auto deadline = std::chrono::steady_clock::now() + Timeout;
         while (!Bytes.empty()) {
             const ssize_t n = write(Master, Bytes.data(), Bytes.size());
@@ -51,7 +52,8 @@ public:
     }
 
     // Reads until Count bytes have come or Timeout has passed.
-    std::string Read(std::size_t Count, std::chrono::milliseconds Timeout = std::chrono::seconds(5)) {
+    std::string Read(std::size_t Count,
+                     std::chrono::milliseconds Timeout = std::chrono::seconds(5)) {
         const auto deadline = std::chrono::steady_clock::now() + Timeout;
         std::string got;
         char buf[4096];

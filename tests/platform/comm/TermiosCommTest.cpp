@@ -1,6 +1,4 @@
 // The termios device over a real pseudo-terminal.
-#include "platform/comm/TermiosComm.h"
-
 #include <gtest/gtest.h>
 #include <termios.h>
 
@@ -9,6 +7,7 @@
 
 #include "PtyPair.h"
 #include "platform/comm/CommOpen.h"
+#include "platform/comm/TermiosComm.h"
 #include "platform/comm/TermiosSettings.h"
 
 namespace keydec::comm {

@@ -1,17 +1,16 @@
-#include "platform/loop/MessageLoop.h"
-
 #include <gtest/gtest.h>
 #include <time.h>
 
 #include <atomic>
-#include <memory>
-#include <mutex>
-#include <string>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
+#include "platform/loop/MessageLoop.h"
 #include "platform/loop/Timer.h"
 
 namespace keydec {

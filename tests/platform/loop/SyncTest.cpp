@@ -1,11 +1,11 @@
-#include "platform/loop/Sync.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include "platform/loop/Sync.h"
 
 namespace keydec {
 namespace {

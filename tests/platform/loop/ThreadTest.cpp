@@ -1,11 +1,11 @@
-#include "platform/loop/Thread.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <stdexcept>
+
+#include "platform/loop/Thread.h"
 
 namespace keydec {
 namespace {
