@@ -23,8 +23,8 @@ void BM_KeydecRead(benchmark::State& state) {
         test::SimProcess sim(key, {});
         test::TempDir out;
         const auto start = Clock::now();
-        const auto run = test::RunProgram({test::KeydecProgram(), "read", "--port",
-                                           sim.DevicePath(), "-o", out / "key.512"});
+        const auto run = test::RunProgram(
+            {test::KeydecProgram(), "read", "--port", sim.DevicePath(), "-o", out / "key.512"});
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         if (run.status != 0 || sim.CountLog("request ") != 511) {
             state.SkipWithError(("read failed: " + run.err).c_str());

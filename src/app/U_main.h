@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/shims/LoopPump.h"
 #include "app/shims/Skin.h"
 #include "app/shims/SkinControls.h"
 #include "app/shims/SkinDialogs.h"
 #include "app/shims/TForm.h"
-#include "app/shims/LoopPump.h"
 #include "image/KeyImage.h"
 #include "platform/loop/Timer.h"
 #include "serial/CommPort.h"

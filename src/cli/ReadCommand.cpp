@@ -1,6 +1,6 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,8 +99,8 @@ int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& 
     }
     if (const auto failure = SaveImageFile(gPartial, image)) {
         DropPartial();
-        err << "keydec: " << target.string() << ": " << failure->message << " ("
-            << failure->reason << ")\n";
+        err << "keydec: " << target.string() << ": " << failure->message << " (" << failure->reason
+            << ")\n";
         return kExitOutput;
     }
     std::error_code ec;

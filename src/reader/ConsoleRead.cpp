@@ -109,8 +109,8 @@ ReadOutcome ReadKeyOnConsole(const PortChoice& port, KeyImage& image, std::ostre
         ConfigureReaderPort(CommPort1);
         CommPortLink link(CommPort1);
         ConsoleHost host(Timer_TO, messages, progress);
-        ReaderDialogue dialogue({TO_Ticks, Wait_Reply, Wait_Open, Wait_Block, In_Time, image},
-                                link, host);
+        ReaderDialogue dialogue({TO_Ticks, Wait_Reply, Wait_Open, Wait_Block, In_Time, image}, link,
+                                host);
         ConnectReaderPort(CommPort1, dialogue);
         Timer_TO.OnTimer = [&dialogue](TTimer*) { dialogue.Timer_TOTimer(); };
         outcome = dialogue.DeviceRead(number);

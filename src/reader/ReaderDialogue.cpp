@@ -76,8 +76,7 @@ ReadOutcome ReaderDialogue::DeviceRead(int source) {
     if (!opened) return Fail(ReadOutcome::CannotOpenPort, kMsgCannotOpenPort);
 
     port_.FlushInBuffer();
-    if (!Wait(v_.Wait_Reply, [&] { Send({kProbe}); }))
-        return Fail(ReadOutcome::NoLink, kMsgNoLink);
+    if (!Wait(v_.Wait_Reply, [&] { Send({kProbe}); })) return Fail(ReadOutcome::NoLink, kMsgNoLink);
     if (static_cast<std::uint8_t>(port_.GetChar()) != kKeyPresent)
         return Fail(ReadOutcome::NoKey, kMsgNoKey);
 

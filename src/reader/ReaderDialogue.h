@@ -49,7 +49,9 @@ struct DialogueState {
     bool In_Time = false;
     KeyImage Key_Image{};
 
-    DialogueVars Vars() { return {TO_Ticks, Wait_Reply, Wait_Open, Wait_Block, In_Time, Key_Image}; }
+    DialogueVars Vars() {
+        return {TO_Ticks, Wait_Reply, Wait_Open, Wait_Block, In_Time, Key_Image};
+    }
 };
 
 // How a device read ended; each failure has shown its message.

@@ -10,8 +10,7 @@ constexpr std::uint8_t kProbe = 0x00;
 constexpr std::uint8_t kNextBlock = 0x02;
 }  // namespace
 
-SimDevice::SimDevice(const KeyImage& image, SimFaults faults)
-    : image_(image), faults_(faults) {}
+SimDevice::SimDevice(const KeyImage& image, SimFaults faults) : image_(image), faults_(faults) {}
 
 SimReply SimDevice::Feed(std::uint8_t byte) {
     if (faults_.silent) return {};

@@ -31,7 +31,7 @@ struct SimFaults {
 struct SimReply {
     enum class Kind { None, Probe, Block, Hangup };
     Kind kind = Kind::None;
-    int request = -1;  // for Block and Hangup: 0 for the read command, j for the j-th request
+    int request = -1;    // for Block and Hangup: 0 for the read command, j for the j-th request
     unsigned block = 0;  // for Block: the block number sent
     std::vector<std::uint8_t> bytes;
     // Sent in one piece, so that the reader finds all of it at once (a 129-byte answer must
@@ -50,7 +50,7 @@ private:
 
     KeyImage image_;
     SimFaults faults_;
-    unsigned commandBytes_ = 0;    // bytes of the read command matched so far
+    unsigned commandBytes_ = 0;     // bytes of the read command matched so far
     std::optional<unsigned> next_;  // the request number the next 0x02 will have
 };
 

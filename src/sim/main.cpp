@@ -111,8 +111,8 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Options& o) {
                    a == "--hangup-at") {
             const auto v = number();
             if (!v || *v >= kBlocks) return bad + " (a request number 0 to 511)";
-            auto& slot = a == "--stop-at"      ? o.faults.stopAt
-                         : a == "--long-block" ? o.faults.longBlockAt
+            auto& slot = a == "--stop-at"       ? o.faults.stopAt
+                         : a == "--long-block"  ? o.faults.longBlockAt
                          : a == "--short-block" ? o.faults.shortBlockAt
                                                 : o.faults.hangupAt;
             slot = *v;
@@ -201,8 +201,8 @@ int Serve(PtyLine& line, SimDevice& device, const Options& o, const sigset_t& wa
                         std::fprintf(stderr, "probe: %zu byte(s)\n", r.bytes.size());
                         break;
                     case SimReply::Kind::Block:
-                        std::fprintf(stderr, "%s: block %u, %zu bytes\n", Describe(r.request).c_str(),
-                                     r.block, r.bytes.size());
+                        std::fprintf(stderr, "%s: block %u, %zu bytes\n",
+                                     Describe(r.request).c_str(), r.block, r.bytes.size());
                         break;
                     case SimReply::Kind::Hangup:
                         std::fprintf(stderr, "%s: hang-up\n", Describe(r.request).c_str());
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
     sigset_t waitMask;
     sigprocmask(SIG_BLOCK, &stops, &waitMask);
-    struct sigaction quiet{};
+    struct sigaction quiet {};
     quiet.sa_handler = [](int) {};
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &quiet, nullptr);
 

@@ -65,8 +65,8 @@ Outcome RunScenario(const Scenario& s) {
     TempDir out;
     const fs::path target = out / "key.512";
     Outcome o;
-    o.run = RunProgram(
-        {KeydecProgram(), "read", "--port", sim.DevicePath(), "-o", target.string()});
+    o.run =
+        RunProgram({KeydecProgram(), "read", "--port", sim.DevicePath(), "-o", target.string()});
     o.requests = sim.CountLog("request ");
     o.files = FilesIn(out.Path());
     o.loaded = fs::exists(target) && !LoadImageFile(target, o.image);
@@ -80,13 +80,19 @@ TEST(KeydecRead, EveryEndingOfTheDialogue) {
         {"w = 5: one request", DeviceKey(5), {}, "", 1, 2},
         {"several bytes answer the probe", DeviceKey(20), {"--probe-extra=4"}, "", 2, 3},
         {"no answer", DeviceKey(312), {"--silent"}, "Нет связи с УСИ !\n", 0},
-        {"probe answered 00", DeviceKey(312), {"--probe-answer=00"},
-         "Ключ не вставлен в УСИ !\n", 0},
+        {"probe answered 00",
+         DeviceKey(312),
+         {"--probe-answer=00"},
+         "Ключ не вставлен в УСИ !\n",
+         0},
         {"no block 0", DeviceKey(312), {"--stop-at=0"}, "Ошибка связи с УСИ !\n", 0},
         {"AA 54", DeviceKey(312), {"--bad-signature"}, "Ключ не идентифицирован !\n", 0},
         {"w = 4", DeviceKey(4), {}, "Неправильная длина данных !\n", 0},
-        {"no answer to request 3 of 10", DeviceKey(105), {"--stop-at=3"},
-         "Ошибка связи с УСИ !\n", 3},
+        {"no answer to request 3 of 10",
+         DeviceKey(105),
+         {"--stop-at=3"},
+         "Ошибка связи с УСИ !\n",
+         3},
         {"129 bytes", DeviceKey(105), {"--long-block=2"}, "Ошибка связи с УСИ !\n", 2},
         {"127 bytes", DeviceKey(105), {"--short-block=1"}, "Ошибка связи с УСИ !\n", 1},
         {"hang-up mid-read", DeviceKey(105), {"--hangup-at=4"}, "Ошибка связи с УСИ !\n", -1},
@@ -131,9 +137,8 @@ TEST(KeydecRead, PortNumberAndProgressOnATerminal) {
     const KeyImage device = DeviceKey(312);
     SimProcess sim(device, {"--no-pace"});
     TempDir out;
-    const ProgramRun run =
-        RunProgram({KeydecProgram(), "read", "--port", "2", "-o", out / "k.512"},
-                   {"KEYDEC_COM2=" + sim.DevicePath()}, true);
+    const ProgramRun run = RunProgram({KeydecProgram(), "read", "--port", "2", "-o", out / "k.512"},
+                                      {"KEYDEC_COM2=" + sim.DevicePath()}, true);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Считано ...0%"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Считано ...100%"), std::string::npos) << run.err;

@@ -2,7 +2,6 @@
 // against keydec-sim on a real pseudo-terminal.
 
 #include <QEvent>
-
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -143,13 +142,25 @@ TEST_F(MainWindowReadTest, EachFaultEndsInItsOwnMessage) {
     };
     const Case cases[] = {
         {"never answers", 312, {"--silent"}, "Нет связи с УСИ !", true, 84, 0, -1},
-        {"probe answer 00", 312, {"--probe-answer=00"}, "Ключ не вставлен в УСИ !", true, 84,
-         0, -1},
+        {"probe answer 00",
+         312,
+         {"--probe-answer=00"},
+         "Ключ не вставлен в УСИ !",
+         true,
+         84,
+         0,
+         -1},
         {"no block 0", 312, {"--stop-at=0"}, "Ошибка связи с УСИ !", true, 84, 0, -1},
         {"AA 54", 312, {"--bad-signature"}, "Ключ не идентифицирован !", true, 84, 1, -1},
         {"w = 4", 4, {}, "Неправильная длина данных !", true, 84, 1, -1},
-        {"no answer to request 3 of 10", 105, {"--stop-at=3"}, "Ошибка связи с УСИ !", false,
-         117, 3, 4},
+        {"no answer to request 3 of 10",
+         105,
+         {"--stop-at=3"},
+         "Ошибка связи с УСИ !",
+         false,
+         117,
+         3,
+         4},
         {"129 bytes", 105, {"--long-block=5"}, "Ошибка связи с УСИ !", false, 117, 5, 6},
         {"hang-up mid-read", 105, {"--hangup-at=6"}, "Ошибка связи с УСИ !", false, 117, 6, 7},
     };

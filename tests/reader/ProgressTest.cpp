@@ -1,6 +1,6 @@
-#include "reader/Progress.h"
-
 #include <gtest/gtest.h>
+
+#include "reader/Progress.h"
 
 namespace keydec {
 namespace {

@@ -2,8 +2,6 @@
 // protocol logic and are delivered as data events in pieces, the way a port hands them over;
 // time passes only in 100 ms ticks while nothing else is pending.
 
-#include "reader/ReaderDialogue.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "image/ImageBuilder.h"
+#include "reader/ReaderDialogue.h"
 #include "sim/SimDevice.h"
 
 namespace keydec {
@@ -83,8 +82,10 @@ public:
     void ShowError(std::string_view text) override { log.push_back("box " + std::string(text)); }
     void SetTimerEnabled(bool e) override {
         timer_ = e;
-        if (e) ticks_ = 0;
-        else ticksInLastWait = ticks_;
+        if (e)
+            ticks_ = 0;
+        else
+            ticksInLastWait = ticks_;
     }
     void ProcessMessages() override {
         ++processed_;
@@ -149,7 +150,7 @@ struct Result {
 constexpr std::uint8_t kBefore = 0x5C;  // what the image held before the read
 
 Result Read(const KeyImage& device, SimFaults faults = {}, bool openFails = false,
-         std::size_t piece = 50) {
+            std::size_t piece = 50) {
     DialogueState state;
     state.Key_Image.fill(kBefore);
     ScriptedLine line(device, faults);
@@ -158,7 +159,7 @@ Result Read(const KeyImage& device, SimFaults faults = {}, bool openFails = fals
     ReaderDialogue dialogue(state.Vars(), line, line);
     line.Attach(dialogue);
     const ReadOutcome outcome = dialogue.DeviceRead(2);
-    return {outcome, line.log, line.values, state.Key_Image, line.ticksInLastWait,
+    return {outcome,       line.log,      line.values, state.Key_Image, line.ticksInLastWait,
             line.requests, line.comNumber};
 }
 
@@ -189,8 +190,8 @@ TEST(ReaderDialogue, ReadsAsManyBlocksAsTheLengthWordNeeds) {
         EXPECT_TRUE(SameBlocks(r.image, device, 0, c.n + 1));
         EXPECT_TRUE(Untouched(r.image, c.n + 1));
         const std::string range = "range 1.." + std::to_string(c.n);
-        EXPECT_THAT(r.log, ElementsAre("open", "disabled", range, "height 117", "close",
-                                       "enabled", "height 159"));
+        EXPECT_THAT(r.log, ElementsAre("open", "disabled", range, "height 117", "close", "enabled",
+                                       "height 159"));
         std::vector<int> values;
         for (int v = 1; v <= int(c.n) + 1; ++v) values.push_back(v);
         EXPECT_EQ(r.values, values);
@@ -221,23 +222,61 @@ TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
     };
     const std::string no = "box Нет связи с УСИ !";
     const Case cases[] = {
-        {"port cannot be opened", good, {}, true, ReadOutcome::CannotOpenPort,
-         {"port box", "box Не могу открыть выбранный порт !"}, 0},
-        {"no answer to the probe", good, silent, false, ReadOutcome::NoLink,
-         {"open", "disabled", no, "close", "enabled"}, 0},
-        {"probe answered 0x00", good, noKey, false, ReadOutcome::NoKey,
-         {"open", "disabled", "box Ключ не вставлен в УСИ !", "close", "enabled"}, 0},
-        {"no block 0", good, noBlockZero, false, ReadOutcome::NoBlockZero,
-         {"open", "disabled", "box Ошибка связи с УСИ !", "close", "enabled"}, 0},
-        {"127 bytes of block 0", good, short0, false, ReadOutcome::NoBlockZero,
-         {"open", "disabled", "box Ошибка связи с УСИ !", "close", "enabled"}, 0},
-        {"length word 4", shortKey, {}, false, ReadOutcome::BadLength,
-         {"open", "disabled", "box Неправильная длина данных !", "close", "enabled"}, 1},
-        {"no answer to request 3 of 10", good, stopAt3, false, ReadOutcome::LinkLost,
+        {"port cannot be opened",
+         good,
+         {},
+         true,
+         ReadOutcome::CannotOpenPort,
+         {"port box", "box Не могу открыть выбранный порт !"},
+         0},
+        {"no answer to the probe",
+         good,
+         silent,
+         false,
+         ReadOutcome::NoLink,
+         {"open", "disabled", no, "close", "enabled"},
+         0},
+        {"probe answered 0x00",
+         good,
+         noKey,
+         false,
+         ReadOutcome::NoKey,
+         {"open", "disabled", "box Ключ не вставлен в УСИ !", "close", "enabled"},
+         0},
+        {"no block 0",
+         good,
+         noBlockZero,
+         false,
+         ReadOutcome::NoBlockZero,
+         {"open", "disabled", "box Ошибка связи с УСИ !", "close", "enabled"},
+         0},
+        {"127 bytes of block 0",
+         good,
+         short0,
+         false,
+         ReadOutcome::NoBlockZero,
+         {"open", "disabled", "box Ошибка связи с УСИ !", "close", "enabled"},
+         0},
+        {"length word 4",
+         shortKey,
+         {},
+         false,
+         ReadOutcome::BadLength,
+         {"open", "disabled", "box Неправильная длина данных !", "close", "enabled"},
+         1},
+        {"no answer to request 3 of 10",
+         good,
+         stopAt3,
+         false,
+         ReadOutcome::LinkLost,
          {"open", "disabled", "range 1..10", "height 117", "close", "enabled",
           "box Ошибка связи с УСИ !"},
          3},
-        {"129 bytes for request 2", good, long2, false, ReadOutcome::LinkLost,
+        {"129 bytes for request 2",
+         good,
+         long2,
+         false,
+         ReadOutcome::LinkLost,
          {"open", "disabled", "range 1..10", "height 117", "close", "enabled",
           "box Ошибка связи с УСИ !"},
          2},
@@ -250,7 +289,8 @@ TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
         EXPECT_TRUE(SameBlocks(r.image, c.device, 0, c.newBlocks));
         EXPECT_TRUE(Untouched(r.image, c.newBlocks));
         // Each wait gets its own full time-out: the eleventh tick ends it.
-        const bool timedOut = c.outcome != ReadOutcome::NoKey && c.outcome != ReadOutcome::BadLength;
+        const bool timedOut =
+            c.outcome != ReadOutcome::NoKey && c.outcome != ReadOutcome::BadLength;
         EXPECT_EQ(r.ticksInLastWait, timedOut ? 11 : 0);
     }
 }
@@ -261,8 +301,8 @@ TEST(ReaderDialogue, ABadSignatureLeavesTheReceivedBlock) {
     const KeyImage device = DeviceKey(100);
     const Result r = Read(device, f);
     EXPECT_EQ(r.outcome, ReadOutcome::NotIdentified);
-    EXPECT_THAT(r.log,
-                ElementsAre("open", "disabled", "box Ключ не идентифицирован !", "close", "enabled"));
+    EXPECT_THAT(r.log, ElementsAre("open", "disabled", "box Ключ не идентифицирован !", "close",
+                                   "enabled"));
     EXPECT_EQ(r.image[0], 0xAA);
     EXPECT_EQ(r.image[1], 0x54);
     EXPECT_TRUE(std::equal(r.image.begin() + 2, r.image.begin() + kBlockSize, device.begin() + 2));

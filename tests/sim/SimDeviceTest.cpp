@@ -1,8 +1,8 @@
-#include "sim/SimDevice.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "sim/SimDevice.h"
 
 namespace keydec {
 namespace {

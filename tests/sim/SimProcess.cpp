@@ -1,8 +1,8 @@
 #include "tests/sim/SimProcess.h"
 
 #include <fcntl.h>
-#include <pty.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -80,8 +80,8 @@ ProgramRun RunProgram(std::vector<std::string> argv, const std::vector<std::stri
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(),
-                                 cenv.data());
+    const int rc =
+        ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
     if (slave >= 0) ::close(slave);
     if (rc != 0) {
@@ -174,8 +174,7 @@ int SimProcess::CountLog(const std::string& prefix) const {
 }
 
 int SimProcess::WaitExit(double seconds) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (pid_ > 0) {
         int status = 0;
         const pid_t r = ::waitpid(pid_, &status, WNOHANG);

@@ -15,7 +15,8 @@ LoopPump::LoopPump() {
     MainLoop().SetWakeHook([this] {
         // One queued pump is enough however many wake-ups come before it runs.
         if (!posted_.exchange(true))
-            QMetaObject::invokeMethod(this, [this] { Pump(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Pump(); }, Qt::QueuedConnection);
     });
 }
 
@@ -29,8 +30,8 @@ void LoopPump::Pump() {
         due_.stop();
         return;
     }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
-        *due - TMessageLoop::TClock::now());
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*due - TMessageLoop::TClock::now());
     due_.start(static_cast<int>(std::max<std::int64_t>(0, wait.count())));
 }
 

@@ -22,7 +22,7 @@ public:
 private:
     void Pump();
 
-    QTimer due_;                   // the loop's next timer
+    QTimer due_;                       // the loop's next timer
     std::atomic<bool> posted_{false};  // a pump is queued already
 };
 
