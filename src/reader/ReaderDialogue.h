@@ -40,20 +40,6 @@ struct DialogueVars {
     KeyImage& Key_Image;
 };
 
-// The same, owned, for a program that has no window to keep them.
-struct DialogueState {
-    std::uint32_t TO_Ticks = 0;
-    std::int32_t Wait_Reply = 0;
-    std::int32_t Wait_Open = 0;
-    std::int32_t Wait_Block = 0;
-    bool In_Time = false;
-    KeyImage Key_Image{};
-
-    DialogueVars Vars() {
-        return {TO_Ticks, Wait_Reply, Wait_Open, Wait_Block, In_Time, Key_Image};
-    }
-};
-
 // How a device read ended; each failure has shown its message.
 enum class ReadOutcome {
     Done,

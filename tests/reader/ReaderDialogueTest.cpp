@@ -21,6 +21,20 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
+// The dialogue state and the key image, as the main window keeps them.
+struct DialogueState {
+    std::uint32_t TO_Ticks = 0;
+    std::int32_t Wait_Reply = 0;
+    std::int32_t Wait_Open = 0;
+    std::int32_t Wait_Block = 0;
+    bool In_Time = false;
+    KeyImage Key_Image{};
+
+    DialogueVars Vars() {
+        return {TO_Ticks, Wait_Reply, Wait_Open, Wait_Block, In_Time, Key_Image};
+    }
+};
+
 class ScriptedLine : public DialoguePort, public ReaderHost {
 public:
     ScriptedLine(const KeyImage& device, SimFaults faults) : device_(device, faults) {}
