@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -145,6 +146,10 @@ bool PtyLine::SendPaced(std::span<const std::uint8_t> bytes,
 
 bool PtyLine::SendAll(std::span<const std::uint8_t> bytes) {
     return WriteFully(master_, bytes.data(), bytes.size());
+}
+
+void PtyLine::ReleaseExclusive() {
+    if (slave_ >= 0) ::ioctl(slave_, TIOCNXCL);
 }
 
 void PtyLine::Hangup() {

@@ -37,6 +37,11 @@ public:
     // Sends bytes in one piece, at once.
     bool SendAll(std::span<const std::uint8_t> bytes);
 
+    // Lets the line be opened again after a port that asked for exclusive use went away
+    // without giving it up (a reader that was killed): our own descriptor keeps the line, and
+    // with it that wish, alive.
+    void ReleaseExclusive();
+
     // The device goes away: both ends are closed and the reader's port sees a hang-up.
     void Hangup();
 

@@ -173,15 +173,24 @@ std::string Describe(int request) {
     return request == 0 ? "read command" : "request " + std::to_string(request);
 }
 
+// How long the line must be quiet before we take it that no reader holds the port.
+constexpr timespec kIdle{0, 500'000'000};
+
 int Serve(PtyLine& line, SimDevice& device, const Options& o, const sigset_t& waitMask) {
     using Clock = std::chrono::steady_clock;
     auto rxDone = Clock::now();  // when the last byte from the reader finished on the line
     for (;;) {
         pollfd p{line.MasterFd(), POLLIN, 0};
-        if (::ppoll(&p, 1, nullptr, &waitMask) < 0) {
+        const int ready = ::ppoll(&p, 1, &kIdle, &waitMask);
+        if (ready < 0) {
             if (errno == EINTR) return 0;  // asked to stop
             std::perror("keydec-sim: poll");
             return 1;
+        }
+        if (ready == 0) {
+            // Quiet on the line: no read is going on, so whoever had the port has let go.
+            line.ReleaseExclusive();
+            continue;
         }
         std::uint8_t buf[256];
         const ssize_t n = ::read(line.MasterFd(), buf, sizeof buf);

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "tests/sim/SimProcess.h"
@@ -49,6 +51,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
     void Send(const Bytes& b) { ASSERT_EQ(::write(fd_, b.data(), b.size()), ssize_t(b.size())); }
     // Reads until `n` bytes came or nothing more comes for `quiet` seconds. Sets `hungUp`
     // when the far end has gone away.
@@ -111,6 +114,26 @@ TEST(KeydecSim, PacesAtTheSpeedThePortSet) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         EXPECT_GE(seconds, 133 * 10.0 / bitsPerSecond) << bitsPerSecond;
     }
+}
+
+// A reader that was killed leaves its exclusive claim on the line behind; the line must not
+// stay closed to everyone else (root is let through anyway, so ask the line itself).
+TEST(KeydecSim, ForgetsTheClaimOfAReaderThatWentAway) {
+    SimProcess sim(DemoImage(), {"--no-pace"});
+    {
+        Port port(sim.DevicePath());
+        ASSERT_TRUE(port.IsOpen());
+        ASSERT_EQ(::ioctl(port.Fd(), TIOCEXCL), 0);
+    }
+    Port again(sim.DevicePath());
+    ASSERT_TRUE(again.IsOpen());
+    int exclusive = 1;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (exclusive != 0 && Clock::now() < deadline) {
+        ASSERT_EQ(::ioctl(again.Fd(), TIOCGEXCL, &exclusive), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(exclusive, 0);
 }
 
 TEST(KeydecSim, KeepsItsLinkWhileRunning) {
