@@ -26,6 +26,7 @@ namespace keydec {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using loop::MainLoop;
 
 struct TPty {
     int Master = -1, Slave = -1;

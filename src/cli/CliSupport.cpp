@@ -31,8 +31,20 @@ std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
             continue;
         }
         if (arg.rfind("--", 0) != 0) {
-            error = "unknown option '" + arg + "'";
-            return std::nullopt;
+            const OptionSpec* spec = nullptr;
+            for (const OptionSpec& s : specs) {
+                if (arg.size() == 2 && s.shortName != 0 && s.shortName == arg[1]) spec = &s;
+            }
+            if (!spec) {
+                error = "unknown option '" + arg + "'";
+                return std::nullopt;
+            }
+            if (spec->takesValue && i + 1 >= args.size()) {
+                error = "option '" + arg + "' needs a value";
+                return std::nullopt;
+            }
+            parsed.options[std::string(spec->name)] = spec->takesValue ? args[++i] : "";
+            continue;
         }
         const std::size_t eq = arg.find('=');
         const std::string name =

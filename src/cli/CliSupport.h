@@ -23,6 +23,7 @@ inline constexpr int kExitOutput = 3;        // the output could not be written
 struct OptionSpec {
     std::string_view name;  // without the leading "--"
     bool takesValue;
+    char shortName = 0;  // also given as "-x VALUE" (stored under `name`), when not 0
 };
 
 struct ParsedArgs {
@@ -34,8 +35,8 @@ struct ParsedArgs {
     std::optional<std::string> Value(std::string_view name) const;
 };
 
-// "--name", "--name VALUE" and "--name=VALUE"; "--help"/"-h" anywhere; "--" ends the options
-// and "-" alone is positional. Returns nothing and sets `error` on an unknown option, a
+// "--name", "--name VALUE", "--name=VALUE" and "-x VALUE"; "--help"/"-h" anywhere; "--" ends the
+// options and "-" alone is positional. Returns nothing and sets `error` on an unknown option, a
 // missing value or a value given to a flag. A repeated option keeps its last value.
 std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
                                     std::span<const OptionSpec> specs, std::string& error);

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kExitReadFailed = 4;
-constexpr OptionSpec kOptions[] = {{"port", true}, {"output", true}};
+constexpr OptionSpec kOptions[] = {{"port", true}, {"output", true, 'o'}};
 
 // The image goes to a file of its own beside the target and takes the target's name only once
 // it is complete, so a failed or interrupted read never leaves a partial image under that name.
@@ -67,12 +67,8 @@ void DropPartial(bool remove = true) {
 }
 
 int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    // "-o" is the short form of "--output".
-    std::vector<std::string> translated(args.begin(), args.end());
-    for (auto& a : translated)
-        if (a == "-o") a = "--output";
     ParsedArgs parsed;
-    if (auto done = ParseCommandArgs(kReadCommand, translated, kOptions, 0, parsed, out, err))
+    if (auto done = ParseCommandArgs(kReadCommand, args, kOptions, 0, parsed, out, err))
         return *done;
     const auto portText = parsed.Value("port");
     const auto output = parsed.Value("output");

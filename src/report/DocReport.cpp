@@ -79,8 +79,15 @@ std::vector<int> ColumnWidths(const ReportTable& table) {
 std::string RtfEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
+    char32_t previous = 0;
     for (char32_t cp : CellCodePoints(text)) {
-        if (cp == '\\' || cp == '{' || cp == '}') {
+        const bool runOn = cp == U' ' && previous == U' ';
+        previous = cp;
+        if (runOn) {
+            // Word keeps a run of blanks as it is, but LibreOffice turns one inside a single
+            // piece of text into other spacing characters; a group apiece keeps them blanks.
+            out += "{ }";
+        } else if (cp == '\\' || cp == '{' || cp == '}') {
             out.push_back('\\');
             out.push_back(static_cast<char>(cp));
         } else if (cp < 0x80) {

@@ -17,8 +17,9 @@ namespace keydec {
 
 void SaveToDOC(const ReportTable& table, std::ostream& out);
 
-// A cell text as RTF text: \ { } escaped, non-ASCII as \uN with its fallback, cleaned as
-// CellText.h says. The result is plain text for RTF, never a control word of its own.
+// A cell text as RTF text: \ { } escaped, non-ASCII as \uN with its fallback, each blank
+// after the first of a run in a group of its own, cleaned as CellText.h says. The result is
+// plain text for RTF, never a control word or a group that changes anything.
 std::string RtfEscape(std::string_view text);
 
 }  // namespace keydec

@@ -28,8 +28,8 @@ constexpr auto kStallCheck = std::chrono::milliseconds(100);
 
 }  // namespace
 
-TCommPort::TCommPort(TComponent* AOwner) : TComponent(AOwner) {
-    MainLoop();  // the first component's thread becomes the UI thread
+TCommPort::TCommPort(loop::TComponent* AOwner) : loop::TComponent(AOwner) {
+    loop::MainLoop();  // the first component's thread becomes the UI thread
 }
 
 TCommPort::~TCommPort() { ClosePort(); }
@@ -56,8 +56,9 @@ void TCommPort::OpenPort() {
     if (!FHandle) {
         FOutBuffer.reset();
         FInBuffer.reset();
-        ShowMessageBox(reason.empty() ? "Can't open COM port" : "Can't open COM port\n" + reason,
-                       "COM port error", TMessageIcon::Error);
+        loop::ShowMessageBox(
+            reason.empty() ? "Can't open COM port" : "Can't open COM port\n" + reason,
+            "COM port error", loop::TMessageIcon::Error);
         return;
     }
     FHandle->SetupComm(FInSize, FOutSize);
@@ -144,12 +145,12 @@ void TCommPort::ClosePort() {
     FInBuffer.reset();
     FOutBuffer.reset();
     {
-        std::lock_guard<TCriticalSection> lock(FInLock);
+        std::lock_guard<loop::TCriticalSection> lock(FInLock);
         FInStart = 0;
         FInCount = 0;
     }
     {
-        std::lock_guard<TCriticalSection> lock(FOutLock);
+        std::lock_guard<loop::TCriticalSection> lock(FOutLock);
         FOutStart = 0;
         FOutCount = 0;
     }
@@ -180,7 +181,7 @@ std::uint32_t TCommPort::PutBlock(const char* Data, std::uint32_t Len) {
     if (!FHandle) return 0;
     std::uint32_t start, count;
     {
-        std::lock_guard<TCriticalSection> lock(FOutLock);
+        std::lock_guard<loop::TCriticalSection> lock(FOutLock);
         start = FOutStart;
         count = FOutCount.load();
     }
@@ -199,7 +200,7 @@ std::uint32_t TCommPort::PutBlock(const char* Data, std::uint32_t Len) {
     std::memcpy(FOutBuffer.get(), Data + first, second);
     const auto queued = static_cast<std::uint32_t>(first + second);
     {
-        std::lock_guard<TCriticalSection> lock(FOutLock);
+        std::lock_guard<loop::TCriticalSection> lock(FOutLock);
         FOutCount += queued;
         if (queued != 0) FWriteRequest.SetEvent();
     }
@@ -216,7 +217,7 @@ std::uint32_t TCommPort::GetBlock(char* Buffer, std::uint32_t Len) {
     if (!FHandle || FInCount.load() == 0) return 0;
     std::uint32_t start, count;
     {
-        std::lock_guard<TCriticalSection> lock(FInLock);
+        std::lock_guard<loop::TCriticalSection> lock(FInLock);
         start = FInStart;
         count = FInCount.load();
     }
@@ -233,7 +234,7 @@ std::uint32_t TCommPort::GetBlock(char* Buffer, std::uint32_t Len) {
     std::memcpy(Buffer + first, FInBuffer.get(), second);
     const auto taken = static_cast<std::uint32_t>(first + second);
     {
-        std::lock_guard<TCriticalSection> lock(FInLock);
+        std::lock_guard<loop::TCriticalSection> lock(FInLock);
         FInCount -= taken;
         FInStart += taken;
         if (FInStart >= FInSize) FInStart -= FInSize;
@@ -254,14 +255,14 @@ bool TCommPort::CharReady() const { return FInCount.load() != 0; }
 std::uint32_t TCommPort::GetInBuffUsed() const { return FInCount.load(); }
 
 std::uint32_t TCommPort::GetInBuffFree() {
-    std::lock_guard<TCriticalSection> lock(FInLock);
+    std::lock_guard<loop::TCriticalSection> lock(FInLock);
     return FInSize - FInCount.load();
 }
 
 std::uint32_t TCommPort::GetOutBuffUsed() const { return FOutCount.load(); }
 
 std::uint32_t TCommPort::GetOutBuffFree() {
-    std::lock_guard<TCriticalSection> lock(FOutLock);
+    std::lock_guard<loop::TCriticalSection> lock(FOutLock);
     return FOutSize - FOutCount.load();
 }
 
@@ -275,7 +276,7 @@ std::int32_t TCommPort::GetOutQueCount() {
 
 void TCommPort::FlushInBuffer() {
     if (FHandle) FHandle->PurgeComm(comm::PURGE_RXABORT | comm::PURGE_RXCLEAR);
-    std::lock_guard<TCriticalSection> lock(FInLock);
+    std::lock_guard<loop::TCriticalSection> lock(FInLock);
     // The unread bytes are consumed rather than the start reset, so the read worker's
     // position for its next bytes, the ring's end, stays where it is.
     if (FInBuffer) {
@@ -290,7 +291,7 @@ void TCommPort::FlushOutBuffer() {
     // The ring first, then the device: a write the worker starts in between sees the flush
     // count change and aborts itself, one already pending is aborted here.
     {
-        std::lock_guard<TCriticalSection> lock(FOutLock);
+        std::lock_guard<loop::TCriticalSection> lock(FOutLock);
         FWriteRequest.ResetEvent();
         FOutCount = 0;
         ++FOutFlushes;
@@ -375,11 +376,11 @@ void TCommPort::SetEventChar(std::uint8_t Value) {
 
 void TCommPort::BitsWarning() {
     if (FDataBits == 5 && FStopBits == sb2_0)
-        ShowMessageBox("Invalid combination (5 data bits with 2 stop bits)", "COM port warning",
-                       TMessageIcon::Warning);
+        loop::ShowMessageBox("Invalid combination (5 data bits with 2 stop bits)",
+                             "COM port warning", loop::TMessageIcon::Warning);
     if (FDataBits != 5 && FStopBits == sb1_5)
-        ShowMessageBox("Invalid combination (6,7 or 8 data bits with 1.5 stop bits)",
-                       "COM port warning", TMessageIcon::Warning);
+        loop::ShowMessageBox("Invalid combination (6,7 or 8 data bits with 1.5 stop bits)",
+                             "COM port warning", loop::TMessageIcon::Warning);
 }
 
 bool TCommPort::Escape(std::uint32_t Function) {

@@ -106,9 +106,9 @@ using TNotifyEvent = std::function<void(TCommPort* Sender)>;
 using TCommErrorEvent = std::function<void(TCommPort* Sender, std::int32_t Error)>;
 using TDataReceivedEvent = std::function<void(TCommPort* Sender, std::uint32_t Count)>;
 
-class TCommPort : public TComponent {
+class TCommPort : public loop::TComponent {
 public:
-    explicit TCommPort(TComponent* AOwner = nullptr);
+    explicit TCommPort(loop::TComponent* AOwner = nullptr);
     ~TCommPort() override;
 
     // Opening and closing.
@@ -250,12 +250,12 @@ private:
 
     std::atomic<std::uint32_t> FLastEventMask{0};
 
-    TEvent FReadRequest{false};
-    TEvent FWriteRequest{true};
-    TEvent FDataReady{false};
-    TEvent FStatusReady{false};
-    TCriticalSection FInLock;
-    TCriticalSection FOutLock;
+    loop::TEvent FReadRequest{false};
+    loop::TEvent FWriteRequest{true};
+    loop::TEvent FDataReady{false};
+    loop::TEvent FStatusReady{false};
+    loop::TCriticalSection FInLock;
+    loop::TCriticalSection FOutLock;
 
     std::unique_ptr<TStatusThread> FStatusThread;
     std::unique_ptr<TReadThread> FReadThread;

@@ -8,7 +8,7 @@
 
 namespace keydec {
 
-class TReadEventThread final : public TThread {
+class TReadEventThread final : public loop::TThread {
 public:
     explicit TReadEventThread(TCommPort* Port);
     ~TReadEventThread() override;

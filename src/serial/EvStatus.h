@@ -8,7 +8,7 @@
 
 namespace keydec {
 
-class TStatusEventThread final : public TThread {
+class TStatusEventThread final : public loop::TThread {
 public:
     explicit TStatusEventThread(TCommPort* Port);
     ~TStatusEventThread() override;

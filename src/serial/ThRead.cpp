@@ -23,7 +23,7 @@ void TReadThread::Execute() {
 
             std::uint32_t start, count, flushes;
             {
-                std::lock_guard<TCriticalSection> lock(FPort->FInLock);
+                std::lock_guard<loop::TCriticalSection> lock(FPort->FInLock);
                 start = FPort->FInStart;
                 count = FPort->FInCount.load();
                 flushes = FPort->FInFlushes;
@@ -50,7 +50,7 @@ void TReadThread::Execute() {
             }
             if (got != 0) {
                 {
-                    std::lock_guard<TCriticalSection> lock(FPort->FInLock);
+                    std::lock_guard<loop::TCriticalSection> lock(FPort->FInLock);
                     // A flush in between discarded the ring. A read that completed at once
                     // took bytes from before it and is dropped; one that had to wait did so
                     // because that flush emptied the driver, so its bytes came after it and

@@ -8,7 +8,7 @@
 
 namespace keydec {
 
-class TReadThread final : public TThread {
+class TReadThread final : public loop::TThread {
 public:
     explicit TReadThread(TCommPort* Port);
     ~TReadThread() override;
@@ -19,7 +19,7 @@ protected:
 private:
     TCommPort* const FPort;
     comm::TCommDevice* const FHandle;
-    TEvent FEvent{true};  // completion of FOverlapped
+    loop::TEvent FEvent{true};  // completion of FOverlapped
     comm::TOverlapped FOverlapped;
 };
 

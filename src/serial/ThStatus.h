@@ -9,7 +9,7 @@
 
 namespace keydec {
 
-class TStatusThread final : public TThread {
+class TStatusThread final : public loop::TThread {
 public:
     TStatusThread(TCommPort* Port, TEventStates Events);
     ~TStatusThread() override;
@@ -20,7 +20,7 @@ protected:
 private:
     TCommPort* const FPort;
     comm::TCommDevice* const FHandle;
-    TEvent FEvent{true};  // completion of FOverlapped
+    loop::TEvent FEvent{true};  // completion of FOverlapped
     comm::TOverlapped FOverlapped;
 };
 

@@ -15,7 +15,7 @@ void TWriteThread::Execute() {
     while (!Terminated()) {
         FPort->FWriteRequest.WaitFor();
         {
-            std::lock_guard<TCriticalSection> lock(FPort->FOutLock);
+            std::lock_guard<loop::TCriticalSection> lock(FPort->FOutLock);
             if (FPort->FOutCount.load() == 0) {
                 FPort->FWriteRequest.ResetEvent();
                 continue;
@@ -32,7 +32,7 @@ void TWriteThread::Execute() {
         while (FPort->FOutCount.load() != 0) {
             std::uint32_t start, count, flushes;
             {
-                std::lock_guard<TCriticalSection> lock(FPort->FOutLock);
+                std::lock_guard<loop::TCriticalSection> lock(FPort->FOutLock);
                 start = FPort->FOutStart;
                 count = FPort->FOutCount.load();
                 flushes = FPort->FOutFlushes;
@@ -46,7 +46,7 @@ void TWriteThread::Execute() {
             if (!ok && comm::GetLastError() == comm::ERROR_IO_PENDING) {
                 bool flushed;
                 {
-                    std::lock_guard<TCriticalSection> lock(FPort->FOutLock);
+                    std::lock_guard<loop::TCriticalSection> lock(FPort->FOutLock);
                     flushed = FPort->FOutFlushes != flushes;
                 }
                 // These bytes were flushed while the write started.
@@ -55,7 +55,7 @@ void TWriteThread::Execute() {
                 if (ok) FEvent.ResetEvent();
             }
             if (ok) {
-                std::lock_guard<TCriticalSection> lock(FPort->FOutLock);
+                std::lock_guard<loop::TCriticalSection> lock(FPort->FOutLock);
                 // After a flush the count no longer holds these bytes.
                 if (FPort->FOutFlushes == flushes) {
                     FPort->FOutCount -= sent;

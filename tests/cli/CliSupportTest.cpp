@@ -8,7 +8,7 @@
 namespace keydec::cli {
 namespace {
 
-constexpr OptionSpec kSpecs[] = {{"json", false}, {"crane", true}};
+constexpr OptionSpec kSpecs[] = {{"json", false}, {"crane", true, 'c'}};
 
 TEST(ParseArgs, AcceptedForms) {
     struct Case {
@@ -33,6 +33,7 @@ TEST(ParseArgs, AcceptedForms) {
         {{"--", "--json", "-"}, {"--json", "-"}, false, std::nullopt, false},
         {{"x", "-h"}, {"x"}, false, std::nullopt, true},
         {{"--help"}, {}, false, std::nullopt, true},
+        {{"-c", "x", "a"}, {"a"}, false, "x", false},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -54,6 +55,7 @@ TEST(ParseArgs, Refusals) {
         {{"--jsn"}, "unknown option '--jsn'"},
         {{"-j"}, "unknown option '-j'"},
         {{"a", "--crane"}, "option '--crane' needs a value"},
+        {{"a", "-c"}, "option '-c' needs a value"},
         {{"--json=yes"}, "option '--json' takes no value"},
     };
     for (const Case& c : cases) {

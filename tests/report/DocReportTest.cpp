@@ -22,7 +22,9 @@ TEST(RtfEscape, KeepsEveryTextPlainText) {
         {"ü中", "\\u252?\\u20013?"},                  // cp1251 has neither
         {"\xEF\xBF\xBD", "\\u-3?"},                   // above 0x7FFF: negative
         {"\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?"},  // a surrogate pair
-        {"a\tb\r\nc", "a b  c"},
+        {"a\tb\r\nc", "a b { }c"},
+        {"Q5   >", "Q5 { }{ }>"},
+        {"  x ", " { }x "},
         {"x\xFFy", "x\\u-3?y"},
         {"5 - 24%: ' Kp '", "5 - 24%: ' Kp '"},
     };

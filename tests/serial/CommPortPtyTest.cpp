@@ -15,6 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using keydec::testing::PumpUntil;
 using keydec::testing::TPtyPair;
+using loop::MainLoop;
 
 std::string Pattern(std::size_t Count, int Seed) {
     std::string s(Count, '\0');

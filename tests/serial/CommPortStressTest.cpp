@@ -16,6 +16,7 @@ using namespace std::chrono_literals;
 using keydec::testing::ProcessCpuTime;
 using keydec::testing::PumpUntil;
 using keydec::testing::TPtyPair;
+using loop::MainLoop;
 
 std::string Pattern(std::size_t Count, unsigned Seed) {
     std::string s(Count, '\0');

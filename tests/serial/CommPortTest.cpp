@@ -18,6 +18,7 @@ using keydec::testing::ProcessCpuTime;
 using keydec::testing::PumpFor;
 using keydec::testing::PumpUntil;
 using keydec::testing::TBoxRecorder;
+using loop::MainLoop;
 
 std::string Pattern(std::size_t Count, int Seed = 0) {
     std::string s(Count, '\0');
@@ -188,7 +189,7 @@ TEST_F(CommPortTest, BadDataAndStopBitsAreWarnedAboutButKept) {
         ASSERT_EQ(boxes.Boxes.size(), 1u) << c.Bits;
         EXPECT_EQ(boxes.Boxes[0].Text, c.Warning);
         EXPECT_EQ(boxes.Boxes[0].Caption, "COM port warning");
-        EXPECT_EQ(boxes.Boxes[0].Icon, TMessageIcon::Warning);
+        EXPECT_EQ(boxes.Boxes[0].Icon, loop::TMessageIcon::Warning);
     }
     Port.SetDataBits(5);
     TBoxRecorder boxes;
@@ -208,7 +209,7 @@ TEST_F(CommPortTest, AFailedOpenShowsItsBoxOnceAndChangesNothing) {
     EXPECT_EQ(text.substr(0, text.find('\n')), "Can't open COM port");
     EXPECT_NE(text.find("\\\\.\\COM7: no such device"), std::string::npos) << text;
     EXPECT_EQ(boxes.Boxes[0].Caption, "COM port error");
-    EXPECT_EQ(boxes.Boxes[0].Icon, TMessageIcon::Error);
+    EXPECT_EQ(boxes.Boxes[0].Icon, loop::TMessageIcon::Error);
     EXPECT_FALSE(opened);
     EXPECT_FALSE(Port.GetOpen());
     EXPECT_FALSE(Port.IsEnabled());

@@ -16,13 +16,13 @@ namespace keydec::testing {
 template <class Pred>
 bool PumpUntil(Pred Done, std::chrono::milliseconds Timeout = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + Timeout;
-    TTimer tick;  // wakes the wait to look at Done and the deadline
+    loop::TTimer tick;  // wakes the wait to look at Done and the deadline
     tick.SetInterval(5);
     for (;;) {
-        MainLoop().ProcessMessages();
+        loop::MainLoop().ProcessMessages();
         if (Done()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        MainLoop().WaitMessage();
+        loop::MainLoop().WaitMessage();
     }
 }
 
@@ -32,23 +32,23 @@ inline void PumpFor(std::chrono::milliseconds Duration) {
 
 struct TBox {
     std::string Text, Caption;
-    TMessageIcon Icon;
+    loop::TMessageIcon Icon;
 };
 
 // Records the boxes shown while it lives.
 class TBoxRecorder {
 public:
     TBoxRecorder() {
-        FPrevious = SetMessageBoxHandler(
-            [this](const std::string& Text, const std::string& Caption, TMessageIcon Icon) {
+        FPrevious = loop::SetMessageBoxHandler(
+            [this](const std::string& Text, const std::string& Caption, loop::TMessageIcon Icon) {
                 Boxes.push_back({Text, Caption, Icon});
             });
     }
-    ~TBoxRecorder() { SetMessageBoxHandler(std::move(FPrevious)); }
+    ~TBoxRecorder() { loop::SetMessageBoxHandler(std::move(FPrevious)); }
     std::vector<TBox> Boxes;
 
 private:
-    TMessageBoxHandler FPrevious;
+    loop::TMessageBoxHandler FPrevious;
 };
 
 }  // namespace keydec::testing

@@ -156,7 +156,7 @@ struct TComStat {
 // The record of one overlapped operation. hEvent is the caller's manual-reset event; the
 // other fields belong to the device while the operation is pending.
 struct TOverlapped {
-    TEvent* hEvent = nullptr;
+    loop::TEvent* hEvent = nullptr;
     std::uint32_t Internal = 0;      // ERROR_IO_PENDING while pending, then the result code
     std::uint32_t InternalHigh = 0;  // bytes moved
 };

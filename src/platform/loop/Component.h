@@ -2,7 +2,7 @@
 // It only records its owner; the owner does not destroy what it owns, its members do.
 #pragma once
 
-namespace keydec {
+namespace keydec::loop {
 
 class TComponent {
 public:
@@ -17,4 +17,4 @@ private:
     TComponent* FOwner;
 };
 
-}  // namespace keydec
+}  // namespace keydec::loop

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <mutex>
 
-namespace keydec {
+namespace keydec::loop {
 namespace {
 
 std::mutex handlerMutex;
@@ -34,4 +34,4 @@ void ShowMessageBox(const std::string& Text, const std::string& Caption, TMessag
         WriteToStderr(Text, Caption, Icon);
 }
 
-}  // namespace keydec
+}  // namespace keydec::loop

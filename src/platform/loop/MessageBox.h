@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-namespace keydec {
+namespace keydec::loop {
 
 enum class TMessageIcon { Error, Warning, Information };
 
@@ -25,4 +25,4 @@ TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler Handler);
 // Shows a modal box with one OK button.
 void ShowMessageBox(const std::string& Text, const std::string& Caption, TMessageIcon Icon);
 
-}  // namespace keydec
+}  // namespace keydec::loop

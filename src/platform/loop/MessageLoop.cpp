@@ -4,7 +4,7 @@
 
 #include "platform/loop/Timer.h"
 
-namespace keydec {
+namespace keydec::loop {
 
 TMessageLoop::TMessageLoop() : FUiThread(std::this_thread::get_id()) {}
 
@@ -165,4 +165,4 @@ TMessageLoop& MainLoop() {
     return *loop;
 }
 
-}  // namespace keydec
+}  // namespace keydec::loop

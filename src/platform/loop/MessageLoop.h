@@ -11,8 +11,8 @@
 //
 // Threading contract:
 //   any thread:     Synchronize, Wake, IsUiThread, SetWakeHook
-//   UI thread only: ProcessMessages, WaitMessage, NextTimerDue, AttachToCurrentThread,
-//                   and everything about TTimer
+//   UI thread only: ProcessMessages, WaitMessage, NextTimerDue, and everything about TTimer
+//   AttachToCurrentThread: the thread that is to be the UI thread, before workers start
 //
 // Driving it without Qt (the command line):
 //     while (waiting) { loop.ProcessMessages(); if (waiting) loop.WaitMessage(); }
@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-namespace keydec {
+namespace keydec::loop {
 
 class TTimer;
 class TThread;
@@ -112,4 +112,4 @@ private:
 // The loop of the program's UI thread; the serial component and TThread use it.
 TMessageLoop& MainLoop();
 
-}  // namespace keydec
+}  // namespace keydec::loop

@@ -1,6 +1,6 @@
 #include "platform/loop/Sync.h"
 
-namespace keydec {
+namespace keydec::loop {
 
 TEvent::TEvent(bool ManualReset, bool InitialState)
     : FManualReset(ManualReset), FSignalled(InitialState) {}
@@ -34,4 +34,4 @@ bool TEvent::WaitFor(std::chrono::milliseconds Timeout) {
     return true;
 }
 
-}  // namespace keydec
+}  // namespace keydec::loop

@@ -8,7 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace keydec {
+namespace keydec::loop {
 
 // An event is either signalled or clear. A manual-reset event stays signalled until
 // ResetEvent and releases every waiter; an auto-reset event releases one waiter and clears
@@ -47,4 +47,4 @@ private:
     std::mutex FMutex;
 };
 
-}  // namespace keydec
+}  // namespace keydec::loop

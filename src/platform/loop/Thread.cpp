@@ -1,6 +1,6 @@
 #include "platform/loop/Thread.h"
 
-namespace keydec {
+namespace keydec::loop {
 
 TThread::TThread() : FLoop(MainLoop()) {}
 
@@ -63,4 +63,4 @@ bool TThread::SleepUnlessTerminated(std::chrono::milliseconds Duration) {
     return !FSleepCond.wait_for(lock, Duration, [this] { return Terminated(); });
 }
 
-}  // namespace keydec
+}  // namespace keydec::loop

@@ -22,7 +22,7 @@
 
 #include "platform/loop/MessageLoop.h"
 
-namespace keydec {
+namespace keydec::loop {
 
 class TThread {
 public:
@@ -64,4 +64,4 @@ private:
     std::condition_variable FSleepCond;
 };
 
-}  // namespace keydec
+}  // namespace keydec::loop

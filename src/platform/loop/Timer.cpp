@@ -1,6 +1,6 @@
 #include "platform/loop/Timer.h"
 
-namespace keydec {
+namespace keydec::loop {
 
 TTimer::TTimer(TComponent* AOwner, TMessageLoop& Loop) : TComponent(AOwner), FLoop(Loop) {
     Restart();
@@ -28,4 +28,4 @@ void TTimer::SetEnabled(bool Value) {
     FLoop.TimerChanged();
 }
 
-}  // namespace keydec
+}  // namespace keydec::loop

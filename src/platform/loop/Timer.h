@@ -12,7 +12,7 @@
 #include "platform/loop/Component.h"
 #include "platform/loop/MessageLoop.h"
 
-namespace keydec {
+namespace keydec::loop {
 
 class TTimer : public TComponent {
 public:
@@ -39,4 +39,4 @@ private:
     TMessageLoop::TClock::time_point FDue;
 };
 
-}  // namespace keydec
+}  // namespace keydec::loop

@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 struct TOp {
-    TEvent Event{true};
+    loop::TEvent Event{true};
     TOverlapped Ov;
     TOp() { Ov.hEvent = &Event; }
     bool Done() const { return Ov.Internal != ERROR_IO_PENDING; }

@@ -18,7 +18,7 @@ using keydec::testing::ProcessCpuTime;
 using keydec::testing::TPtyPair;
 
 struct TOp {
-    TEvent Event{true};
+    loop::TEvent Event{true};
     TOverlapped Ov;
     TOp() { Ov.hEvent = &Event; }
 };

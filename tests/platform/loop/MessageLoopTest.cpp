@@ -13,7 +13,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Timer.h"
 
-namespace keydec {
+namespace keydec::loop {
 namespace {
 
 using namespace std::chrono_literals;
@@ -187,4 +187,4 @@ TEST(MessageLoopTest, WakeEndsWaitMessageFromAnotherThread) {
 }
 
 }  // namespace
-}  // namespace keydec
+}  // namespace keydec::loop

@@ -7,7 +7,7 @@
 
 #include "platform/loop/Sync.h"
 
-namespace keydec {
+namespace keydec::loop {
 namespace {
 
 using namespace std::chrono_literals;
@@ -47,4 +47,4 @@ TEST(EventTest, SettingASetAutoResetEventIsLost) {
 }
 
 }  // namespace
-}  // namespace keydec
+}  // namespace keydec::loop

@@ -7,7 +7,7 @@
 
 #include "platform/loop/Thread.h"
 
-namespace keydec {
+namespace keydec::loop {
 namespace {
 
 using namespace std::chrono_literals;
@@ -60,4 +60,4 @@ TEST(ThreadTest, AnExceptionEndsTheThreadAndIsKept) {
 }
 
 }  // namespace
-}  // namespace keydec
+}  // namespace keydec::loop

@@ -1,0 +1,177 @@
+// keydec export run as a process: the report files it writes and how it fails.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "eventlog/EventLog.h"
+#include "image/ImageFile.h"
+#include "report/ReportFile.h"
+#include "summary/SummaryTable.h"
+
+namespace keydec {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDemo = KEYDEC_SOURCE_DIR "/samples/demo.512";
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Result {
+    int status = -1;
+    std::string err;
+};
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/keydec-export-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ::chmod(dir_.c_str(), 0755);  // an unprivileged run must reach the files
+    }
+    void TearDown() override {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dir_, ec))
+            if (e.is_directory()) ::chmod(e.path().c_str(), 0755);
+        fs::remove_all(dir_, ec);
+    }
+
+    // Runs "keydec export" with the arguments; as an ordinary user when `unprivileged` and the
+    // tests run as root, since root ignores file permissions.
+    Result Run(const std::vector<std::string>& args, bool unprivileged = false) {
+        const fs::path errPath = dir_ / "stderr";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(err, 2);
+            if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(99);
+            std::vector<std::string> store = {KEYDEC_CLI, "export"};
+            store.insert(store.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (auto& a : store) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(KEYDEC_CLI, argv.data());
+            ::_exit(98);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadAll(errPath)};
+    }
+
+    fs::path dir_;
+};
+
+std::string Expected(const ReportTable& table, ReportFormat format) {
+    std::ostringstream out;
+    SaveReport(table, format, out);
+    return out.str();
+}
+
+TEST_F(ExportTest, WritesEachFormatOfBothTables) {
+    KeyImage demo{};
+    ASSERT_FALSE(LoadImageFile(kDemo, demo).has_value());
+    ReportTable events = MakeEventLogTable();
+    RebuildEventLog(demo, events);
+    for (ReportFormat f :
+         {ReportFormat::Txt, ReportFormat::Doc, ReportFormat::Xls, ReportFormat::Htm}) {
+        const std::string ext(ReportExtension(f));
+        const fs::path out = dir_ / ("events" + ext);
+        const Result r = Run({kDemo, "--table", "events", "--format", ext.substr(1), "-o", out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(ReadAll(out) == Expected(events, f)) << ext;
+    }
+
+    const fs::path summary = dir_ / "Отчет_N1.txt";
+    const Result r = Run({kDemo, "--table=summary", "--format=txt", "--output", summary, "--crane",
+                          "<script>alert(1)</script>", "--signature", "Иванов И.И."});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadAll(summary);
+    EXPECT_NE(text.find("<script>alert(1)</script>\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Иванов И.И.\r\n"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 35);
+}
+
+TEST_F(ExportTest, AFailedWriteExitsTwoWithTheReasonAndKeepsTheOldFile) {
+    const fs::path readOnly = dir_ / "ro";
+    fs::create_directory(readOnly);
+    const fs::path kept = readOnly / "report.xls";
+    { std::ofstream(kept) << "the old report"; }
+    ::chmod(kept.c_str(), 0644);
+    ::chmod(readOnly.c_str(), 0555);
+    const struct {
+        fs::path target;
+        const char* reason;
+        bool unprivileged;
+    } cases[] = {
+        {"/dev/full", "(No space left on device)", false},
+        {kept, "(Permission denied)", true},
+        {readOnly / "new.htm", "(Permission denied)", true},
+        {dir_ / "missing" / "report.doc", "(No such file or directory)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const Result r =
+            Run({kDemo, "--table", "events", "--format", "xls", "-o", c.target}, c.unprivileged);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err,
+                  "keydec: " + c.target.string() + ": cannot write the report " + c.reason + "\n");
+    }
+    EXPECT_EQ(ReadAll(kept), "the old report");
+    EXPECT_EQ(std::distance(fs::directory_iterator(readOnly), fs::directory_iterator()), 1);
+}
+
+TEST_F(ExportTest, RefusesBadArgumentsAndInvalidImagesWritingNothing) {
+    const fs::path out = dir_ / "out.txt";
+    const fs::path zeros = dir_ / "zeros.512";
+    { std::ofstream(zeros, std::ios::binary) << std::string(65536, '\0'); }
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{kDemo, "--format", "txt", "-o", out}, 2, "missing --table"},
+        {{kDemo, "--table", "events", "-o", out}, 2, "missing --format"},
+        {{kDemo, "--table", "events", "--format", "txt"}, 2, "missing -o FILE"},
+        {{kDemo, "--table", "events", "--format", "txt", "-o"}, 2, "option '-o' needs a value"},
+        {{kDemo, "--table", "log", "--format", "txt", "-o", out}, 2, "unknown table 'log'"},
+        {{kDemo, "--table", "events", "--format", "pdf", "-o", out}, 2, "unknown format 'pdf'"},
+        {{kDemo, "--table", "events", "--format", "txt", "-o", out, "--crane", "x"},
+         2,
+         "--crane and --signature belong to the summary table"},
+        {{dir_ / "none.512", "--table", "events", "--format", "txt", "-o", out},
+         2,
+         "Файл не удается открыть !"},
+        {{zeros, "--table", "summary", "--format", "txt", "-o", out}, 1, "Файл не верный !"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    // The event log checks nothing, so the same image still gives its (empty) event log.
+    EXPECT_EQ(Run({zeros, "--table", "events", "--format", "txt", "-o", out}).status, 0);
+    EXPECT_EQ(ReadAll(out),
+              "\xEF\xBB\xBF"
+              "Блок Дата Время Загр Период Датчик Упр Блкр "
+              "Контр.вх Реле\r\n");
+}
+
+}  // namespace
+}  // namespace keydec
