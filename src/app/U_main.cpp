@@ -24,6 +24,7 @@ TForm_Main::TForm_Main()
       bsSkinTextLabel1(this, "Источник считывания:"),
       bsSkinButton1(this, "Считать"),
       bsSkinGauge1(this, "Считано ..."),
+      Timer_TO(100, false),
       bsSkinButton2(this, "Данные 1"),
       bsSkinButton3(this, "Данные 2"),
       bsSkinButton4(this, "Сохранить") {
@@ -51,9 +52,7 @@ TForm_Main::TForm_Main()
     bsSkinButton2.OnClick = [this] { bsSkinButton2Click(); };
     bsSkinButton3.OnClick = [this] { bsSkinButton3Click(); };
     bsSkinButton4.OnClick = [this] { bsSkinButton4Click(); };
-    Timer_TO.SetEnabled(false);
-    Timer_TO.SetInterval(100);
-    Timer_TO.OnTimer = [this](TTimer*) { Timer_TOTimer(); };
+    Timer_TO.OnTimer = [this] { Timer_TOTimer(); };
 
     ConfigureReaderPort(CommPort1);
     CommPort1.OnOpen = [this](TCommPort* s, std::int32_t e) { CommPort1Open(s, e); };
@@ -63,11 +62,12 @@ TForm_Main::TForm_Main()
     };
     reader_ = std::make_unique<MainReader>(*this);
     // The port's own errors and warnings come as the program's modal boxes.
-    SetMessageBoxHandler([](const std::string& text, const std::string& caption,
-                            TMessageIcon icon) {
-        const QMessageBox::Icon qicon = icon == TMessageIcon::Error     ? QMessageBox::Critical
-                                        : icon == TMessageIcon::Warning ? QMessageBox::Warning
-                                                                        : QMessageBox::Information;
+    loop::SetMessageBoxHandler([](const std::string& text, const std::string& caption,
+                                  loop::TMessageIcon icon) {
+        const QMessageBox::Icon qicon = icon == loop::TMessageIcon::Error ? QMessageBox::Critical
+                                        : icon == loop::TMessageIcon::Warning
+                                            ? QMessageBox::Warning
+                                            : QMessageBox::Information;
         keydec::ShowMessageBox(QString::fromStdString(caption), QString::fromStdString(text), qicon,
                                QMessageBox::Ok);
     });
@@ -81,7 +81,7 @@ TForm_Main::~TForm_Main() {
     CommPort1.OnOpen = nullptr;
     CommPort1.OnClose = nullptr;
     CommPort1.OnDataReceived = nullptr;
-    SetMessageBoxHandler({});
+    loop::SetMessageBoxHandler({});
 }
 
 void TForm_Main::bsSkinButton1Click() {

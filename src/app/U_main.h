@@ -13,8 +13,8 @@
 #include "app/shims/SkinControls.h"
 #include "app/shims/SkinDialogs.h"
 #include "app/shims/TForm.h"
+#include "app/shims/TTimer.h"
 #include "image/KeyImage.h"
-#include "platform/loop/Timer.h"
 #include "serial/CommPort.h"
 
 namespace keydec {
@@ -31,7 +31,7 @@ public:
     TForm_Main();
     ~TForm_Main() override;
 
-    // Drives the UI thread's own loop (Timer_TO, the port's hand-offs) from Qt's.
+    // Runs the port's hand-offs from Qt's event loop.
     LoopPump loopPump;
     TbsSkinComboBox bsSkinComboBox1;
     TbsCompressedStoredSkin bsCompressedStoredSkin1;

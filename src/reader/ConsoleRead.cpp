@@ -19,7 +19,7 @@ constexpr int kBarWidth = 32;
 // would be in view, and an error box is a line of text.
 class ConsoleHost : public ReaderHost {
 public:
-    ConsoleHost(TTimer& timer, std::ostream& messages, std::ostream* progress)
+    ConsoleHost(loop::TTimer& timer, std::ostream& messages, std::ostream* progress)
         : timer_(timer), messages_(messages), progress_(progress) {}
 
     void SetHeight(int height) override {
@@ -42,8 +42,8 @@ public:
         messages_ << text << std::endl;
     }
     void SetTimerEnabled(bool enabled) override { timer_.SetEnabled(enabled); }
-    void ProcessMessages() override { MainLoop().ProcessMessages(); }
-    void WaitMessage() override { MainLoop().WaitMessage(); }
+    void ProcessMessages() override { loop::MainLoop().ProcessMessages(); }
+    void WaitMessage() override { loop::MainLoop().WaitMessage(); }
 
     void EndLine() {
         if (!lineOpen_) return;
@@ -62,7 +62,7 @@ private:
         drawn_ = percent;
     }
 
-    TTimer& timer_;
+    loop::TTimer& timer_;
     std::ostream& messages_;
     std::ostream* progress_;
     bool barInView_ = false;
@@ -90,8 +90,8 @@ ReadOutcome ReadKeyOnConsole(const PortChoice& port, KeyImage& image, std::ostre
     const int number = port.comNumber != 0 ? port.comNumber : 1;
     if (port.comNumber == 0) comm::MapCommPort(number, port.devicePath);
     // The port's own boxes come out on the same stream as ours, in their order.
-    const TMessageBoxHandler previous = SetMessageBoxHandler(
-        [&messages](const std::string& text, const std::string& caption, TMessageIcon) {
+    const loop::TMessageBoxHandler previous = loop::SetMessageBoxHandler(
+        [&messages](const std::string& text, const std::string& caption, loop::TMessageIcon) {
             messages << caption << ": " << text << std::endl;
         });
 
@@ -102,7 +102,7 @@ ReadOutcome ReadKeyOnConsole(const PortChoice& port, KeyImage& image, std::ostre
     bool In_Time = false;
     ReadOutcome outcome;
     {
-        TTimer Timer_TO;
+        loop::TTimer Timer_TO;
         Timer_TO.SetEnabled(false);
         Timer_TO.SetInterval(kTimerInterval);
         TCommPort CommPort1;
@@ -112,7 +112,7 @@ ReadOutcome ReadKeyOnConsole(const PortChoice& port, KeyImage& image, std::ostre
         ReaderDialogue dialogue({TO_Ticks, Wait_Reply, Wait_Open, Wait_Block, In_Time, image}, link,
                                 host);
         ConnectReaderPort(CommPort1, dialogue);
-        Timer_TO.OnTimer = [&dialogue](TTimer*) { dialogue.Timer_TOTimer(); };
+        Timer_TO.OnTimer = [&dialogue](loop::TTimer*) { dialogue.Timer_TOTimer(); };
         outcome = dialogue.DeviceRead(number);
         host.EndLine();
         // The port is closed by now; its handlers must not outlive the dialogue.
@@ -120,7 +120,7 @@ ReadOutcome ReadKeyOnConsole(const PortChoice& port, KeyImage& image, std::ostre
         CommPort1.OnClose = nullptr;
         CommPort1.OnDataReceived = nullptr;
     }
-    SetMessageBoxHandler(previous);
+    loop::SetMessageBoxHandler(previous);
     if (port.comNumber == 0) comm::MapCommPort(number, "");
     return outcome;
 }

@@ -50,8 +50,8 @@ TEST_F(MainWindowTest, StartsWithTheSourceRowAndNothingLoaded) {
     EXPECT_EQ(m.bsSkinGauge1.MinValue(), 0);
     EXPECT_EQ(m.bsSkinGauge1.MaxValue(), 100);
     EXPECT_EQ(m.bsSkinGauge1.text(), "Считано ...0%");
-    EXPECT_EQ(m.Timer_TO.GetInterval(), 100);
-    EXPECT_FALSE(m.Timer_TO.GetEnabled());
+    EXPECT_EQ(m.Timer_TO.Interval(), 100);
+    EXPECT_FALSE(m.Timer_TO.Enabled());
     EXPECT_EQ(m.Key_Image, KeyImage{});
     EXPECT_TRUE(m.isVisible());
     EXPECT_FALSE(Form_Dat1->isVisible());

@@ -89,7 +89,7 @@ protected:
         EXPECT_FALSE(m.CommPort1.GetOpen());
         EXPECT_TRUE(m.bsSkinButton1.isEnabled());
         EXPECT_TRUE(m.bsSkinComboBox1.isEnabled());
-        EXPECT_FALSE(m.Timer_TO.GetEnabled());
+        EXPECT_FALSE(m.Timer_TO.Enabled());
     }
 };
 

@@ -8,11 +8,11 @@
 namespace keydec {
 
 LoopPump::LoopPump() {
-    MainLoop().AttachToCurrentThread();
+    loop::MainLoop().AttachToCurrentThread();
     due_.setSingleShot(true);
     due_.setTimerType(Qt::PreciseTimer);
     connect(&due_, &QTimer::timeout, this, [this] { Pump(); });
-    MainLoop().SetWakeHook([this] {
+    loop::MainLoop().SetWakeHook([this] {
         // One queued pump is enough however many wake-ups come before it runs.
         if (!posted_.exchange(true))
             QMetaObject::invokeMethod(
@@ -20,18 +20,18 @@ LoopPump::LoopPump() {
     });
 }
 
-LoopPump::~LoopPump() { MainLoop().SetWakeHook({}); }
+LoopPump::~LoopPump() { loop::MainLoop().SetWakeHook({}); }
 
 void LoopPump::Pump() {
     posted_.store(false);
-    MainLoop().ProcessMessages();
-    const auto due = MainLoop().NextTimerDue();
+    loop::MainLoop().ProcessMessages();
+    const auto due = loop::MainLoop().NextTimerDue();
     if (!due) {
         due_.stop();
         return;
     }
     const auto wait =
-        std::chrono::ceil<std::chrono::milliseconds>(*due - TMessageLoop::TClock::now());
+        std::chrono::ceil<std::chrono::milliseconds>(*due - loop::TMessageLoop::TClock::now());
     due_.start(static_cast<int>(std::max<std::int64_t>(0, wait.count())));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Runs the UI thread's own message loop (the serial port's hand-offs from its worker threads,
-// and the loop's timers such as Timer_TO) from Qt's event loop: from the main loop, from
+// and the loop's timers, if any) from Qt's event loop: from the main loop, from
 // nested loops and from modal boxes alike. Worker threads only post a wake-up; the pump then
 // runs on the UI thread.
 //
