@@ -2,9 +2,13 @@
 
 #include <QFile>
 
+#include "app/MainReader.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
+#include "app/shims/Modal.h"
 #include "image/ImageFile.h"
+#include "platform/loop/MessageBox.h"
+#include "reader/ReaderPort.h"
 
 namespace keydec {
 
@@ -50,7 +54,34 @@ TForm_Main::TForm_Main()
     bsSkinButton4.OnClick = [this] { bsSkinButton4Click(); };
     Timer_TO.OnTimer = [this] { Timer_TOTimer(); };
 
+    ConfigureReaderPort(CommPort1);
+    CommPort1.OnOpen = [this](TCommPort* s, std::int32_t e) { CommPort1Open(s, e); };
+    CommPort1.OnClose = [this](TCommPort* s) { CommPort1Close(s); };
+    CommPort1.OnDataReceived = [this](TCommPort* s, std::uint32_t n) {
+        CommPort1DataReceived(s, n);
+    };
+    reader_ = std::make_unique<MainReader>(*this);
+    // The port's own errors and warnings come as the program's modal boxes.
+    loop::SetMessageBoxHandler([](const std::string& text, const std::string& caption,
+                                  loop::TMessageIcon icon) {
+        const QMessageBox::Icon qicon = icon == loop::TMessageIcon::Error ? QMessageBox::Critical
+                                        : icon == loop::TMessageIcon::Warning
+                                            ? QMessageBox::Warning
+                                            : QMessageBox::Information;
+        keydec::ShowMessageBox(QString::fromStdString(caption), QString::fromStdString(text), qicon,
+                               QMessageBox::Ok);
+    });
+
     SetHeight(kHeightSource);
+}
+
+TForm_Main::~TForm_Main() {
+    // Closed while the handlers can still run, then cut off from the window.
+    CommPort1.SetOpen(false);
+    CommPort1.OnOpen = nullptr;
+    CommPort1.OnClose = nullptr;
+    CommPort1.OnDataReceived = nullptr;
+    loop::SetMessageBoxHandler({});
 }
 
 void TForm_Main::bsSkinButton1Click() {
@@ -64,7 +95,10 @@ void TForm_Main::bsSkinButton1Click() {
     }
 }
 
-void TForm_Main::bsSkinComboBox1Change() { SetHeight(kHeightSource); }
+void TForm_Main::bsSkinComboBox1Change() {
+    SetHeight(kHeightSource);
+    CommPort1.SetOpen(false);
+}
 
 void TForm_Main::bsSkinButton2Click() {
     Form_Dat1->Show();
@@ -83,16 +117,17 @@ void TForm_Main::bsSkinButton4Click() {
     }
 }
 
-void TForm_Main::Timer_TOTimer() {
-    if (!In_Time) return;
-    if (TO_Ticks > 0) {
-        --TO_Ticks;
-    } else {
-        In_Time = false;
-    }
+void TForm_Main::Timer_TOTimer() { reader_->Dialogue().Timer_TOTimer(); }
+
+void TForm_Main::CommPort1Open(TCommPort*, std::int32_t) { reader_->Dialogue().CommPort1Open(); }
+
+void TForm_Main::CommPort1Close(TCommPort*) { reader_->Dialogue().CommPort1Close(); }
+
+void TForm_Main::CommPort1DataReceived(TCommPort*, std::uint32_t) {
+    reader_->Dialogue().CommPort1DataReceived();
 }
 
-void TForm_Main::DeviceRead(int) {}
+void TForm_Main::DeviceRead(int source) { reader_->Dialogue().DeviceRead(source); }
 
 void TForm_Main::OpenImageFile(const QString& fileName) {
     if (auto error = LoadImageFile(FilePath(fileName), Key_Image)) {

@@ -6,15 +6,20 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
+#include "app/shims/LoopPump.h"
 #include "app/shims/Skin.h"
 #include "app/shims/SkinControls.h"
 #include "app/shims/SkinDialogs.h"
 #include "app/shims/TForm.h"
 #include "app/shims/TTimer.h"
 #include "image/KeyImage.h"
+#include "serial/CommPort.h"
 
 namespace keydec {
+
+class MainReader;
 
 class TForm_Main : public TForm {
 public:
@@ -24,13 +29,17 @@ public:
     static constexpr int kHeightFull = 159;
 
     TForm_Main();
+    ~TForm_Main() override;
 
+    // Runs the port's hand-offs from Qt's event loop.
+    LoopPump loopPump;
     TbsSkinComboBox bsSkinComboBox1;
     TbsCompressedStoredSkin bsCompressedStoredSkin1;
     TbsSkinData bsSkinData1;
     TbsSkinTextLabel bsSkinTextLabel1;
     TbsSkinButton bsSkinButton1;
     TbsSkinGauge bsSkinGauge1;
+    TCommPort CommPort1;
     TTimer Timer_TO;
     TbsSkinMessage bsSkinMessage1;
     TbsSkinOpenDialog bsSkinOpenDialog1;
@@ -54,6 +63,9 @@ public:
     void bsSkinButton3Click();
     void bsSkinButton4Click();
     void Timer_TOTimer();
+    void CommPort1Open(TCommPort* Sender, std::int32_t Error);
+    void CommPort1Close(TCommPort* Sender);
+    void CommPort1DataReceived(TCommPort* Sender, std::uint32_t Count);
 
     // Reads the key through the reading device on port COM<source>.
     void DeviceRead(int source);
@@ -64,6 +76,9 @@ public:
 
     // Shows an error box through bsSkinMessage1.
     void ShowError(const QString& text);
+
+private:
+    std::unique_ptr<MainReader> reader_;  // the dialogue with the reading device
 };
 
 extern TForm_Main* Form_Main;

@@ -31,33 +31,33 @@ std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
             continue;
         }
         if (arg.rfind("--", 0) != 0) {
-            const OptionSpec* spec = nullptr;
+            const OptionSpec* option = nullptr;
             for (const OptionSpec& s : specs) {
-                if (arg.size() == 2 && s.shortName != 0 && s.shortName == arg[1]) spec = &s;
+                if (arg.size() == 2 && s.shortName != 0 && s.shortName == arg[1]) option = &s;
             }
-            if (!spec) {
+            if (!option) {
                 error = "unknown option '" + arg + "'";
                 return std::nullopt;
             }
-            if (spec->takesValue && i + 1 >= args.size()) {
+            if (option->takesValue && i + 1 >= args.size()) {
                 error = "option '" + arg + "' needs a value";
                 return std::nullopt;
             }
-            parsed.options[std::string(spec->name)] = spec->takesValue ? args[++i] : "";
+            parsed.options[std::string(option->name)] = option->takesValue ? args[++i] : "";
             continue;
         }
         const std::size_t eq = arg.find('=');
         const std::string name =
             arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         for (const OptionSpec& s : specs) {
-            if (s.name == name) spec = &s;
+            if (s.name == name) option = &s;
         }
-        if (!spec) {
+        if (!option) {
             error = "unknown option '--" + name + "'";
             return std::nullopt;
         }
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (eq != std::string::npos) {
                 error = "option '--" + name + "' takes no value";
                 return std::nullopt;

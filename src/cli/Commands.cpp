@@ -4,7 +4,8 @@ namespace keydec::cli {
 
 namespace {
 // Listed in the order the help shows them.
-const Command* const kCommands[] = {&kSummaryCommand, &kEventsCommand, &kExportCommand};
+const Command* const kCommands[] = {&kSummaryCommand, &kEventsCommand, &kExportCommand,
+                                     &kReadCommand};
 }  // namespace
 
 std::span<const Command* const> AllCommands() { return kCommands; }

@@ -23,5 +23,6 @@ const Command* FindCommand(std::string_view name);
 extern const Command kSummaryCommand;
 extern const Command kEventsCommand;
 extern const Command kExportCommand;
+extern const Command kReadCommand;
 
 }  // namespace keydec::cli

@@ -38,18 +38,32 @@ TbsSkinGauge::TbsSkinGauge(QWidget* parent, const QString& progressText) : QProg
 }
 
 void TbsSkinGauge::SetMinValue(int v) {
-    const int current = value();
-    setMinimum(v);
-    SetValue(current);
+    min_ = v;
+    max_ = std::max(max_, min_);
+    SetValue(value_);
 }
 
 void TbsSkinGauge::SetMaxValue(int v) {
-    const int current = value();
-    setMaximum(v);
-    SetValue(current);
+    max_ = v;
+    min_ = std::min(min_, max_);
+    SetValue(value_);
 }
 
-void TbsSkinGauge::SetValue(int v) { setValue(std::clamp(v, minimum(), maximum())); }
+void TbsSkinGauge::SetValue(int v) {
+    value_ = std::clamp(v, min_, max_);
+    Show();
+}
+
+// Qt draws an empty range as an empty bar beside "100%"; we draw it full.
+void TbsSkinGauge::Show() {
+    if (max_ > min_) {
+        setRange(min_, max_);
+        setValue(value_);
+    } else {
+        setRange(0, 1);
+        setValue(1);
+    }
+}
 
 TbsSkinScrollBar::TbsSkinScrollBar(QWidget* parent, Qt::Orientation orientation)
     : QScrollBar(orientation, parent) {

@@ -37,16 +37,24 @@ public:
 
 // A horizontal progress bar: ProgressText followed by the percentage of
 // (value - minimum) / (maximum - minimum) and "%". A value outside the range is held at the
-// nearer end, so the bar shows full when the value passes the maximum.
+// nearer end, so the bar shows full when the value passes the maximum. A range of one point
+// (minimum equal to maximum) shows full.
 class TbsSkinGauge : public QProgressBar {
 public:
     TbsSkinGauge(QWidget* parent, const QString& progressText);
-    int MinValue() const { return minimum(); }
-    int MaxValue() const { return maximum(); }
-    int Value() const { return value(); }
+    int MinValue() const { return min_; }
+    int MaxValue() const { return max_; }
+    int Value() const { return value_; }
     void SetMinValue(int v);
     void SetMaxValue(int v);
     void SetValue(int v);
+
+private:
+    void Show();
+
+    int min_ = 0;
+    int max_ = 100;
+    int value_ = 0;
 };
 
 // A scroll bar that moves a grid from outside it. Max is inclusive, so a bar with Max equal

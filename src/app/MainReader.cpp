@@ -1,0 +1,44 @@
+#include "app/MainReader.h"
+
+#include <QCoreApplication>
+
+#include "app/U_main.h"
+
+namespace keydec {
+
+MainReader::MainReader(TForm_Main& form)
+    : form_(form),
+      port_(form.CommPort1),
+      dialogue_({form.TO_Ticks, form.Wait_Reply, form.Wait_Open, form.Wait_Block, form.In_Time,
+                 form.Key_Image},
+                port_, *this) {}
+
+void MainReader::SetHeight(int height) { form_.SetHeight(height); }
+
+void MainReader::SetGaugeRange(int minimum, int maximum) {
+    form_.bsSkinGauge1.SetMinValue(minimum);
+    form_.bsSkinGauge1.SetMaxValue(maximum);
+}
+
+void MainReader::SetGaugeValue(int value) { form_.bsSkinGauge1.SetValue(value); }
+
+void MainReader::SetReadControlsEnabled(bool enabled) {
+    form_.bsSkinButton1.setEnabled(enabled);
+    form_.bsSkinComboBox1.setEnabled(enabled);
+}
+
+void MainReader::ShowError(std::string_view text) {
+    form_.ShowError(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void MainReader::SetTimerEnabled(bool enabled) { form_.Timer_TO.SetEnabled(enabled); }
+
+// Qt's queue carries everything the wait needs: window events, the loop pump that runs the
+// port's hand-offs and Timer_TO.
+void MainReader::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void MainReader::WaitMessage() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace keydec

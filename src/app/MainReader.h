@@ -1,0 +1,36 @@
+#pragma once
+// The main window's side of the device read: the reader dialogue, run with the window's
+// height, progress bar, buttons, message box and wait timer, on the window's CommPort1.
+
+#include <string_view>
+
+#include "reader/ReaderDialogue.h"
+#include "reader/ReaderHost.h"
+#include "reader/ReaderPort.h"
+
+namespace keydec {
+
+class TForm_Main;
+
+class MainReader : public ReaderHost {
+public:
+    explicit MainReader(TForm_Main& form);
+
+    ReaderDialogue& Dialogue() { return dialogue_; }
+
+    void SetHeight(int height) override;
+    void SetGaugeRange(int minimum, int maximum) override;
+    void SetGaugeValue(int value) override;
+    void SetReadControlsEnabled(bool enabled) override;
+    void ShowError(std::string_view text) override;
+    void SetTimerEnabled(bool enabled) override;
+    void ProcessMessages() override;
+    void WaitMessage() override;
+
+private:
+    TForm_Main& form_;
+    CommPortLink port_;
+    ReaderDialogue dialogue_;
+};
+
+}  // namespace keydec

@@ -1,0 +1,128 @@
+#include "reader/ConsoleRead.h"
+
+#include <charconv>
+
+#include "platform/comm/CommOpen.h"
+#include "platform/loop/MessageBox.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/loop/Timer.h"
+#include "reader/Progress.h"
+#include "reader/ReaderPort.h"
+
+namespace keydec {
+
+namespace {
+
+constexpr int kBarWidth = 32;
+
+// The main window's part, played on a terminal: the bar is a line redrawn in place once it
+// would be in view, and an error box is a line of text.
+class ConsoleHost : public ReaderHost {
+public:
+    ConsoleHost(loop::TTimer& timer, std::ostream& messages, std::ostream* progress)
+        : timer_(timer), messages_(messages), progress_(progress) {}
+
+    void SetHeight(int height) override {
+        barInView_ = height >= kHeightProgress;
+        Draw();
+        if (height == kHeightFull) EndLine();
+    }
+    void SetGaugeRange(int minimum, int maximum) override {
+        min_ = minimum;
+        max_ = maximum;
+        Draw();
+    }
+    void SetGaugeValue(int value) override {
+        value_ = value;
+        Draw();
+    }
+    void SetReadControlsEnabled(bool) override {}
+    void ShowError(std::string_view text) override {
+        EndLine();
+        messages_ << text << std::endl;
+    }
+    void SetTimerEnabled(bool enabled) override { timer_.SetEnabled(enabled); }
+    void ProcessMessages() override { loop::MainLoop().ProcessMessages(); }
+    void WaitMessage() override { loop::MainLoop().WaitMessage(); }
+
+    void EndLine() {
+        if (!lineOpen_) return;
+        *progress_ << "\n" << std::flush;
+        lineOpen_ = false;
+        drawn_ = -1;
+    }
+
+private:
+    void Draw() {
+        if (!progress_ || !barInView_) return;
+        const int percent = GaugePercent(min_, max_, value_);
+        if (lineOpen_ && percent == drawn_) return;
+        *progress_ << "\r" << GaugeLine(percent, kBarWidth) << std::flush;
+        lineOpen_ = true;
+        drawn_ = percent;
+    }
+
+    loop::TTimer& timer_;
+    std::ostream& messages_;
+    std::ostream* progress_;
+    bool barInView_ = false;
+    bool lineOpen_ = false;
+    int drawn_ = -1;
+    int min_ = 0;
+    int max_ = 100;
+    int value_ = 0;
+};
+
+}  // namespace
+
+std::optional<PortChoice> ParsePortChoice(std::string_view text) {
+    if (text.find('/') != std::string_view::npos) return PortChoice{0, std::string(text)};
+    int n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc{} || end != text.data() + text.size() || n < 1 || n > 3)
+        return std::nullopt;
+    return PortChoice{n, {}};
+}
+
+ReadOutcome ReadKeyOnConsole(const PortChoice& port, KeyImage& image, std::ostream& messages,
+                             std::ostream* progress) {
+    // A device path is read as port 1, which stands for it for the length of the read.
+    const int number = port.comNumber != 0 ? port.comNumber : 1;
+    if (port.comNumber == 0) comm::MapCommPort(number, port.devicePath);
+    // The port's own boxes come out on the same stream as ours, in their order.
+    const loop::TMessageBoxHandler previous = loop::SetMessageBoxHandler(
+        [&messages](const std::string& text, const std::string& caption, loop::TMessageIcon) {
+            messages << caption << ": " << text << std::endl;
+        });
+
+    std::uint32_t TO_Ticks = 0;
+    std::int32_t Wait_Reply = 0;
+    std::int32_t Wait_Open = 0;
+    std::int32_t Wait_Block = 0;
+    bool In_Time = false;
+    ReadOutcome outcome;
+    {
+        loop::TTimer Timer_TO;
+        Timer_TO.SetEnabled(false);
+        Timer_TO.SetInterval(kTimerInterval);
+        TCommPort CommPort1;
+        ConfigureReaderPort(CommPort1);
+        CommPortLink link(CommPort1);
+        ConsoleHost host(Timer_TO, messages, progress);
+        ReaderDialogue dialogue({TO_Ticks, Wait_Reply, Wait_Open, Wait_Block, In_Time, image}, link,
+                                host);
+        ConnectReaderPort(CommPort1, dialogue);
+        Timer_TO.OnTimer = [&dialogue](loop::TTimer*) { dialogue.Timer_TOTimer(); };
+        outcome = dialogue.DeviceRead(number);
+        host.EndLine();
+        // The port is closed by now; its handlers must not outlive the dialogue.
+        CommPort1.OnOpen = nullptr;
+        CommPort1.OnClose = nullptr;
+        CommPort1.OnDataReceived = nullptr;
+    }
+    loop::SetMessageBoxHandler(previous);
+    if (port.comNumber == 0) comm::MapCommPort(number, "");
+    return outcome;
+}
+
+}  // namespace keydec

@@ -1,0 +1,49 @@
+#pragma once
+// What the reader dialogue needs of the program that runs it (the main window, or the command
+// line), and of its serial port. Everything here is called on the user-interface thread.
+
+#include <string_view>
+
+namespace keydec {
+
+// Main window heights: with the progress bar; with everything.
+inline constexpr int kHeightProgress = 117;
+inline constexpr int kHeightFull = 159;
+
+class ReaderHost {
+public:
+    virtual ~ReaderHost() = default;
+
+    virtual void SetHeight(int height) = 0;
+    // The progress bar. A value outside the range shows as the nearest end.
+    virtual void SetGaugeRange(int minimum, int maximum) = 0;
+    virtual void SetGaugeValue(int value) = 0;
+    // "Считать" and the source list.
+    virtual void SetReadControlsEnabled(bool enabled) = 0;
+    // A modal error box; returns once the user has dismissed it. Messages keep being
+    // processed meanwhile.
+    virtual void ShowError(std::string_view text) = 0;
+
+    // The 100 ms wait timer; its ticks reach ReaderDialogue::Timer_TOTimer.
+    virtual void SetTimerEnabled(bool enabled) = 0;
+    // Handles every pending message, timer tick and port hand-off, then returns.
+    virtual void ProcessMessages() = 0;
+    // Sleeps until a message, a tick or a hand-off is pending (at once if one already is).
+    virtual void WaitMessage() = 0;
+};
+
+// The port operations the dialogue uses; see TCommPort for their meaning. The owner connects
+// the port's open, close and data-received events to the dialogue's handlers.
+class DialoguePort {
+public:
+    virtual ~DialoguePort() = default;
+
+    virtual void SetComNumber(int number) = 0;
+    virtual void SetOpen(bool open) = 0;
+    virtual void FlushInBuffer() = 0;
+    virtual void PutChar(char c) = 0;
+    virtual char GetChar() = 0;
+    virtual unsigned long GetInBuffUsed() = 0;
+};
+
+}  // namespace keydec

@@ -1,0 +1,290 @@
+// keydec-sim: a reading device on a pseudo-terminal. It serves a key image to the reader over
+// the line, at the line rate the reader's port has set, with faults on demand.
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "image/ImageFile.h"
+#include "sim/PtyLine.h"
+#include "sim/SimDevice.h"
+
+namespace {
+
+using namespace keydec;
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: keydec-sim IMAGE [--link PATH] [--no-pace] [--verbose] [FAULT]\n"
+    "Serves the key image IMAGE (.512) as a reading device on a pseudo-terminal. Prints the\n"
+    "device path and runs until interrupted.\n"
+    "  --link PATH        keep a symbolic link PATH to the device while running\n"
+    "  --no-pace          answer at once instead of at the line rate the port set\n"
+    "  --verbose          log every request to standard error\n"
+    "faults (requests count from 0, the read command, then 1, 2, ... per next block):\n"
+    "  --probe-answer=XX  answer the probe with byte XX (hex) instead of 01: no key\n"
+    "  --silent           answer nothing\n"
+    "  --probe-extra=K    send K more bytes after the probe answer 01 (default 3)\n"
+    "  --bad-signature    send block 0 beginning AA 54\n"
+    "  --stop-at=J        no answer from request J on\n"
+    "  --long-block=J     answer request J with 129 bytes\n"
+    "  --short-block=J    answer request J with 127 bytes\n"
+    "  --hangup-at=J      close the line when request J comes\n";
+
+struct Options {
+    std::string image;
+    std::string link;
+    bool pace = true;
+    bool verbose = false;
+    SimFaults faults;
+};
+
+std::optional<unsigned> ParseNumber(std::string_view s, int base = 10) {
+    unsigned v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+    if (ec != std::errc{} || end != s.data() + s.size() || s.empty()) return std::nullopt;
+    return v;
+}
+
+// Returns an error text, or nothing when the arguments are good.
+std::optional<std::string> ParseArgs(int argc, char** argv, Options& o) {
+    int faults = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        std::string_view value;
+        bool hasValue = false;
+        if (a.starts_with("--")) {
+            if (const auto eq = a.find('='); eq != std::string_view::npos) {
+                value = a.substr(eq + 1);
+                a = a.substr(0, eq);
+                hasValue = true;
+            }
+        }
+        const auto number = [&](int base = 10) -> std::optional<unsigned> {
+            if (!hasValue) return std::nullopt;
+            return ParseNumber(value, base);
+        };
+        const std::string bad = "keydec-sim: bad value in " + std::string(argv[i]);
+        if (a == "--link") {
+            if (hasValue) {
+                o.link = value;
+            } else if (i + 1 < argc) {
+                o.link = argv[++i];
+            } else {
+                return "keydec-sim: --link needs a path";
+            }
+            if (o.link.empty()) return "keydec-sim: --link needs a path";
+        } else if (a == "--no-pace") {
+            o.pace = false;
+        } else if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--silent") {
+            o.faults.silent = true;
+            ++faults;
+        } else if (a == "--bad-signature") {
+            o.faults.badSignature = true;
+            ++faults;
+        } else if (a == "--probe-answer") {
+            const auto v = number(16);
+            if (!v || *v > 0xFF || *v == 0x01) return bad + " (a byte other than 01, in hex)";
+            o.faults.probeAnswer = static_cast<std::uint8_t>(*v);
+            ++faults;
+        } else if (a == "--probe-extra") {
+            const auto v = hasValue ? number() : std::optional<unsigned>(3);
+            if (!v || *v == 0 || *v > 1000) return bad;
+            o.faults.probeExtra = *v;
+            ++faults;
+        } else if (a == "--stop-at" || a == "--long-block" || a == "--short-block" ||
+                   a == "--hangup-at") {
+            const auto v = number();
+            if (!v || *v >= kBlocks) return bad + " (a request number 0 to 511)";
+            auto& slot = a == "--stop-at"       ? o.faults.stopAt
+                         : a == "--long-block"  ? o.faults.longBlockAt
+                         : a == "--short-block" ? o.faults.shortBlockAt
+                                                : o.faults.hangupAt;
+            slot = *v;
+            ++faults;
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a.starts_with("-") && a != "-") {
+            return "keydec-sim: unknown option " + std::string(argv[i]);
+        } else if (o.image.empty()) {
+            o.image = argv[i];
+        } else {
+            return "keydec-sim: more than one image given";
+        }
+    }
+    if (o.image.empty()) return "keydec-sim: no image given";
+    if (faults > 1) return "keydec-sim: one fault at a time";
+    return std::nullopt;
+}
+
+// The link at PATH, kept while we run. An older link (from a run that was killed) is replaced;
+// anything else at PATH is left alone.
+class DeviceLink {
+public:
+    bool Make(const std::string& path, const std::string& target, std::string& error) {
+        std::error_code ec;
+        const auto st = fs::symlink_status(path, ec);
+        if (!ec && fs::exists(st) && !fs::is_symlink(st)) {
+            error = path + " exists and is not a symbolic link";
+            return false;
+        }
+        const std::string temp = path + ".keydec-sim." + std::to_string(::getpid());
+        fs::remove(temp, ec);
+        fs::create_symlink(target, temp, ec);
+        if (!ec) fs::rename(temp, path, ec);
+        if (ec) {
+            fs::remove(temp, ec);
+            error = "cannot make the link " + path + ": " + ec.message();
+            return false;
+        }
+        path_ = path;
+        target_ = target;
+        return true;
+    }
+    ~DeviceLink() {
+        if (path_.empty()) return;
+        std::error_code ec;
+        // Only our own link: another run may have taken the name over meanwhile.
+        if (fs::read_symlink(path_, ec) == fs::path(target_)) fs::remove(path_, ec);
+    }
+
+private:
+    std::string path_;
+    std::string target_;
+};
+
+std::string Describe(int request) {
+    return request == 0 ? "read command" : "request " + std::to_string(request);
+}
+
+// How long the line must be quiet before we take it that no reader holds the port.
+constexpr timespec kIdle{0, 500'000'000};
+
+int Serve(PtyLine& line, SimDevice& device, const Options& o, const sigset_t& waitMask) {
+    using Clock = std::chrono::steady_clock;
+    auto rxDone = Clock::now();  // when the last byte from the reader finished on the line
+    for (;;) {
+        pollfd p{line.MasterFd(), POLLIN, 0};
+        const int ready = ::ppoll(&p, 1, &kIdle, &waitMask);
+        if (ready < 0) {
+            if (errno == EINTR) return 0;  // asked to stop
+            std::perror("keydec-sim: poll");
+            return 1;
+        }
+        if (ready == 0) {
+            // Quiet on the line: no read is going on, so whoever had the port has let go.
+            line.ReleaseExclusive();
+            continue;
+        }
+        std::uint8_t buf[256];
+        const ssize_t n = ::read(line.MasterFd(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            std::perror("keydec-sim: read");
+            return 1;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            const auto byteTime = o.pace ? line.ByteTime() : std::chrono::nanoseconds{};
+            // A byte has arrived once its last bit is in.
+            rxDone = std::max(rxDone, Clock::now()) + byteTime;
+            const SimReply r = device.Feed(buf[i]);
+            if (o.verbose) {
+                switch (r.kind) {
+                    case SimReply::Kind::Probe:
+                        std::fprintf(stderr, "probe: %zu byte(s)\n", r.bytes.size());
+                        break;
+                    case SimReply::Kind::Block:
+                        std::fprintf(stderr, "%s: block %u, %zu bytes\n",
+                                     Describe(r.request).c_str(), r.block, r.bytes.size());
+                        break;
+                    case SimReply::Kind::Hangup:
+                        std::fprintf(stderr, "%s: hang-up\n", Describe(r.request).c_str());
+                        break;
+                    case SimReply::Kind::None:
+                        if (r.request >= 0)
+                            std::fprintf(stderr, "%s: no answer\n", Describe(r.request).c_str());
+                        break;
+                }
+            }
+            if (r.kind == SimReply::Kind::Hangup) {
+                line.Hangup();
+                return 0;
+            }
+            if (r.bytes.empty()) continue;
+            bool sent = true;
+            if (!o.pace) {
+                sent = line.SendAll(r.bytes);
+            } else if (r.together) {
+                std::this_thread::sleep_until(rxDone + byteTime * r.bytes.size());
+                sent = line.SendAll(r.bytes);
+            } else {
+                sent = line.SendPaced(r.bytes, std::max(rxDone, Clock::now()));
+            }
+            if (!sent) {
+                std::perror("keydec-sim: write");
+                return 1;
+            }
+            rxDone = Clock::now();
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (const auto error = ParseArgs(argc, argv, o)) {
+        std::fprintf(stderr, "%s\n%s", error->c_str(), kUsage);
+        return 2;
+    }
+    KeyImage image{};
+    if (const auto error = LoadImageFile(o.image, image)) {
+        std::fprintf(stderr, "keydec-sim: %s: %s (%s)\n", o.image.c_str(), error->message.c_str(),
+                     error->reason.c_str());
+        return 1;
+    }
+
+    // Stop signals are let through only while we wait for the reader, so a stop never cuts
+    // a block short and the link is always removed.
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
+    sigset_t waitMask;
+    sigprocmask(SIG_BLOCK, &stops, &waitMask);
+    struct sigaction quiet {};
+    quiet.sa_handler = [](int) {};
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &quiet, nullptr);
+
+    std::string error;
+    auto line = PtyLine::Open(error);
+    if (!line) {
+        std::fprintf(stderr, "keydec-sim: %s\n", error.c_str());
+        return 1;
+    }
+    DeviceLink link;
+    if (!o.link.empty() && !link.Make(o.link, line->DevicePath(), error)) {
+        std::fprintf(stderr, "keydec-sim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", line->DevicePath().c_str());
+    std::fflush(stdout);
+
+    SimDevice device(image, o.faults);
+    return Serve(*line, device, o, waitMask);
+}

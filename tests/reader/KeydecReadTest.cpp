@@ -1,0 +1,192 @@
+// keydec read against keydec-sim on a real pseudo-terminal, through the real serial port
+// component: every ending of the dialogue, and the image file written only on success.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "image/ImageBuilder.h"
+#include "image/ImageFile.h"
+#include "tests/sim/SimProcess.h"
+
+namespace keydec::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+KeyImage DeviceKey(std::uint16_t w) {
+    KeyImage image{};
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>((i * 31) ^ (i >> 7));
+    return ImageBuilder(image).SetSignature().SetLengthWord(w).Image();
+}
+
+// What a read of the first `blocks` blocks of `device` gives: the rest stays zero.
+KeyImage Expected(const KeyImage& device, unsigned blocks) {
+    KeyImage image{};
+    std::copy_n(device.begin(), blocks * kBlockSize, image.begin());
+    return image;
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Scenario {
+    const char* name;
+    KeyImage device;
+    std::vector<std::string> simArgs;
+    std::string message;  // what standard error says; empty for success
+    int requests;         // next-block requests the device saw; -1: not checked
+    unsigned blocks = 0;  // for success: blocks in the image
+};
+
+struct Outcome {
+    ProgramRun run;
+    int requests = 0;
+    std::vector<std::string> files;  // in the output folder afterwards
+    KeyImage image{};
+    bool loaded = false;
+};
+
+Outcome RunScenario(const Scenario& s) {
+    std::vector<std::string> args = s.simArgs;
+    args.push_back("--no-pace");
+    SimProcess sim(s.device, args);
+    TempDir out;
+    const fs::path target = out / "key.512";
+    Outcome o;
+    o.run =
+        RunProgram({KeydecProgram(), "read", "--port", sim.DevicePath(), "-o", target.string()});
+    o.requests = sim.CountLog("request ");
+    o.files = FilesIn(out.Path());
+    o.loaded = fs::exists(target) && !LoadImageFile(target, o.image);
+    return o;
+}
+
+// Each scenario runs with its own simulator, all at once: most of them wait out a time-out.
+TEST(KeydecRead, EveryEndingOfTheDialogue) {
+    const Scenario scenarios[] = {
+        {"success", DeviceKey(312), {}, "", 29, 30},
+        {"w = 5: one request", DeviceKey(5), {}, "", 1, 2},
+        {"several bytes answer the probe", DeviceKey(20), {"--probe-extra=4"}, "", 2, 3},
+        {"no answer", DeviceKey(312), {"--silent"}, "Нет связи с УСИ !\n", 0},
+        {"probe answered 00",
+         DeviceKey(312),
+         {"--probe-answer=00"},
+         "Ключ не вставлен в УСИ !\n",
+         0},
+        {"no block 0", DeviceKey(312), {"--stop-at=0"}, "Ошибка связи с УСИ !\n", 0},
+        {"AA 54", DeviceKey(312), {"--bad-signature"}, "Ключ не идентифицирован !\n", 0},
+        {"w = 4", DeviceKey(4), {}, "Неправильная длина данных !\n", 0},
+        {"no answer to request 3 of 10",
+         DeviceKey(105),
+         {"--stop-at=3"},
+         "Ошибка связи с УСИ !\n",
+         3},
+        {"129 bytes", DeviceKey(105), {"--long-block=2"}, "Ошибка связи с УСИ !\n", 2},
+        {"127 bytes", DeviceKey(105), {"--short-block=1"}, "Ошибка связи с УСИ !\n", 1},
+        {"hang-up mid-read", DeviceKey(105), {"--hangup-at=4"}, "Ошибка связи с УСИ !\n", -1},
+    };
+    std::vector<std::future<Outcome>> runs;
+    for (const Scenario& s : scenarios)
+        runs.push_back(std::async(std::launch::async, RunScenario, std::cref(s)));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Scenario& s = scenarios[i];
+        SCOPED_TRACE(s.name);
+        const Outcome o = runs[i].get();
+        EXPECT_EQ(o.run.err, s.message);
+        if (s.requests >= 0) {
+            EXPECT_EQ(o.requests, s.requests);
+        }
+        if (s.message.empty()) {
+            EXPECT_EQ(o.run.status, 0);
+            ASSERT_TRUE(o.loaded);
+            EXPECT_TRUE(o.image == Expected(s.device, s.blocks));
+            EXPECT_EQ(o.files, std::vector<std::string>{"key.512"});
+        } else {
+            EXPECT_EQ(o.run.status, 4);
+            EXPECT_TRUE(o.files.empty()) << o.files.front();
+        }
+    }
+}
+
+TEST(KeydecRead, WholeKey) {
+    const KeyImage device = DeviceKey(5455);
+    SimProcess sim(device, {"--no-pace"});
+    TempDir out;
+    const ProgramRun run =
+        RunProgram({KeydecProgram(), "read", "--port", sim.DevicePath(), "-o", out / "k.512"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(sim.CountLog("request "), 511);
+    KeyImage image{};
+    ASSERT_FALSE(LoadImageFile(out / "k.512", image));
+    EXPECT_TRUE(image == device);
+}
+
+TEST(KeydecRead, PortNumberAndProgressOnATerminal) {
+    const KeyImage device = DeviceKey(312);
+    SimProcess sim(device, {"--no-pace"});
+    TempDir out;
+    const ProgramRun run = RunProgram({KeydecProgram(), "read", "--port", "2", "-o", out / "k.512"},
+                                      {"KEYDEC_COM2=" + sim.DevicePath()}, true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Считано ...0%"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Считано ...100%"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\n")) << run.err;
+    EXPECT_TRUE(fs::exists(out / "k.512"));
+}
+
+TEST(KeydecRead, APortThatDoesNotExist) {
+    TempDir out;
+    const fs::path target = out / "k.512";
+    std::ofstream(target) << "older";
+    const ProgramRun run = RunProgram({KeydecProgram(), "read", "--port", "3", "-o", target},
+                                      {"KEYDEC_COM3=" + (out / "no-such-tty").string()});
+    EXPECT_EQ(run.status, 4);
+    // The component's own complaint first, then ours.
+    const auto component = run.err.find("Can't open COM port");
+    const auto ours = run.err.find("Не могу открыть выбранный порт !\n");
+    EXPECT_NE(component, std::string::npos) << run.err;
+    EXPECT_NE(ours, std::string::npos) << run.err;
+    EXPECT_LT(component, ours);
+    // An older file under the target's name is left as it was.
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "older");
+    EXPECT_EQ(FilesIn(out.Path()), std::vector<std::string>{"k.512"});
+}
+
+TEST(KeydecRead, BadArguments) {
+    TempDir out;
+    const std::string target = out / "k.512";
+    const std::vector<std::vector<std::string>> cases = {
+        {"read"},
+        {"read", "--port", "2"},
+        {"read", "-o", target},
+        {"read", "--port", "4", "-o", target},
+        {"read", "--port", "com2", "-o", target},
+        {"read", "--port", "2", "-o", target, "extra"},
+    };
+    for (auto args : cases) {
+        args.insert(args.begin(), KeydecProgram());
+        const ProgramRun run = RunProgram(args);
+        EXPECT_EQ(run.status, 2) << args.size() << ": " << run.err;
+    }
+    EXPECT_TRUE(FilesIn(out.Path()).empty());
+    const ProgramRun unwritable = RunProgram(
+        {KeydecProgram(), "read", "--port", "2", "-o", (out / "no-dir" / "k.512").string()});
+    EXPECT_EQ(unwritable.status, 3);
+    EXPECT_NE(unwritable.err.find("Не удается создать файл !"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace keydec::test

@@ -1,0 +1,238 @@
+// "Считать" with "COM 2" in the real main window (offscreen), through the real port component,
+// against keydec-sim on a real pseudo-terminal.
+
+#include <QEvent>
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+#include "platform/comm/CommOpen.h"
+#include "tests/app/GuiTest.h"
+#include "tests/sim/SimProcess.h"
+
+namespace keydec {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Counts the times a control is enabled or disabled.
+class EnabledChanges : public QObject {
+public:
+    explicit EnabledChanges(QWidget& w) { w.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::EnabledChange) ++count;
+        return false;
+    }
+};
+
+KeyImage DeviceKey(std::uint16_t w) {
+    KeyImage image{};
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>((i * 29) ^ (i >> 8));
+    return ImageBuilder(image).SetSignature().SetLengthWord(w).Image();
+}
+
+bool SameBlocks(const KeyImage& a, const KeyImage& b, unsigned from, unsigned to) {
+    return std::equal(a.begin() + from * kBlockSize, a.begin() + to * kBlockSize,
+                      b.begin() + from * kBlockSize);
+}
+
+constexpr std::uint8_t kBefore = 0x3C;  // what the image held before the read
+
+struct ReadResult {
+    std::vector<MessageBoxCall> boxes;
+    std::optional<std::size_t> boxesAtClose;  // boxes shown when the port closed
+    int requests = 0;
+    int enabledChanges = 0;
+    double seconds = 0;
+};
+
+class MainWindowReadTest : public GuiTest {
+protected:
+    // Chooses "COM <port>" (which stands for `device`) and presses "Считать".
+    ReadResult PressRead(const std::string& device, int port = 2) {
+        TForm_Main& m = *Form_Main;
+        comm::MapCommPort(port, device);
+        m.Key_Image.fill(kBefore);
+        m.bsSkinComboBox1.SetItemIndex(port);
+        ReadResult r;
+        auto onClose = m.CommPort1.OnClose;
+        m.CommPort1.OnClose = [&](TCommPort* s) {
+            if (!r.boxesAtClose) r.boxesAtClose = seam_.messages.size();
+            onClose(s);
+        };
+        EnabledChanges changes(m.bsSkinButton1);
+        const auto start = Clock::now();
+        m.bsSkinButton1.click();
+        r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        m.CommPort1.OnClose = onClose;
+        comm::MapCommPort(port, "");
+        r.boxes = seam_.messages;
+        r.enabledChanges = changes.count;
+        return r;
+    }
+
+    ReadResult Read(const KeyImage& device, std::vector<std::string> simArgs) {
+        simArgs.push_back("--no-pace");
+        test::SimProcess sim(device, simArgs);
+        ReadResult r = PressRead(sim.DevicePath());
+        r.requests = sim.CountLog("request ");
+        return r;
+    }
+
+    // After every exchange: the port closed, "Считать" and the list usable again.
+    void ExpectIdle() {
+        const TForm_Main& m = *Form_Main;
+        EXPECT_FALSE(m.CommPort1.GetOpen());
+        EXPECT_TRUE(m.bsSkinButton1.isEnabled());
+        EXPECT_TRUE(m.bsSkinComboBox1.isEnabled());
+        EXPECT_FALSE(m.Timer_TO.Enabled());
+    }
+};
+
+TEST_F(MainWindowReadTest, ASuccessfulReadOpensTheWindowFully) {
+    struct Case {
+        const char* name;
+        std::uint16_t w;
+        std::vector<std::string> simArgs;
+        unsigned n;
+    };
+    const Case cases[] = {
+        {"demo-sized key", 312, {}, 29},
+        {"w = 5: exactly one request", 5, {}, 1},
+        {"several bytes answer the probe", 20, {"--probe-extra=3"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KeyImage device = DeviceKey(c.w);
+        const ReadResult r = Read(device, c.simArgs);
+        const TForm_Main& m = *Form_Main;
+        EXPECT_TRUE(r.boxes.empty());
+        EXPECT_EQ(r.requests, int(c.n));
+        EXPECT_EQ(m.Height(), 159);
+        EXPECT_EQ(m.bsSkinGauge1.MinValue(), 1);
+        EXPECT_EQ(m.bsSkinGauge1.MaxValue(), int(c.n));
+        EXPECT_EQ(m.bsSkinGauge1.Value(), int(c.n));
+        EXPECT_EQ(m.bsSkinGauge1.text(), "Считано ...100%");
+        // Drawn full, also for the one-point range of w = 5 (Qt draws an empty range empty).
+        EXPECT_LT(m.bsSkinGauge1.minimum(), m.bsSkinGauge1.maximum());
+        EXPECT_EQ(m.bsSkinGauge1.value(), m.bsSkinGauge1.maximum());
+        EXPECT_TRUE(SameBlocks(m.Key_Image, device, 0, c.n + 1));
+        EXPECT_TRUE(std::all_of(m.Key_Image.begin() + (c.n + 1) * kBlockSize, m.Key_Image.end(),
+                                [](auto b) { return b == kBefore; }));
+        // Disabled by the open, enabled by the close.
+        EXPECT_EQ(r.enabledChanges, 2);
+        ExpectIdle();
+    }
+}
+
+TEST_F(MainWindowReadTest, EachFaultEndsInItsOwnMessage) {
+    struct Case {
+        const char* name;
+        std::uint16_t w;
+        std::vector<std::string> simArgs;
+        QString message;
+        bool boxBeforeClose;
+        int height;
+        unsigned newBlocks;  // blocks 0 .. newBlocks-1 from the device
+        int gaugeValue;      // -1: not checked
+    };
+    const Case cases[] = {
+        {"never answers", 312, {"--silent"}, "Нет связи с УСИ !", true, 84, 0, -1},
+        {"probe answer 00",
+         312,
+         {"--probe-answer=00"},
+         "Ключ не вставлен в УСИ !",
+         true,
+         84,
+         0,
+         -1},
+        {"no block 0", 312, {"--stop-at=0"}, "Ошибка связи с УСИ !", true, 84, 0, -1},
+        {"AA 54", 312, {"--bad-signature"}, "Ключ не идентифицирован !", true, 84, 1, -1},
+        {"w = 4", 4, {}, "Неправильная длина данных !", true, 84, 1, -1},
+        {"no answer to request 3 of 10",
+         105,
+         {"--stop-at=3"},
+         "Ошибка связи с УСИ !",
+         false,
+         117,
+         3,
+         4},
+        {"129 bytes", 105, {"--long-block=5"}, "Ошибка связи с УСИ !", false, 117, 5, 6},
+        {"hang-up mid-read", 105, {"--hangup-at=6"}, "Ошибка связи с УСИ !", false, 117, 6, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seam_.messages.clear();
+        const KeyImage device = DeviceKey(c.w);
+        const ReadResult r = Read(device, c.simArgs);
+        const TForm_Main& m = *Form_Main;
+        ASSERT_EQ(r.boxes.size(), 1u);
+        EXPECT_EQ(r.boxes[0].caption, "Error");
+        EXPECT_EQ(r.boxes[0].text, c.message);
+        EXPECT_EQ(r.boxes[0].icon, QMessageBox::Critical);
+        ASSERT_TRUE(r.boxesAtClose);
+        EXPECT_EQ(*r.boxesAtClose, c.boxBeforeClose ? 1u : 0u);
+        EXPECT_EQ(m.Height(), c.height);
+        if (c.gaugeValue >= 0) {
+            EXPECT_EQ(m.bsSkinGauge1.MaxValue(), 10);
+            EXPECT_EQ(m.bsSkinGauge1.Value(), c.gaugeValue);
+        }
+        KeyImage sent = device;
+        if (c.simArgs == std::vector<std::string>{"--bad-signature"}) sent[1] = 0x54;
+        EXPECT_TRUE(SameBlocks(m.Key_Image, sent, 0, c.newBlocks));
+        EXPECT_TRUE(std::all_of(m.Key_Image.begin() + c.newBlocks * kBlockSize, m.Key_Image.end(),
+                                [](auto b) { return b == kBefore; }));
+        ExpectIdle();
+    }
+}
+
+TEST_F(MainWindowReadTest, APortThatDoesNotExist) {
+    const ReadResult r = PressRead("/nonexistent/tty", 3);
+    ASSERT_EQ(r.boxes.size(), 2u);
+    EXPECT_EQ(r.boxes[0].caption, "COM port error");
+    EXPECT_TRUE(r.boxes[0].text.startsWith("Can't open COM port")) << r.boxes[0].text.toStdString();
+    EXPECT_EQ(r.boxes[1].caption, "Error");
+    EXPECT_EQ(r.boxes[1].text, "Не могу открыть выбранный порт !");
+    // The wait runs out on the eleventh tick of the 100 ms timer.
+    EXPECT_GE(r.seconds, 1.0);
+    EXPECT_EQ(r.enabledChanges, 0);  // "Считать" was never disabled
+    EXPECT_FALSE(r.boxesAtClose);    // nothing was opened, so nothing closed
+    EXPECT_EQ(Form_Main->Height(), 84);
+    EXPECT_TRUE(std::all_of(Form_Main->Key_Image.begin(), Form_Main->Key_Image.end(),
+                            [](auto b) { return b == kBefore; }));
+    ExpectIdle();
+}
+
+TEST_F(MainWindowReadTest, ChangingTheSourceClosesThePort) {
+    TForm_Main& m = *Form_Main;
+    const KeyImage device = DeviceKey(20);
+    test::SimProcess sim(device, {"--no-pace"});
+    comm::MapCommPort(1, sim.DevicePath());
+    m.CommPort1.SetComNumber(1);
+    m.CommPort1.SetOpen(true);
+    ASSERT_TRUE(m.CommPort1.GetOpen());
+    EXPECT_FALSE(m.bsSkinButton1.isEnabled());
+    m.SetHeight(159);
+    m.bsSkinComboBox1.SetItemIndex(0);
+    m.bsSkinComboBox1Change();
+    EXPECT_EQ(m.Height(), 84);
+    ExpectIdle();
+    comm::MapCommPort(1, "");
+}
+
+TEST_F(MainWindowReadTest, WholeKey) {
+    const KeyImage device = DeviceKey(5455);
+    const ReadResult r = Read(device, {});
+    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_EQ(r.requests, 511);
+    EXPECT_EQ(Form_Main->Key_Image, device);
+    EXPECT_EQ(Form_Main->Height(), 159);
+    ExpectIdle();
+}
+
+}  // namespace
+}  // namespace keydec

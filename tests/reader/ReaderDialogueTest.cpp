@@ -1,0 +1,357 @@
+// The dialogue against a scripted line: the device's answers come from the simulator's own
+// protocol logic and are delivered as data events in pieces, the way a port hands them over;
+// time passes only in 100 ms ticks while nothing else is pending.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "image/ImageBuilder.h"
+#include "reader/ReaderDialogue.h"
+#include "sim/SimDevice.h"
+
+namespace keydec {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// The dialogue state and the key image, as the main window keeps them.
+struct DialogueState {
+    std::uint32_t TO_Ticks = 0;
+    std::int32_t Wait_Reply = 0;
+    std::int32_t Wait_Open = 0;
+    std::int32_t Wait_Block = 0;
+    bool In_Time = false;
+    KeyImage Key_Image{};
+
+    DialogueVars Vars() {
+        return {TO_Ticks, Wait_Reply, Wait_Open, Wait_Block, In_Time, Key_Image};
+    }
+};
+
+class ScriptedLine : public DialoguePort, public ReaderHost {
+public:
+    ScriptedLine(const KeyImage& device, SimFaults faults) : device_(device, faults) {}
+
+    void Attach(ReaderDialogue& d) { dialogue_ = &d; }
+    bool openFails = false;
+    std::size_t piece = 50;  // bytes per data event
+
+    std::vector<std::string> log;
+    int ticksInLastWait = 0;
+    int processBeforeFirstSend = -1;
+    int requests = 0;  // next-block requests sent
+    int comNumber = 0;
+    bool open = false;
+
+    // DialoguePort
+    void SetComNumber(int n) override {
+        if (open) Close();
+        comNumber = n;
+    }
+    void SetOpen(bool o) override {
+        if (o == open) return;
+        if (!o) return Close();
+        if (openFails) {
+            log.push_back("port box");
+            return;
+        }
+        open = true;
+        log.push_back("open");
+        dialogue_->CommPort1Open();
+    }
+    void FlushInBuffer() override { ring_.clear(); }
+    void PutChar(char c) override {
+        if (!open) throw std::logic_error("sent on a closed port");
+        if (processBeforeFirstSend < 0) processBeforeFirstSend = processed_;
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b == 0x02) ++requests;
+        const SimReply r = device_.Feed(b);
+        const std::size_t step = r.together ? r.bytes.size() : piece;
+        for (std::size_t i = 0; i < r.bytes.size(); i += step)
+            pending_.push_back(std::vector<std::uint8_t>(
+                r.bytes.begin() + i, r.bytes.begin() + std::min(r.bytes.size(), i + step)));
+    }
+    char GetChar() override {
+        if (ring_.empty()) return 0;
+        const auto b = ring_.front();
+        ring_.pop_front();
+        return static_cast<char>(b);
+    }
+    unsigned long GetInBuffUsed() override { return ring_.size(); }
+
+    // ReaderHost
+    void SetHeight(int h) override { log.push_back("height " + std::to_string(h)); }
+    void SetGaugeRange(int lo, int hi) override {
+        log.push_back("range " + std::to_string(lo) + ".." + std::to_string(hi));
+    }
+    void SetGaugeValue(int v) override { values.push_back(v); }
+    void SetReadControlsEnabled(bool e) override { log.push_back(e ? "enabled" : "disabled"); }
+    void ShowError(std::string_view text) override { log.push_back("box " + std::string(text)); }
+    void SetTimerEnabled(bool e) override {
+        timer_ = e;
+        if (e)
+            ticks_ = 0;
+        else
+            ticksInLastWait = ticks_;
+    }
+    void ProcessMessages() override {
+        ++processed_;
+        while (!pending_.empty() || tickDue_) {
+            if (tickDue_) {
+                tickDue_ = false;
+                dialogue_->Timer_TOTimer();
+                continue;
+            }
+            auto bytes = std::move(pending_.front());
+            pending_.pop_front();
+            ring_.insert(ring_.end(), bytes.begin(), bytes.end());
+            dialogue_->CommPort1DataReceived();
+        }
+    }
+    void WaitMessage() override {
+        if (!pending_.empty()) return;
+        if (!timer_) throw std::logic_error("waiting for nothing");
+        ++ticks_;
+        tickDue_ = true;
+    }
+
+    std::vector<int> values;
+
+private:
+    void Close() {
+        open = false;
+        ring_.clear();
+        pending_.clear();
+        log.push_back("close");
+        dialogue_->CommPort1Close();
+    }
+
+    SimDevice device_;
+    ReaderDialogue* dialogue_ = nullptr;
+    std::deque<std::uint8_t> ring_;
+    std::deque<std::vector<std::uint8_t>> pending_;
+    bool timer_ = false;
+    bool tickDue_ = false;
+    int ticks_ = 0;
+    int processed_ = 0;
+};
+
+// A key whose every byte tells where it is, with the length word w.
+KeyImage DeviceKey(std::uint16_t w) {
+    KeyImage image{};
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i / kBlockSize ^ i);
+    return ImageBuilder(image).SetSignature().SetLengthWord(w).Image();
+}
+
+struct Result {
+    ReadOutcome outcome;
+    std::vector<std::string> log;
+    std::vector<int> values;
+    KeyImage image;
+    int ticksInLastWait;
+    int requests;
+    int comNumber;
+};
+
+constexpr std::uint8_t kBefore = 0x5C;  // what the image held before the read
+
+Result Read(const KeyImage& device, SimFaults faults = {}, bool openFails = false,
+            std::size_t piece = 50) {
+    DialogueState state;
+    state.Key_Image.fill(kBefore);
+    ScriptedLine line(device, faults);
+    line.openFails = openFails;
+    line.piece = piece;
+    ReaderDialogue dialogue(state.Vars(), line, line);
+    line.Attach(dialogue);
+    const ReadOutcome outcome = dialogue.DeviceRead(2);
+    return {outcome,       line.log,      line.values, state.Key_Image, line.ticksInLastWait,
+            line.requests, line.comNumber};
+}
+
+// Blocks [from, to) of `a` and `b` are equal.
+bool SameBlocks(const KeyImage& a, const KeyImage& b, unsigned from, unsigned to) {
+    return std::equal(a.begin() + from * kBlockSize, a.begin() + to * kBlockSize,
+                      b.begin() + from * kBlockSize);
+}
+bool Untouched(const KeyImage& a, unsigned from, unsigned to = kBlocks) {
+    return std::all_of(a.begin() + from * kBlockSize, a.begin() + to * kBlockSize,
+                       [](auto b) { return b == kBefore; });
+}
+
+TEST(ReaderDialogue, ReadsAsManyBlocksAsTheLengthWordNeeds) {
+    struct Case {
+        std::uint16_t w;
+        unsigned n;
+        std::size_t piece;
+    };
+    for (const Case c : {Case{5, 1, 50}, Case{15, 1, 128}, Case{16, 2, 1}, Case{5454, 511, 50},
+                         Case{5455, 511, 64}, Case{65535, 511, 50}}) {
+        SCOPED_TRACE(c.w);
+        const KeyImage device = DeviceKey(c.w);
+        const Result r = Read(device, {}, false, c.piece);
+        EXPECT_EQ(r.outcome, ReadOutcome::Done);
+        EXPECT_EQ(r.comNumber, 2);
+        EXPECT_EQ(r.requests, int(c.n));
+        EXPECT_TRUE(SameBlocks(r.image, device, 0, c.n + 1));
+        EXPECT_TRUE(Untouched(r.image, c.n + 1));
+        const std::string range = "range 1.." + std::to_string(c.n);
+        EXPECT_THAT(r.log, ElementsAre("open", "disabled", range, "height 117", "close", "enabled",
+                                       "height 159"));
+        std::vector<int> values;
+        for (int v = 1; v <= int(c.n) + 1; ++v) values.push_back(v);
+        EXPECT_EQ(r.values, values);
+    }
+}
+
+// Every failure: its message, whether the box comes before or after the close, and what the
+// image holds afterwards.
+TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
+    const KeyImage good = DeviceKey(105);  // 10 blocks after block 0
+    const KeyImage shortKey = DeviceKey(4);
+    SimFaults silent, noKey, noBlockZero, badSignature, stopAt3, long2, short0;
+    silent.silent = true;
+    noKey.probeAnswer = 0x00;
+    noBlockZero.stopAt = 0;
+    badSignature.badSignature = true;
+    stopAt3.stopAt = 3;
+    long2.longBlockAt = 2;
+    short0.shortBlockAt = 0;
+    struct Case {
+        const char* name;
+        const KeyImage& device;
+        SimFaults faults;
+        bool openFails;
+        ReadOutcome outcome;
+        std::vector<std::string> log;
+        unsigned newBlocks;  // blocks 0 .. newBlocks-1 from the device, the rest untouched
+    };
+    const std::string no = "box Нет связи с УСИ !";
+    const Case cases[] = {
+        {"port cannot be opened",
+         good,
+         {},
+         true,
+         ReadOutcome::CannotOpenPort,
+         {"port box", "box Не могу открыть выбранный порт !"},
+         0},
+        {"no answer to the probe",
+         good,
+         silent,
+         false,
+         ReadOutcome::NoLink,
+         {"open", "disabled", no, "close", "enabled"},
+         0},
+        {"probe answered 0x00",
+         good,
+         noKey,
+         false,
+         ReadOutcome::NoKey,
+         {"open", "disabled", "box Ключ не вставлен в УСИ !", "close", "enabled"},
+         0},
+        {"no block 0",
+         good,
+         noBlockZero,
+         false,
+         ReadOutcome::NoBlockZero,
+         {"open", "disabled", "box Ошибка связи с УСИ !", "close", "enabled"},
+         0},
+        {"127 bytes of block 0",
+         good,
+         short0,
+         false,
+         ReadOutcome::NoBlockZero,
+         {"open", "disabled", "box Ошибка связи с УСИ !", "close", "enabled"},
+         0},
+        {"length word 4",
+         shortKey,
+         {},
+         false,
+         ReadOutcome::BadLength,
+         {"open", "disabled", "box Неправильная длина данных !", "close", "enabled"},
+         1},
+        {"no answer to request 3 of 10",
+         good,
+         stopAt3,
+         false,
+         ReadOutcome::LinkLost,
+         {"open", "disabled", "range 1..10", "height 117", "close", "enabled",
+          "box Ошибка связи с УСИ !"},
+         3},
+        {"129 bytes for request 2",
+         good,
+         long2,
+         false,
+         ReadOutcome::LinkLost,
+         {"open", "disabled", "range 1..10", "height 117", "close", "enabled",
+          "box Ошибка связи с УСИ !"},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Read(c.device, c.faults, c.openFails);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_THAT(r.log, ElementsAreArray(c.log));
+        EXPECT_TRUE(SameBlocks(r.image, c.device, 0, c.newBlocks));
+        EXPECT_TRUE(Untouched(r.image, c.newBlocks));
+        // Each wait gets its own full time-out: the eleventh tick ends it.
+        const bool timedOut =
+            c.outcome != ReadOutcome::NoKey && c.outcome != ReadOutcome::BadLength;
+        EXPECT_EQ(r.ticksInLastWait, timedOut ? 11 : 0);
+    }
+}
+
+TEST(ReaderDialogue, ABadSignatureLeavesTheReceivedBlock) {
+    SimFaults f;
+    f.badSignature = true;
+    const KeyImage device = DeviceKey(100);
+    const Result r = Read(device, f);
+    EXPECT_EQ(r.outcome, ReadOutcome::NotIdentified);
+    EXPECT_THAT(r.log, ElementsAre("open", "disabled", "box Ключ не идентифицирован !", "close",
+                                   "enabled"));
+    EXPECT_EQ(r.image[0], 0xAA);
+    EXPECT_EQ(r.image[1], 0x54);
+    EXPECT_TRUE(std::equal(r.image.begin() + 2, r.image.begin() + kBlockSize, device.begin() + 2));
+    EXPECT_TRUE(Untouched(r.image, 1));
+}
+
+TEST(ReaderDialogue, ProgressStopsAtTheFailingRequest) {
+    SimFaults f;
+    f.stopAt = 3;
+    const Result r = Read(DeviceKey(105), f);
+    EXPECT_THAT(r.values, ElementsAre(1, 2, 3, 4));
+    EXPECT_EQ(r.requests, 3);
+}
+
+TEST(ReaderDialogue, ExtraBytesOfTheProbeAnswerAreFlushed) {
+    SimFaults f;
+    f.probeExtra = 5;
+    const KeyImage device = DeviceKey(20);
+    const Result r = Read(device, f, false, 1);
+    EXPECT_EQ(r.outcome, ReadOutcome::Done);
+    EXPECT_TRUE(SameBlocks(r.image, device, 0, 3));
+}
+
+TEST(ReaderDialogue, AnOpenThatSucceedsEndsItsWaitWithoutProcessingMessages) {
+    DialogueState state;
+    ScriptedLine line(DeviceKey(20), {});
+    ReaderDialogue dialogue(state.Vars(), line, line);
+    line.Attach(dialogue);
+    EXPECT_EQ(dialogue.DeviceRead(3), ReadOutcome::Done);
+    EXPECT_EQ(line.processBeforeFirstSend, 0);
+    EXPECT_EQ(line.comNumber, 3);
+    // The close event leaves the open flag set, ready for the next read.
+    EXPECT_EQ(state.Wait_Open, 1);
+    EXPECT_FALSE(line.open);
+}
+
+}  // namespace
+}  // namespace keydec

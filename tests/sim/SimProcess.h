@@ -1,0 +1,75 @@
+#pragma once
+// keydec-sim run as a child process, for the tests that talk to it over a real
+// pseudo-terminal.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image/KeyImage.h"
+
+namespace keydec::test {
+
+// A folder of its own under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class SimProcess {
+public:
+    // Saves `image`, starts keydec-sim on it with `args` (and --verbose) and waits for the
+    // device path it prints. Throws std::runtime_error when it does not come up.
+    SimProcess(const KeyImage& image, std::vector<std::string> args);
+    ~SimProcess();  // stops it if it still runs
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    const std::string& DevicePath() const { return device_; }
+    const std::filesystem::path& Dir() const { return dir_.Path(); }
+    pid_t Pid() const { return pid_; }
+
+    // Everything it has logged on standard error so far, one line per request.
+    std::string Log() const;
+    // Lines of the log that start with `prefix`.
+    int CountLog(const std::string& prefix) const;
+
+    // Waits for it to end by itself (up to `seconds`) and returns its exit status, or -1.
+    int WaitExit(double seconds);
+    // Asks it to stop (SIGTERM) and returns its exit status.
+    int Stop();
+
+private:
+    TempDir dir_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::string device_;
+};
+
+// The keydec-sim and keydec programs of this build.
+std::string SimProgram();
+std::string KeydecProgram();
+
+struct ProgramRun {
+    int status = -1;  // exit status, or 128 + the signal
+    std::string out;
+    std::string err;
+    double cpuSeconds = 0;  // user and system time it used
+};
+
+// Runs a program to its end with `env` ("NAME=value") added to the environment. With
+// `stderrOnTerminal` its standard error is a pseudo-terminal, as when run by hand.
+ProgramRun RunProgram(std::vector<std::string> argv, const std::vector<std::string>& env = {},
+                      bool stderrOnTerminal = false);
+
+}  // namespace keydec::test
