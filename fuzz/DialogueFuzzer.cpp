@@ -25,6 +25,7 @@ using namespace keydec;
 using fuzz::FuzzInput;
 
 constexpr std::uint8_t kEarlier = 0xA5;  // what the image held before the read
+constexpr int kHeightAtStart = 84;       // the source row alone, as the caller sets it
 const std::string kReadCommand("\x01\x00\x00\x80\x00", 5);
 
 struct Device;
@@ -138,7 +139,7 @@ struct FakeHost : ReaderHost {
     Device& device;
     FakePort& port;
     ReaderDialogue* dialogue = nullptr;
-    int height = kHeightSourceRow;
+    int height = kHeightAtStart;
     std::optional<std::pair<int, int>> range;
     int gauge = 0;
     bool controlsEnabled = true;
@@ -203,9 +204,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Device device(in);
     FakePort port(device, (setup & 0x0F) != 0x0F);
     FakeHost host(device, port);
-    DialogueState state;
+    struct {
+        std::uint32_t TO_Ticks = 0;
+        std::int32_t Wait_Reply = 0, Wait_Open = 0, Wait_Block = 0;
+        bool In_Time = false;
+        KeyImage Key_Image;
+    } state;
     state.Key_Image.fill(kEarlier);
-    ReaderDialogue dialogue(state.Vars(), port, host);
+    ReaderDialogue dialogue({state.TO_Ticks, state.Wait_Reply, state.Wait_Open, state.Wait_Block,
+                             state.In_Time, state.Key_Image},
+                            port, host);
     port.dialogue = host.dialogue = &dialogue;
 
     const int source = 1 + (setup >> 4) % 3;
@@ -217,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!message.empty()) KEYDEC_FUZZ_CHECK(host.errors[0] == message);
     const int wantHeight = outcome == ReadOutcome::Done       ? kHeightFull
                            : outcome == ReadOutcome::LinkLost ? kHeightProgress
-                                                              : kHeightSourceRow;
+                                                              : kHeightAtStart;
     KEYDEC_FUZZ_CHECK(host.height == wantHeight);
     KEYDEC_FUZZ_CHECK(!port.open && host.controlsEnabled);
     KEYDEC_FUZZ_CHECK(device.request.empty());
