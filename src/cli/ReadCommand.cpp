@@ -84,14 +84,33 @@ int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& 
         return kExitUsage;
     }
     const fs::path target = *output;
-    if (!MakePartial(target, err)) return kExitOutput;
+    // A device or a pipe (/dev/full, a FIFO) is written in place: renaming a file over it would
+    // replace the device itself. A file the user may not write to is left alone, as a save
+    // over it would be refused.
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    const bool inPlace = exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    if (exists && S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) != 0) {
+        err << "keydec: " << target.string() << ": " << kCannotCreateFile << " ("
+            << std::strerror(errno) << ")\n";
+        return kExitOutput;
+    }
+    if (!inPlace && !MakePartial(target, err)) return kExitOutput;
 
     KeyImage image{};
     const bool bar = &err == &std::cerr && ::isatty(STDERR_FILENO);
     const ReadOutcome outcome = ReadKeyOnConsole(*port, image, err, bar ? &err : nullptr);
     if (outcome != ReadOutcome::Done) {
-        DropPartial();
+        if (!inPlace) DropPartial();
         return kExitReadFailed;
+    }
+    if (inPlace) {
+        if (const auto failure = SaveImageFile(target, image)) {
+            err << "keydec: " << target.string() << ": " << failure->message << " ("
+                << failure->reason << ")\n";
+            return kExitOutput;
+        }
+        return kExitOk;
     }
     if (const auto failure = SaveImageFile(gPartial, image)) {
         DropPartial();

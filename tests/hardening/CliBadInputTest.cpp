@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "Sandbox.h"
+#include "image/ImageFile.h"
+#include "tests/sim/SimProcess.h"
 
 namespace keydec {
 namespace {
@@ -134,6 +136,43 @@ TEST(CliBadInput, ExportsThatCannotBeWritten) {
         EXPECT_EQ(ReadAll(report), "earlier");
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
+}
+
+// A read from the device whose image cannot be saved where the user asked: onto a full
+// device, over a read-only file, into a missing folder. The device, the file and the folder
+// stay as they were.
+TEST(CliBadInput, ReadsThatCannotBeSaved) {
+    ScratchDir dir;
+    KeyImage demo{};
+    ASSERT_FALSE(LoadImageFile(kDemo, demo));
+    test::SimProcess sim(demo, {"--no-pace"});
+    fs::permissions(sim.DevicePath(), fs::perms(0666));  // for the unprivileged run
+    const auto readTo = [&](const fs::path& target, bool asNobody = false) {
+        return RunKeydec({"read", "--port", sim.DevicePath(), "-o", target.string()},
+                         dir / "out.txt", asNobody);
+    };
+    const auto failed = [](const fs::path& p, std::string_view message, const char* reason) {
+        return Outcome{3, "keydec: " + p.string() + ": " + std::string(message) + " (" + reason +
+                              ")\n"};
+    };
+
+    const fs::path full = FullDevice(dir);
+    EXPECT_EQ(readTo(full), failed(full, kCannotWriteFile, "No space left on device"));
+    EXPECT_TRUE(IsCharDevice(full)) << "the device was replaced by a file";
+
+    const fs::path shared = dir / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(0777));
+    const fs::path readOnly = shared / "old.512";
+    WriteAll(readOnly, "earlier");
+    fs::permissions(readOnly, fs::perms(0444));
+    EXPECT_EQ(readTo(readOnly, true), failed(readOnly, kCannotCreateFile, "Permission denied"));
+    EXPECT_TRUE(ReadAll(readOnly) == "earlier") << "the read-only file was replaced";
+
+    const fs::path missing = dir / "missing" / "key.512";
+    EXPECT_EQ(readTo(missing), failed(missing, kCannotCreateFile, "No such file or directory"));
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
 }
 
 }  // namespace
