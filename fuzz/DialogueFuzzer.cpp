@@ -111,12 +111,14 @@ struct Device {
                 answer.assign(length, static_cast<char>(in.Byte()));
                 break;
             }
-            case 3: break;  // silence
+            case 3:
+                break;  // silence
         }
         // Mode 1: in up to 16 pieces; else all at once.
         const std::size_t pieces = (mode & 3) == 1 ? 1 + (mode >> 2) % 16 : 1;
         const std::size_t step = (answer.size() + pieces - 1) / std::max<std::size_t>(pieces, 1);
-        for (std::size_t at = 0; at < answer.size(); at += step) line.push_back(answer.substr(at, step));
+        for (std::size_t at = 0; at < answer.size(); at += step)
+            line.push_back(answer.substr(at, step));
     }
 };
 
@@ -184,14 +186,21 @@ struct FakeHost : ReaderHost {
 
 std::string_view Message(ReadOutcome outcome) {
     switch (outcome) {
-        case ReadOutcome::Done: return "";
-        case ReadOutcome::CannotOpenPort: return kMsgCannotOpenPort;
-        case ReadOutcome::NoLink: return kMsgNoLink;
-        case ReadOutcome::NoKey: return kMsgNoKey;
+        case ReadOutcome::Done:
+            return "";
+        case ReadOutcome::CannotOpenPort:
+            return kMsgCannotOpenPort;
+        case ReadOutcome::NoLink:
+            return kMsgNoLink;
+        case ReadOutcome::NoKey:
+            return kMsgNoKey;
         case ReadOutcome::NoBlockZero:
-        case ReadOutcome::LinkLost: return kMsgLinkError;
-        case ReadOutcome::NotIdentified: return kMsgNotIdentified;
-        case ReadOutcome::BadLength: return kMsgBadLength;
+        case ReadOutcome::LinkLost:
+            return kMsgLinkError;
+        case ReadOutcome::NotIdentified:
+            return kMsgNotIdentified;
+        case ReadOutcome::BadLength:
+            return kMsgBadLength;
     }
     return "?";
 }
@@ -249,18 +258,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The image: block b holds the first 128 bytes received after the flush before its request
     // (late bytes of an earlier answer included: the line has no frames) once an event found
-// exactly 128 bytes waiting, or is untouched.
+    // exactly 128 bytes waiting, or is untouched.
     // The first flush is the probe's; block b's is flush b + 1.
     for (std::size_t b = 0; b < kBlocks; ++b) {
         const auto begin = state.Key_Image.begin() + static_cast<std::ptrdiff_t>(b * kBlockSize);
         const bool untouched =
             std::all_of(begin, begin + kBlockSize, [](std::uint8_t x) { return x == kEarlier; });
         const auto& flushes = port.sinceFlush;
-        const bool answered = b + 1 < flushes.size() && flushes[b + 1].size() >= kBlockSize &&
-                              std::equal(begin, begin + kBlockSize, flushes[b + 1].begin(),
-                                         [](std::uint8_t x, char y) {
-                                             return x == static_cast<std::uint8_t>(y);
-                                         });
+        const bool answered =
+            b + 1 < flushes.size() && flushes[b + 1].size() >= kBlockSize &&
+            std::equal(begin, begin + kBlockSize, flushes[b + 1].begin(),
+                       [](std::uint8_t x, char y) { return x == static_cast<std::uint8_t>(y); });
         KEYDEC_FUZZ_CHECK(untouched || answered);
         // Only an event that finds exactly 128 bytes waiting ends a block's wait.
         if (!untouched) KEYDEC_FUZZ_CHECK(port.exactBlock[b + 1]);

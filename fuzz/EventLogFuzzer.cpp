@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t r = 1; r <= records; ++r) {
         KEYDEC_FUZZ_CHECK(table.Cell(0, r) == PadNumber(r - 1, 4));
         const std::string& load = table.Cell(3, r);
-        KEYDEC_FUZZ_CHECK(load == kNoLoad ||
-                          (load.size() >= 3 && load.find_first_not_of("0123456789") ==
-                                                   std::string::npos));
+        KEYDEC_FUZZ_CHECK(
+            load == kNoLoad ||
+            (load.size() >= 3 && load.find_first_not_of("0123456789") == std::string::npos));
         for (std::size_t c = 0; c < kEventCols; ++c) {
             KEYDEC_FUZZ_CHECK(!table.Cell(c, r).empty());
             KEYDEC_FUZZ_CHECK(fuzz::IsValidUtf8(table.Cell(c, r)));

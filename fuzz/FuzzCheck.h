@@ -48,7 +48,7 @@ inline bool IsValidUtf8(std::string_view s) {
 
 }  // namespace keydec::fuzz
 
-#define KEYDEC_FUZZ_CHECK(cond)                                \
-    do {                                                       \
+#define KEYDEC_FUZZ_CHECK(cond)                                     \
+    do {                                                            \
         if (!(cond)) ::keydec::fuzz::Fail(#cond " (" __FILE__ ")"); \
     } while (0)

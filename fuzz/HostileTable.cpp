@@ -13,19 +13,55 @@ using namespace std::string_view_literals;
 // Markup and control words of the four formats, line ends, control characters, broken UTF-8
 // and characters that code page 1251 lacks.
 constexpr std::array kFragments = {
-    "\\"sv, "{"sv, "}"sv, "\\par "sv, "\\u1072?"sv, "{\\rtf1 "sv, "\\'e0"sv, "\\\n"sv,
-    "<"sv, ">"sv, "&"sv, "\""sv, "'"sv, "&amp;"sv, "&#0;"sv, "<script>"sv, "</td></tr>"sv,
-    "<!--"sv, "]]>"sv, "<![CDATA["sv, "\t"sv, "\r"sv, "\n"sv, "\r\n"sv, "\0"sv, "\x1b"sv,
-    "\x7f"sv, "\x0c"sv, " "sv, "="sv, "=1+2"sv, "@SUM(A1)"sv, "%s%n"sv,
+    "\\"sv,
+    "{"sv,
+    "}"sv,
+    "\\par "sv,
+    "\\u1072?"sv,
+    "{\\rtf1 "sv,
+    "\\'e0"sv,
+    "\\\n"sv,
+    "<"sv,
+    ">"sv,
+    "&"sv,
+    "\""sv,
+    "'"sv,
+    "&amp;"sv,
+    "&#0;"sv,
+    "<script>"sv,
+    "</td></tr>"sv,
+    "<!--"sv,
+    "]]>"sv,
+    "<![CDATA["sv,
+    "\t"sv,
+    "\r"sv,
+    "\n"sv,
+    "\r\n"sv,
+    "\0"sv,
+    "\x1b"sv,
+    "\x7f"sv,
+    "\x0c"sv,
+    " "sv,
+    "="sv,
+    "=1+2"sv,
+    "@SUM(A1)"sv,
+    "%s%n"sv,
     "\xc0\x80"sv,          // overlong NUL
     "\xed\xa0\x80"sv,      // a lone surrogate
     "\xf4\x90\x80\x80"sv,  // past U+10FFFF
-    "\xff"sv, "\x80"sv, "\xd0"sv, "\xe2\x82"sv,  // stray and cut-off sequences
+    "\xff"sv,
+    "\x80"sv,
+    "\xd0"sv,
+    "\xe2\x82"sv,          // stray and cut-off sequences
     "\xef\xbb\xbf"sv,      // byte-order mark
     "\xe2\x80\xa8"sv,      // line separator
     "\xf0\x9f\x98\x80"sv,  // outside the basic plane
     "\xe2\x82\xac"sv,      // euro sign
-    "Блок"sv, "Ёё"sv, "Норма "sv, "№"sv, "\xc2\xa0"sv,
+    "Блок"sv,
+    "Ёё"sv,
+    "Норма "sv,
+    "№"sv,
+    "\xc2\xa0"sv,
 };
 
 std::string CellText(FuzzInput& in, std::size_t& budget) {

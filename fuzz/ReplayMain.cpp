@@ -23,7 +23,8 @@ bool Collect(const fs::path& arg, std::vector<fs::path>& inputs) {
     std::error_code ec;
     if (fs::is_directory(arg, ec)) {
         std::vector<fs::path> found;
-        for (fs::recursive_directory_iterator it(arg, ec), end; !ec && it != end; it.increment(ec)) {
+        for (fs::recursive_directory_iterator it(arg, ec), end; !ec && it != end;
+             it.increment(ec)) {
             if (it->is_regular_file(ec)) found.push_back(it->path());
         }
         if (ec) {
@@ -55,13 +56,15 @@ int main(int argc, char** argv) {
     }
     for (const fs::path& p : inputs) {
         std::ifstream in(p, std::ios::binary);
-        std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
         if (in.bad()) {
             std::fprintf(stderr, "replay: %s: cannot be read\n", p.c_str());
             return 2;
         }
         // An exact-size heap copy, so that AddressSanitizer sees a read one byte past the input.
-        std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)]);
+        std::unique_ptr<std::uint8_t[]> data(
+            new std::uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)]);
         std::copy(bytes.begin(), bytes.end(), data.get());
         std::fprintf(stderr, "replay: %s (%zu bytes)\n", p.c_str(), bytes.size());
         LLVMFuzzerTestOneInput(data.get(), bytes.size());

@@ -47,7 +47,8 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 
 std::size_t Count(std::string_view s, std::string_view what) {
     std::size_t n = 0;
-    for (std::size_t at = s.find(what); at != std::string_view::npos; at = s.find(what, at + 1)) ++n;
+    for (std::size_t at = s.find(what); at != std::string_view::npos; at = s.find(what, at + 1))
+        ++n;
     return n;
 }
 
@@ -93,16 +94,19 @@ bool OnlyLineControls(std::string_view s) {
             const char next = out[i + 1];
             if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) {
                 std::size_t end = i + 1;
-                while (end < out.size() && std::isalpha(static_cast<unsigned char>(out[end]))) ++end;
+                while (end < out.size() && std::isalpha(static_cast<unsigned char>(out[end])))
+                    ++end;
                 const std::string_view word = out.substr(i + 1, end - i - 1);
                 if (word == "cell") ++cells;
                 if (word == "row") ++rows;
                 if (end < out.size() && out[end] == '-') ++end;
-                while (end < out.size() && std::isdigit(static_cast<unsigned char>(out[end]))) ++end;
+                while (end < out.size() && std::isdigit(static_cast<unsigned char>(out[end])))
+                    ++end;
                 if (end < out.size() && out[end] == ' ') ++end;  // the delimiter belongs to it
                 i = end - 1;
             } else if (next == '\'') {
-                KEYDEC_FUZZ_CHECK(i + 3 < out.size() && std::isxdigit(static_cast<unsigned char>(out[i + 2])) &&
+                KEYDEC_FUZZ_CHECK(i + 3 < out.size() &&
+                                  std::isxdigit(static_cast<unsigned char>(out[i + 2])) &&
                                   std::isxdigit(static_cast<unsigned char>(out[i + 3])));
                 i += 3;
             } else {
@@ -120,8 +124,8 @@ bool OnlyLineControls(std::string_view s) {
 // reference complete, one <tr> per row and one cell per cell.
 [[maybe_unused]] void CheckHtml(const ReportTable& table, std::string_view out) {
     static const std::set<std::string, std::less<>> kElements = {
-        "html", "head", "title", "style", "body", "table", "thead", "tbody", "tr", "th", "td",
-        "span", "colgroup"};
+        "html",  "head", "title", "style", "body", "table",   "thead",
+        "tbody", "tr",   "th",    "td",    "span", "colgroup"};
     static const std::set<std::string, std::less<>> kVoid = {"meta", "col", "br"};
     KEYDEC_FUZZ_CHECK(StartsWith(out, kBom));
     out.remove_prefix(kBom.size());
@@ -136,7 +140,8 @@ bool OnlyLineControls(std::string_view s) {
             const std::size_t semi = out.find(';', i);
             KEYDEC_FUZZ_CHECK(semi != std::string_view::npos && semi - i >= 3 && semi - i <= 10);
             for (std::size_t k = i + 1; k < semi; ++k) {
-                KEYDEC_FUZZ_CHECK(std::isalnum(static_cast<unsigned char>(out[k])) || (k == i + 1 && out[k] == '#'));
+                KEYDEC_FUZZ_CHECK(std::isalnum(static_cast<unsigned char>(out[k])) ||
+                                  (k == i + 1 && out[k] == '#'));
             }
             i = semi;
             continue;
@@ -145,7 +150,8 @@ bool OnlyLineControls(std::string_view s) {
         std::size_t end = i + 1;
         // Attribute values may hold '>' only inside quotes.
         for (char quote = 0; end < out.size() && (quote || out[end] != '>'); ++end) {
-            if (out[end] == '"' || out[end] == '\'') quote = quote == out[end] ? 0 : quote ? quote : out[end];
+            if (out[end] == '"' || out[end] == '\'')
+                quote = quote == out[end] ? 0 : quote ? quote : out[end];
         }
         KEYDEC_FUZZ_CHECK(end < out.size());
         const std::string_view tag = out.substr(i + 1, end - i - 1);
@@ -205,7 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t r = 0; r < table.RowCount(); ++r) {
         for (std::size_t c = 0; c < table.ColCount(); ++c) {
             std::size_t units = 0;
-            for (char32_t cp : keydec::CellCodePoints(table.Cell(c, r))) units += cp < 0x10000 ? 1 : 2;
+            for (char32_t cp : keydec::CellCodePoints(table.Cell(c, r)))
+                units += cp < 0x10000 ? 1 : 2;
             longest = std::max(longest, units);
         }
     }

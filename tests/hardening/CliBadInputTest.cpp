@@ -2,14 +2,13 @@
 // cannot be written. Each ends with a clear message on stderr and its own exit status.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "Sandbox.h"
 #include "image/ImageFile.h"
@@ -74,7 +73,8 @@ TEST(CliBadInput, ImageFilesThatCannotBeRead) {
     fs::permissions(dir / "locked.512", fs::perms(0200));
     const fs::path out = dir / "out.txt";
     const auto refused = [&](const fs::path& p, const char* reason) {
-        return Outcome{2, "keydec: " + p.string() + ": Файл не удается открыть ! (" + reason + ")\n"};
+        return Outcome{2,
+                       "keydec: " + p.string() + ": Файл не удается открыть ! (" + reason + ")\n"};
     };
     for (const char* command : {"summary", "events"}) {
         SCOPED_TRACE(command);
@@ -95,7 +95,8 @@ TEST(CliBadInput, EmptyImageFile) {
     WriteAll(dir / "empty.512", "");
     EXPECT_EQ(RunKeydec({"summary", (dir / "empty.512").string()}, dir / "out.txt"),
               (Outcome{1, "Файл не верный !\n"}));
-    EXPECT_EQ(RunKeydec({"events", (dir / "empty.512").string()}, dir / "out.txt"), (Outcome{0, ""}));
+    EXPECT_EQ(RunKeydec({"events", (dir / "empty.512").string()}, dir / "out.txt"),
+              (Outcome{0, ""}));
     EXPECT_NE(ReadAll(dir / "out.txt").find("5454"), std::string::npos);
 }
 
@@ -152,8 +153,8 @@ TEST(CliBadInput, ReadsThatCannotBeSaved) {
                          dir / "out.txt", asNobody);
     };
     const auto failed = [](const fs::path& p, std::string_view message, const char* reason) {
-        return Outcome{3, "keydec: " + p.string() + ": " + std::string(message) + " (" + reason +
-                              ")\n"};
+        return Outcome{
+            3, "keydec: " + p.string() + ": " + std::string(message) + " (" + reason + ")\n"};
     };
 
     const fs::path full = FullDevice(dir);

@@ -3,6 +3,7 @@
 // leaves the key image as it was, a failed save leaves what was on the disk.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <chrono>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "Sandbox.h"
 #include "image/ImageFile.h"
@@ -118,7 +117,8 @@ TEST(ImageFileBadInput, FileShrinkingWhileReadGivesAConsistentImage) {
         if (fd < 0) return;
         for (off_t len = 1; !stop; len = (len * 7919 + 13) % kImageSize) {
             if (::ftruncate(fd, len) != 0) break;
-            if (::pwrite(fd, bytes.data(), kImageSize, 0) != static_cast<ssize_t>(kImageSize)) break;
+            if (::pwrite(fd, bytes.data(), kImageSize, 0) != static_cast<ssize_t>(kImageSize))
+                break;
         }
         ::close(fd);
     });

@@ -3,10 +3,10 @@
 // format cannot hold. Each gives the reason, and a report already there stays as it was, with
 // no temporary file left beside it.
 
+#include <gtest/gtest.h>
+
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "Sandbox.h"
 #include "report/ReportFile.h"
@@ -77,11 +77,11 @@ TEST(ReportFileBadInput, ExportIntoAReadOnlyFolderKeepsTheEarlierReport) {
     fs::permissions(folder, fs::perms(0555));
     for (ReportFormat f : kFormats) {
         SCOPED_TRACE(ReportName(f));
-        EXPECT_EQ(RunUnprivileged([&] {
-                      return WriteReportFile(folder / ReportName(f), Table(3, 10), f)
-                          .value_or("written");
-                  }),
-                  "Permission denied");
+        EXPECT_EQ(
+            RunUnprivileged([&] {
+                return WriteReportFile(folder / ReportName(f), Table(3, 10), f).value_or("written");
+            }),
+            "Permission denied");
     }
     EXPECT_EQ(EarlierReportsIntact(folder, listing), "");
 }
@@ -116,8 +116,8 @@ TEST(ReportFileBadInput, ExportIntoAMissingFolderOrOfAnOversizedTableWritesNothi
                   "No such file or directory");
     }
     // A sheet cell holds at most 32,767 characters.
-    const auto error = WriteReportFile(dir / ReportName(ReportFormat::Xls), Table(2, 40000),
-                                       ReportFormat::Xls);
+    const auto error =
+        WriteReportFile(dir / ReportName(ReportFormat::Xls), Table(2, 40000), ReportFormat::Xls);
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("32,767"), std::string::npos) << *error;
     EXPECT_EQ(EarlierReportsIntact(dir.Path(), listing), "");

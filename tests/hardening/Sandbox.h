@@ -2,12 +2,12 @@
 // What the bad-input tests need around them: a scratch folder, a user without root's powers
 // (root reads and writes whatever the permission bits say), and a device that is always full.
 
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <cerrno>
