@@ -85,6 +85,9 @@ TForm_Main::~TForm_Main() {
 }
 
 void TForm_Main::bsSkinButton1Click() {
+    // While a failing open runs out its wait, "Считать" is still enabled; a second press
+    // would start a read inside the read, sharing its flags. It is ignored instead.
+    if (reading_) return;
     SetHeight(kHeightSource);
     bsSkinGauge1.SetValue(0);
     const int source = bsSkinComboBox1.ItemIndex();
@@ -127,7 +130,14 @@ void TForm_Main::CommPort1DataReceived(TCommPort*, std::uint32_t) {
     reader_->Dialogue().CommPort1DataReceived();
 }
 
-void TForm_Main::DeviceRead(int source) { reader_->Dialogue().DeviceRead(source); }
+void TForm_Main::DeviceRead(int source) {
+    reading_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{reading_};
+    reader_->Dialogue().DeviceRead(source);
+}
 
 void TForm_Main::OpenImageFile(const QString& fileName) {
     if (auto error = LoadImageFile(FilePath(fileName), Key_Image)) {

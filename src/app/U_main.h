@@ -79,6 +79,7 @@ public:
 
 private:
     std::unique_ptr<MainReader> reader_;  // the dialogue with the reading device
+    bool reading_ = false;                // a device read is waiting in its nested loops
 };
 
 extern TForm_Main* Form_Main;

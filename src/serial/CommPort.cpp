@@ -23,8 +23,11 @@ constexpr std::int32_t kBaudRates[] = {110,   300,   600,   1200,  2400,   4800,
                                        19200, 38400, 56000, 57600, 115200, 128000, 256000};
 constexpr std::uint32_t kControlFlags[] = {0x0001, 0x1311, 0x202D};
 
-// How long closing lets a worker's transfer go without progress before it aborts it.
+// Closing looks at a worker's transfer this often...
 constexpr auto kStallCheck = std::chrono::milliseconds(100);
+// ...and aborts a write only after this many looks in a row without progress: a loaded
+// machine may leave the worker unscheduled for a while, and queued bytes must still go out.
+constexpr int kStalledChecks = 10;
 
 }  // namespace
 
@@ -115,10 +118,19 @@ void TCommPort::StopWorkers() {
         FHandle->ClearCommError(errors, &stat);
         return std::uint64_t(FOutCount.load()) + stat.cbOutQue;
     };
+    // A line that has gone will never take the bytes: no point in waiting for it.
+    auto hungUp = [this] {
+        std::uint32_t lines = 0;
+        return !FHandle->GetCommModemStatus(lines) &&
+               comm::GetLastError() == comm::ERROR_DEVICE_NOT_CONNECTED;
+    };
     std::uint64_t last = unsent();
+    int stalled = 0;
     while (!FWriteThread->WaitFor(kStallCheck)) {
         const std::uint64_t now = unsent();
-        if (now == last) FHandle->PurgeComm(comm::PURGE_TXABORT);
+        stalled = now == last ? stalled + 1 : 0;
+        if (stalled >= kStalledChecks || (stalled > 0 && hungUp()))
+            FHandle->PurgeComm(comm::PURGE_TXABORT);
         last = now;
     }
     FWriteThread.reset();

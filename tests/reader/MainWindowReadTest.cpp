@@ -2,6 +2,7 @@
 // against keydec-sim on a real pseudo-terminal.
 
 #include <QEvent>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -204,6 +205,16 @@ TEST_F(MainWindowReadTest, APortThatDoesNotExist) {
     EXPECT_EQ(Form_Main->Height(), 84);
     EXPECT_TRUE(std::all_of(Form_Main->Key_Image.begin(), Form_Main->Key_Image.end(),
                             [](auto b) { return b == kBefore; }));
+    ExpectIdle();
+}
+
+TEST_F(MainWindowReadTest, APressDuringTheWaitForAPortIsIgnored) {
+    // "Считать" stays enabled while an open that failed runs out its wait.
+    QTimer::singleShot(300, [] { Form_Main->bsSkinButton1.click(); });
+    const ReadResult r = PressRead("/nonexistent/tty", 3);
+    ASSERT_EQ(r.boxes.size(), 2u) << "one exchange, not one inside the other";
+    EXPECT_EQ(r.boxes[1].text, "Не могу открыть выбранный порт !");
+    EXPECT_LT(r.seconds, 2.0);
     ExpectIdle();
 }
 

@@ -363,6 +363,30 @@ TEST_F(CommPortTest, FlushesDiscardWhatWasReceivedOrQueued) {
     EXPECT_EQ(Line.TakeSent(), "fresh");
 }
 
+TEST_F(CommPortTest, ClosingWaitsOutAShortPauseOfTheTransmitterButNotAStalledOne) {
+    Port.SetOpen(true);
+    Line.HoldTransmitter(true);
+    const std::string queued = "queued before closing";
+    ASSERT_EQ(Port.PutString(queued.c_str()), queued.size());
+    // A busy machine or a brief flow-control stop: the bytes still go out.
+    std::thread resume([&] {
+        std::this_thread::sleep_for(400ms);
+        Line.HoldTransmitter(false);
+    });
+    Port.SetOpen(false);
+    resume.join();
+    EXPECT_EQ(Line.TakeSent(), queued);
+
+    Port.SetOpen(true);
+    Line.HoldTransmitter(true);
+    Port.PutString("never sent");
+    const auto start = std::chrono::steady_clock::now();
+    Port.SetOpen(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "a stalled write is given up";
+    EXPECT_FALSE(Port.GetOpen());
+    Line.HoldTransmitter(false);
+}
+
 TEST_F(CommPortTest, LineStatesAreReadAtOpenAndRefreshedOnlyByLineEvents) {
     Line.SetCts(true);
     Line.SetRing(true);
