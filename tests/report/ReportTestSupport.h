@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "report/ReportTable.h"
+#include "tests/support/TempDir.h"
 
 namespace keydec::test {
 
@@ -33,19 +34,5 @@ std::string Render(Writer writer, const ReportTable& table);
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 }  // namespace keydec::test

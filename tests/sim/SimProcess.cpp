@@ -25,17 +25,6 @@ namespace keydec::test {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "keydec-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
 std::string SimProgram() { return KEYDEC_SIM_PROGRAM; }
 std::string KeydecProgram() { return KEYDEC_PROGRAM; }
 
