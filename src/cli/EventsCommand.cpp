@@ -19,11 +19,7 @@ int RunEvents(std::span<const std::string> args, std::ostream& out, std::ostream
 
     ReportTable table = MakeEventLogTable();
     RebuildEventLog(image, table);
-    if (parsed.Has("json")) {
-        PrintTableJson(table, out);
-    } else {
-        PrintTableText(table, out);
-    }
+    PrintTable(table, parsed.Has("json"), out);
     return FinishOutput(out, err);
 }
 

@@ -24,11 +24,7 @@ int RunSummary(std::span<const std::string> args, std::ostream& out, std::ostrea
         err << kInvalidFile << "\n";
         return kExitInvalidImage;
     }
-    if (parsed.Has("json")) {
-        PrintTableJson(table, out);
-    } else {
-        PrintTableText(table, out);
-    }
+    PrintTable(table, parsed.Has("json"), out);
     return FinishOutput(out, err);
 }
 

@@ -39,6 +39,14 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
 
 }  // namespace
 
+void PrintTable(const ReportTable& table, bool json, std::ostream& out) {
+    if (json) {
+        PrintTableJson(table, out);
+    } else {
+        PrintTableText(table, out);
+    }
+}
+
 std::string JsonString(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;

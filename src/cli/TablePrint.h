@@ -17,6 +17,9 @@ void PrintTableText(const ReportTable& table, std::ostream& out);
 // line.
 void PrintTableJson(const ReportTable& table, std::ostream& out);
 
+// The table as the table commands print it: JSON with `json`, plain text without.
+void PrintTable(const ReportTable& table, bool json, std::ostream& out);
+
 // A JSON string literal, quotes included. Bytes that are not valid UTF-8 become U+FFFD, so
 // the output is always valid JSON in UTF-8.
 std::string JsonString(std::string_view text);
