@@ -9,7 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -84,6 +86,10 @@ protected:
         const speed_t speed = TermiosFromDcb(Dcb, t);
         if (tcsetattr(FFd, TCSANOW, &t) != 0) return ErrorFromErrno(errno);
         if (speed == B0 && !SetOtherSpeed(FFd, Dcb.BaudRate)) return ErrorFromErrno(errno);
+        // Two characters' time at this speed (ten bits each), at most 5 ms.
+        const auto twoChars =
+            std::chrono::nanoseconds(20'000'000'000LL / std::max<std::uint32_t>(Dcb.BaudRate, 1));
+        FCharGap = std::min<std::chrono::nanoseconds>(twoChars, std::chrono::milliseconds(5));
         return ERROR_SUCCESS;
     }
 
@@ -195,30 +201,46 @@ private:
                 std::uint64_t count;
                 [[maybe_unused]] ssize_t n = read(FWakeFd, &count, sizeof count);
             }
-            std::lock_guard<std::mutex> lock(Lock());
-            if (FStop) return;
-            const short got = want ? fds[1].revents : 0;
-            if (got & (POLLIN | POLLHUP | POLLERR)) ReadAvailable();
-            if (!HungUp() && (got & POLLOUT)) LineTransmit();
-            if (!HungUp() && (got & (POLLHUP | POLLERR | POLLNVAL))) HangUp();
-            if (Watching()) WatchLine();
+            std::chrono::nanoseconds gap{0};
+            {
+                std::lock_guard<std::mutex> lock(Lock());
+                if (FStop) return;
+                const short got = want ? fds[1].revents : 0;
+                if ((got & (POLLIN | POLLHUP | POLLERR)) && ReadAvailable() && RxRoom() > 0)
+                    gap = FCharGap;
+                if (!HungUp() && (got & POLLOUT)) LineTransmit();
+                if (!HungUp() && (got & (POLLHUP | POLLERR | POLLNVAL))) HangUp();
+                if (Watching()) WatchLine();
+            }
+            // Bytes trickling in at the line rate would wake this thread once each; letting
+            // the next few gather first costs the reader at most two characters' time.
+            // A wake-up (closing, bytes to send) ends the pause at once.
+            if (gap.count() > 0) {
+                pollfd wake{FWakeFd, POLLIN, 0};
+                const timespec ts{0, static_cast<long>(gap.count())};
+                ppoll(&wake, 1, &ts, nullptr);
+            }
         }
     }
 
-    void ReadAvailable() {
+    // Moves what the tty holds into the receive queue; true when any byte came.
+    bool ReadAvailable() {
+        bool any = false;
         std::uint8_t chunk[4096];
         while (!HungUp() && RxRoom() > 0) {
             const std::size_t room = std::min<std::size_t>(RxRoom(), sizeof chunk);
             const ssize_t n = read(FFd, chunk, room);
             if (n > 0) {
                 Receive(chunk, static_cast<std::uint32_t>(n));
+                any = true;
             } else if (n < 0 && errno == EINTR) {
                 continue;
             } else {
                 if (n == 0 || errno != EAGAIN) HangUp();
-                return;
+                return any;
             }
         }
+        return any;
     }
 
     void WatchLine() {
@@ -258,6 +280,7 @@ private:
     const int FWakeFd;
     std::thread FThread;
     bool FStop = false;
+    std::chrono::nanoseconds FCharGap{0};  // guarded by Lock(); see Run()
     bool FHasModem = false;
     bool FHasCounts = false;
     int FModem = 0;
