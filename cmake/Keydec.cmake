@@ -16,6 +16,7 @@ function(keydec_add_test name)
   cmake_parse_arguments(T "NO_LOCALE_RUN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})  # tests/support/...
   target_compile_definitions(${name} PRIVATE
     KEYDEC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KEYDEC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   if(NOT T_TIMEOUT)

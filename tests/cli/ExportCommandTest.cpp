@@ -14,6 +14,7 @@
 #include "image/ImageFile.h"
 #include "report/ReportFile.h"
 #include "summary/SummaryTable.h"
+#include "tests/support/TempDir.h"
 
 namespace keydec {
 namespace {
@@ -34,19 +35,6 @@ struct Result {
 
 class ExportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/keydec-export-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        ::chmod(dir_.c_str(), 0755);  // an unprivileged run must reach the files
-    }
-    void TearDown() override {
-        std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(dir_, ec))
-            if (e.is_directory()) ::chmod(e.path().c_str(), 0755);
-        fs::remove_all(dir_, ec);
-    }
-
     // Runs "keydec export" with the arguments; as an ordinary user when `unprivileged` and the
     // tests run as root, since root ignores file permissions.
     Result Run(const std::vector<std::string>& args, bool unprivileged = false) {
@@ -72,7 +60,8 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadAll(errPath)};
     }
 
-    fs::path dir_;
+    test::TempDir tmp_;
+    const fs::path dir_ = tmp_.Path();
 };
 
 std::string Expected(const ReportTable& table, ReportFormat format) {

@@ -19,36 +19,13 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/TempDir.h"
+
 namespace keydec::hardening {
 
 namespace fs = std::filesystem;
 
-// A fresh folder that everybody may enter, removed with everything in it at the end.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "keydec-hardening-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-        fs::permissions(path_, fs::perms(0755));
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(path_, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms(0755), ec);
-        }
-        fs::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const fs::path& Path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
+using ScratchDir = test::TempDir;
 
 inline std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -1,6 +1,7 @@
 #pragma once
-// A fresh folder under the system's temporary folder for one test, removed with everything in
-// it (folders the test made read-only included).
+// A fresh folder under the system's temporary folder for one test, open to every user (a
+// test may run a case as an unprivileged user in it), removed with everything in it (folders
+// the test made read-only included).
 
 #include <stdlib.h>
 
@@ -18,6 +19,7 @@ public:
             (std::filesystem::temp_directory_path() / "keydec-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
+        std::filesystem::permissions(path_, std::filesystem::perms(0755));
     }
     ~TempDir() {
         namespace fs = std::filesystem;
