@@ -12,18 +12,24 @@ TWriteThread::TWriteThread(TCommPort* Port) : FPort(Port), FHandle(Port->FHandle
 TWriteThread::~TWriteThread() = default;
 
 void TWriteThread::Execute() {
-    while (!Terminated()) {
+    // A stop request ends the worker only once the ring is empty (or a write was aborted
+    // while stopping): a close that comes before the first pass still sends what is queued.
+    for (;;) {
         FPort->FWriteRequest.WaitFor();
         {
             std::lock_guard<loop::TCriticalSection> lock(FPort->FOutLock);
             if (FPort->FOutCount.load() == 0) {
+                // Reset before the test: a stop request that comes after it sets the event.
                 FPort->FWriteRequest.ResetEvent();
+                if (Terminated()) return;
                 continue;
             }
         }
         if (FPort->GetControl() == ccHard && !FPort->GetCTS()) {
             // The status worker sets the event again when CTS comes back on.
             FPort->FWriteRequest.ResetEvent();
+            // Held back by flow control while stopping: nothing will send these bytes.
+            if (Terminated()) return;
             if (!FPort->GetCTS()) continue;
         }
         std::uint32_t errors = 0;
@@ -63,7 +69,7 @@ void TWriteThread::Execute() {
                     if (FPort->FOutStart >= size) FPort->FOutStart -= size;
                 }
             } else if (Terminated()) {
-                break;
+                return;  // aborted by the close
             }
         }
     }
