@@ -1,17 +1,18 @@
 # Helpers shared by every folder of the build.
 
-# Adds the subfolders that have a CMakeLists.txt, in the order given.
-function(keydec_add_subdirs)
-  foreach(d ${ARGN})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
-      add_subdirectory(${d})
-    endif()
-  endforeach()
+# keydec_area_label(VAR): the label of the tests in the current folder, its path below tests/
+# with "/" as "-" (tests/platform/comm -> platform-comm).
+function(keydec_area_label var)
+  file(RELATIVE_PATH area ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "-" area "${area}")
+  set(${var} ${area} PARENT_SCOPE)
 endfunction()
 
-# keydec_add_test(NAME SOURCES a.cpp... LIBS lib... [LABELS l...] [NO_LOCALE_RUN] [ENVIRONMENT k=v...])
-# One GoogleTest program registered with CTest; unless NO_LOCALE_RUN, it is registered a
-# second time (NAME.ru) to run under a Russian locale and a non-UTC time zone.
+# keydec_add_test(NAME SOURCES a.cpp... LIBS lib... [LABELS l...] [NO_LOCALE_RUN] [TIMEOUT s]
+#                 [ENVIRONMENT k=v...])
+# One GoogleTest program registered with CTest, labelled with its folder's area and LABELS,
+# with a timeout (300 s unless TIMEOUT); unless NO_LOCALE_RUN, it is registered a second time
+# (NAME.ru) to run under a Russian locale and a non-UTC time zone.
 function(keydec_add_test name)
   cmake_parse_arguments(T "NO_LOCALE_RUN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -22,6 +23,8 @@ function(keydec_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  keydec_area_label(area)
+  list(PREPEND T_LABELS ${area})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${T_ENVIRONMENT}")

@@ -38,12 +38,10 @@ run_one() {
   local t=$1 work=fuzz/work/$1
   mkdir -p "$work/corpus"
   rm -f "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*
-  local dict=()
-  [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
     "build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$(max_len "$t")" \
     -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/" \
-    "${dict[@]}" "$work/corpus" "fuzz/corpus/$t" >"$work.log" 2>&1 || true
+    "$work/corpus" "fuzz/corpus/$t" >"$work.log" 2>&1 || true
 }
 
 running=0

@@ -14,10 +14,10 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build" >&2
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEYDEC_SANITIZE=address >/dev/null
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'locale|readback|nosan'
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'locale|readback'
 
 echo "== ThreadSanitizer build" >&2
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEYDEC_SANITIZE=thread \
   -DKEYDEC_BUILD_GUI=OFF >/dev/null
 cmake --build build-tsan -j "$jobs"
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads -LE 'locale|nosan'
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads -LE locale
