@@ -60,6 +60,16 @@ env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/keydec-gui --help | grep -q 'keydec-g
   fail "installed keydec-gui --help"
 [ "$(man -w keydec)" = /usr/share/man/man1/keydec.1.gz ] || fail "man -w keydec"
 [ -f /usr/share/mime/application/x-keydec-image.xml ] || fail "MIME database not updated"
+# A key image is known by its name and, under any other name, by its first two bytes; the
+# desktop opens it with keydec-gui.
+cp "$src/samples/demo.512" "$work/key.512"
+cp "$src/samples/demo.512" "$work/key-under-another-name"
+for f in key.512 key-under-another-name; do
+  gio info -a standard::content-type "$work/$f" | grep -q 'application/x-keydec-image' ||
+    fail "$f is not known as a key image"
+done
+gio mime application/x-keydec-image | grep -q 'org.keydec.Keydec.desktop' ||
+  fail "keydec-gui is not the application for key images"
 
 apt-get purge -y -q keydec >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "purge"; }
 while read -r f; do
