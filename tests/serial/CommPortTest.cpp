@@ -120,10 +120,8 @@ TEST_F(CommPortTest, OpeningConfiguresTheDeviceInOrderAndThenDrivesTheLines) {
     EXPECT_EQ(error, 0);
 
     auto calls = Line.Calls();
-    const std::vector<std::string> expected = {
-        "SetupComm 2048 4096", "SetCommTimeouts", "SetCommState",   "SetCommState", "SetCommState",
-        "SetCommState",        "SetCommState",    "SetCommState",   "SetCommState", "SetCommState",
-        "SetCommState",        "SetCommState",    "SetCommMask 509"};
+    const std::vector<std::string> expected = {"SetupComm 2048 4096", "SetCommTimeouts",
+                                               "SetCommState", "SetCommMask 509"};
     ASSERT_GE(calls.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + expected.size()), expected);
     auto setDtr = std::find(calls.begin(), calls.end(), "EscapeCommFunction 5");
@@ -196,6 +194,27 @@ TEST_F(CommPortTest, BadDataAndStopBitsAreWarnedAboutButKept) {
     Port.ClosePort();
     Port.OpenPort();
     EXPECT_EQ(boxes.Boxes.size(), 2u) << "5 data bits with 2 stop bits warn twice on open";
+}
+
+// 5 data bits with 1.5 stop bits is valid, but 8 with 1.5 on the way to it is not.
+TEST_F(CommPortTest, AValidPairIsAppliedWhateverOrderItsPartsAreSetIn) {
+    std::int32_t error = -1;
+    Port.OnOpen = [&](TCommPort*, std::int32_t e) { error = e; };
+    Port.SetStopBits(sb1_5);
+    Port.SetDataBits(5);
+    TBoxRecorder boxes;
+    Port.SetOpen(true);
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(boxes.Boxes.empty());
+    EXPECT_EQ(Line.State().ByteSize, 5);
+    EXPECT_EQ(Line.State().StopBits, comm::ONE5STOPBITS);
+
+    Port.SetDataBits(8);
+    Port.SetStopBits(sb1_0);
+    Port.SetStopBits(sb1_5);  // refused by the device together with the 8 data bits
+    Port.SetDataBits(5);
+    EXPECT_EQ(Line.State().ByteSize, 5);
+    EXPECT_EQ(Line.State().StopBits, comm::ONE5STOPBITS);
 }
 
 TEST_F(CommPortTest, AFailedOpenShowsItsBoxOnceAndChangesNothing) {
