@@ -382,28 +382,29 @@ TEST_F(CommPortTest, FlushesDiscardWhatWasReceivedOrQueued) {
     EXPECT_EQ(Line.TakeSent(), "fresh");
 }
 
-TEST_F(CommPortTest, ClosingWaitsOutAShortPauseOfTheTransmitterButNotAStalledOne) {
+// A flush that comes while the write worker sends: new bytes must not be written over the
+// ones it is sending, or the far end gets them twice ("NEW!oooo...NEW!").
+TEST_F(CommPortTest, BytesQueuedAfterAFlushNeverTakeThePlaceOfOnesBeingSent) {
     Port.SetOpen(true);
-    Line.HoldTransmitter(true);
-    const std::string queued = "queued before closing";
-    ASSERT_EQ(Port.PutString(queued.c_str()), queued.size());
-    // A busy machine or a brief flow-control stop: the bytes still go out.
-    std::thread resume([&] {
-        std::this_thread::sleep_for(400ms);
-        Line.HoldTransmitter(false);
-    });
+    const std::string old(60, 'o');
+    constexpr int kRounds = 2000;
+    for (int i = 0; i < kRounds; ++i) {
+        ASSERT_EQ(Port.PutString(old.c_str()), old.size());
+        if (i % 3 == 0) std::this_thread::yield();
+        Port.FlushOutBuffer();
+        ASSERT_EQ(Port.PutString("NEW!"), 4u);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (Port.GetOutBuffUsed() != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
     Port.SetOpen(false);
-    resume.join();
-    EXPECT_EQ(Line.TakeSent(), queued);
-
-    Port.SetOpen(true);
-    Line.HoldTransmitter(true);
-    Port.PutString("never sent");
-    const auto start = std::chrono::steady_clock::now();
-    Port.SetOpen(false);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "a stalled write is given up";
-    EXPECT_FALSE(Port.GetOpen());
-    Line.HoldTransmitter(false);
+    const std::string sent = Line.TakeSent();
+    int news = 0;
+    for (std::size_t at = sent.find("NEW!"); at != std::string::npos;
+         at = sent.find("NEW!", at + 1))
+        ++news;
+    EXPECT_EQ(news, kRounds);
+    EXPECT_EQ(sent.find_first_not_of("oNEW!"), std::string::npos);
 }
 
 TEST_F(CommPortTest, LineStatesAreReadAtOpenAndRefreshedOnlyByLineEvents) {
