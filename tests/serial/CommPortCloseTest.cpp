@@ -175,23 +175,21 @@ const TCloseCase kCases[] = {
      }},
     {"reopened by OnClose while the buffer size changes", 20,
      [](TRun& r) {
+         r.Port.SetIBuffSize(16);
          r.Port.SetOpen(true);
          r.Port.OnClose = [&r](TCommPort* port) {
              ++r.Closes;
              if (r.Closes == 1) port->SetOpen(true);
          };
-         r.Port.SetIBuffSize(16);
+         r.Port.SetIBuffSize(4096);
          ASSERT_TRUE(r.Port.GetOpen());
-         EXPECT_EQ(r.Port.GetInBuffFree(), 16u) << "the new size, as the property says";
+         EXPECT_EQ(r.Port.GetInBuffFree(), 4096u) << "the new size, as the property says";
          std::string sent;
-         for (int i = 0; i < 40; ++i) sent += static_cast<char>('A' + i % 26);
+         for (int i = 0; i < 3000; ++i) sent += static_cast<char>('A' + i % 26);
          r.Line.Send(sent);
-         std::string got;
-         ASSERT_TRUE(PumpUntil([&] {
-             char buf[16];
-             got.append(buf, r.Port.GetBlock(buf, sizeof buf));
-             return got.size() == sent.size();
-         }));
+         ASSERT_TRUE(PumpUntil([&] { return r.Port.GetInBuffUsed() == sent.size(); }));
+         std::string got(sent.size(), '\0');
+         ASSERT_EQ(r.Port.GetBlock(got.data(), 4096), sent.size());
          EXPECT_EQ(got, sent);
      }},
 };

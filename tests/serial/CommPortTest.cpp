@@ -382,20 +382,19 @@ TEST_F(CommPortTest, FlushesDiscardWhatWasReceivedOrQueued) {
     EXPECT_EQ(Line.TakeSent(), "fresh");
 }
 
-// A flush that comes while the write worker sends: new bytes must not be written over the
-// ones it is sending, or the far end gets them twice ("NEW!oooo...NEW!").
+// A flush that comes while the write worker starts a write: new bytes must not be written
+// over the ones it is sending, or the far end gets them twice ("NEW!oooo...NEW!").
 TEST_F(CommPortTest, BytesQueuedAfterAFlushNeverTakeThePlaceOfOnesBeingSent) {
     Port.SetOpen(true);
+    Line.DelayWrites(20ms);  // the worker has taken its bytes and not yet written them
     const std::string old(60, 'o');
-    constexpr int kRounds = 2000;
+    constexpr int kRounds = 10;
     for (int i = 0; i < kRounds; ++i) {
         ASSERT_EQ(Port.PutString(old.c_str()), old.size());
-        if (i % 3 == 0) std::this_thread::yield();
+        std::this_thread::sleep_for(5ms);
         Port.FlushOutBuffer();
         ASSERT_EQ(Port.PutString("NEW!"), 4u);
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (Port.GetOutBuffUsed() != 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
+        ASSERT_TRUE(PumpUntil([&] { return Port.GetOutBuffUsed() == 0; }));
     }
     Port.SetOpen(false);
     const std::string sent = Line.TakeSent();
@@ -403,7 +402,7 @@ TEST_F(CommPortTest, BytesQueuedAfterAFlushNeverTakeThePlaceOfOnesBeingSent) {
     for (std::size_t at = sent.find("NEW!"); at != std::string::npos;
          at = sent.find("NEW!", at + 1))
         ++news;
-    EXPECT_EQ(news, kRounds);
+    EXPECT_EQ(news, kRounds) << sent;
     EXPECT_EQ(sent.find_first_not_of("oNEW!"), std::string::npos);
 }
 
