@@ -42,6 +42,7 @@ TCommPort::TCommPort(loop::TComponent* AOwner) : loop::TComponent(AOwner) {
 }
 
 TCommPort::~TCommPort() {
+    FDestroying = true;  // an OnClose handler that reopens does nothing now
     ClosePort();
     for (auto& worker : FRetired) worker->WaitFor();
 }
@@ -62,7 +63,7 @@ void TCommPort::SetOpen(bool Value) {
 }
 
 void TCommPort::OpenPort() {
-    if (FOpen) return;
+    if (FOpen || FDestroying) return;
     FreeRetiredWorkers();
     FOutRing = std::make_unique<comm::TByteRing>(FOutSize, &FShared.WriteRequest);
     FInRing = std::make_unique<comm::TByteRing>(FInSize);

@@ -17,12 +17,15 @@
 //     ends as soon as the handler returns (the next open or close frees it). A close asked
 //     for while the port is already closing, from a handler that runs inside ClosePort, does
 //     nothing more; the port is closed when that ClosePort returns. A handler must not
-//     destroy the component.
+//     destroy the component; destroying it closes the port for good, whatever OnClose does.
 //   - Each ring (TByteRing) holds its own lock over its start and count; the transmit ring's
 //     lock also covers the write-request event, which is never clear while bytes are
 //     queued. A lock is held only while those words are read or updated, never two at once.
 //     The workers are given the rings, the device and TPortShared when they are created and
 //     keep them until they end, so a size changed meanwhile never reaches a running worker.
+//   - FlushOutBuffer while the write worker sends: the bytes of that write are discarded
+//     (OutBuffUsed is 0 at once) but stay in the ring, not yet counted as room in
+//     OutBuffFree, until the write has ended, so new bytes never take their place.
 //   - CTS, DSR, DCD, Ring and the last event mask are written by the status worker and read
 //     without a lock; the counts are read without a lock by GetInBuffUsed, GetOutBuffUsed and
 //     CharReady.
@@ -242,6 +245,7 @@ private:
     std::int32_t FComNumber = 2;
     bool FOpen = false;
     bool FClosing = false;
+    bool FDestroying = false;
     bool FDTR = false;
     bool FRTS = false;
     std::uint32_t FInSize = 2048;

@@ -191,6 +191,8 @@ const TCloseCase kCases[] = {
          std::string got(sent.size(), '\0');
          ASSERT_EQ(r.Port.GetBlock(got.data(), 4096), sent.size());
          EXPECT_EQ(got, sent);
+         // A handler that always reopens: destroying the component must not reopen.
+         r.Port.OnClose = [](TCommPort* port) { port->SetOpen(true); };
      }},
 };
 
@@ -202,14 +204,17 @@ TEST(CommPortCloseTest, EveryCaseClosesCleanlyTimeAfterTime) {
             SCOPED_TRACE(std::string(c.Name) + ", run " + std::to_string(i));
             TWatchdog watchdog(c.Name, 20s);
             TFakeLine line("\\\\.\\COM8");
-            TCommPort port;
-            port.SetComNumber(8);
-            TRun run{line, port};
-            port.OnOpen = [&](TCommPort*, std::int32_t) { ++run.Opens; };
-            port.OnClose = [&](TCommPort*) { ++run.Closes; };
-            c.Run(run);
-            port.SetOpen(false);
-            line.HoldTransmitter(false);
+            {
+                TCommPort port;
+                port.SetComNumber(8);
+                TRun run{line, port};
+                port.OnOpen = [&](TCommPort*, std::int32_t) { ++run.Opens; };
+                port.OnClose = [&](TCommPort*) { ++run.Closes; };
+                c.Run(run);
+                port.SetOpen(false);
+                line.HoldTransmitter(false);
+            }
+            EXPECT_FALSE(line.IsOpen()) << "the destroyed component left the device open";
             if (::testing::Test::HasFailure()) return;
         }
     }
