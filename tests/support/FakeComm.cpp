@@ -1,12 +1,14 @@
-#include "platform/comm/FakeComm.h"
+#include "tests/support/FakeComm.h"
 
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/comm/CommDriver.h"
+#include "platform/comm/CommOpen.h"
 
 namespace keydec::comm {
 
@@ -23,6 +25,7 @@ struct TFakeLine::TState {
     int Opens = 0;
     bool Present = true;
     bool Hold = false;
+    std::chrono::milliseconds WriteDelay{0};
     bool Cts = false, Dsr = false, Dcd = false, Ring = false;
     bool Dtr = false, Rts = false, Brk = false;
     TDcb Dcb;
@@ -64,6 +67,17 @@ public:
         if (Events) Raise(Events);
     }
     void Unhold() { LineTransmit(); }
+
+    bool WriteFile(const void* Buffer, std::uint32_t Count, std::uint32_t& Written,
+                   TOverlapped& Overlapped) override {
+        std::chrono::milliseconds delay;
+        {
+            std::lock_guard<std::mutex> lock(Lock());
+            delay = FState->WriteDelay;
+        }
+        std::this_thread::sleep_for(delay);
+        return TCommDriver::WriteFile(Buffer, Count, Written, Overlapped);
+    }
     void Gone() { HangUp(); }
     std::size_t Queued() const { return RxQueued(); }
 
@@ -124,9 +138,19 @@ namespace {
 std::mutex registryMutex;
 std::map<std::string, std::weak_ptr<TFakeLine::TState>> registry;
 
+bool OpenFakeLine(const std::string& Name, TCommHandle& Handle, std::string* Reason);
+
 }  // namespace
 
 TFakeLine::TFakeLine(std::string Name) : FState(std::make_shared<TState>()) {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        auto next = std::make_shared<TCommOpener>();
+        *next = SetCommOpener([next](const std::string& Name, TCommHandle& Handle,
+                                     std::string* Reason) {
+            return OpenFakeLine(Name, Handle, Reason) || (*next && (*next)(Name, Handle, Reason));
+        });
+    });
     FState->Name = Name;
     std::lock_guard<std::mutex> lock(registryMutex);
     registry[std::move(Name)] = FState;
@@ -193,6 +217,11 @@ void TFakeLine::HoldTransmitter(bool Hold) {
     if (!Hold && FState->Device) FState->Device->Unhold();
 }
 
+void TFakeLine::DelayWrites(std::chrono::milliseconds Delay) {
+    std::lock_guard<std::mutex> lock(*FState->Mutex);
+    FState->WriteDelay = Delay;
+}
+
 void TFakeLine::HangUp() {
     std::lock_guard<std::mutex> lock(*FState->Mutex);
     if (FState->Device) FState->Device->Gone();
@@ -248,27 +277,32 @@ void TFakeLine::ClearCalls() {
     FState->Calls.clear();
 }
 
-TCommHandle OpenFakeLine(const std::string& Name, bool& Found, std::string* Reason) {
+namespace {
+
+bool OpenFakeLine(const std::string& Name, TCommHandle& Handle, std::string* Reason) {
     std::shared_ptr<TFakeLine::TState> state;
     {
         std::lock_guard<std::mutex> lock(registryMutex);
         auto it = registry.find(Name);
         if (it != registry.end()) state = it->second.lock();
     }
-    Found = state != nullptr;
-    if (!state) return nullptr;
+    if (!state) return false;
     std::lock_guard<std::mutex> lock(*state->Mutex);
     auto fail = [&](std::uint32_t code, const char* why) {
         if (Reason) *Reason = Name + ": " + why;
         SetLastError(code);
-        return nullptr;
+        Handle = nullptr;
+        return true;
     };
     if (!state->Present) return fail(ERROR_FILE_NOT_FOUND, "no such device");
     if (state->Device) return fail(ERROR_ACCESS_DENIED, "in use by another program");
     auto device = std::make_unique<TFakeDevice>(state);
     state->Device = device.get();
     ++state->Opens;
-    return device;
+    Handle = std::move(device);
+    return true;
 }
+
+}  // namespace
 
 }  // namespace keydec::comm
