@@ -241,5 +241,28 @@ TEST(CliBadInput, ReadsThatCannotBeSaved) {
     EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
 }
 
+// The two targets of read that are not plain new files: standard output, and a private file
+// that must stay private.
+TEST(CliBadInput, ReadOntoStandardOutputOrAPrivateFile) {
+    ScratchDir dir;
+    KeyImage demo{};
+    ASSERT_FALSE(LoadImageFile(kDemo, demo));
+    test::SimProcess sim(demo, {"--no-pace"});
+    const std::string image(demo.begin(), demo.end());
+
+    EXPECT_EQ(RunKeydec({"read", "--port", sim.DevicePath(), "-o", "-"}, dir / "stdout.512"),
+              (Outcome{0, ""}));
+    EXPECT_TRUE(ReadAll(dir / "stdout.512") == image);
+    EXPECT_FALSE(fs::exists(fs::path("-")));
+
+    const fs::path kept = dir / "private.512";
+    WriteAll(kept, "earlier");
+    fs::permissions(kept, fs::perms(0600));
+    EXPECT_EQ(RunKeydec({"read", "--port", sim.DevicePath(), "-o", kept.string()}, dir / "out"),
+              (Outcome{0, ""}));
+    EXPECT_TRUE(ReadAll(kept) == image);
+    EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0600));
+}
+
 }  // namespace
 }  // namespace keydec
