@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -213,7 +214,9 @@ TEST(ReportFile, PipesAreWrittenInPlaceAndAClosedReaderIsAnError) {
     ::fcntl(quitter, F_SETFL, 0);
     std::thread leaving([&] {
         char c;
-        (void)!::read(quitter, &c, 1);
+        // The end of the pipe until the writer has opened it, then its first byte.
+        while (::read(quitter, &c, 1) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ::close(quitter);
     });
     EXPECT_EQ(Outcome(WriteReportFile(fifo, table, ReportFormat::Htm)), "Broken pipe");
