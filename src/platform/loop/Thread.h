@@ -1,5 +1,5 @@
-// A thread object with the interface of the VCL's TThread (Execute, Terminate, WaitFor,
-// Synchronize), the class the serial component's workers derive from.
+// A thread object with the TThread interface (Execute, Terminate, WaitFor, Synchronize) that
+// the serial component's workers derive from.
 //
 // A derived class overrides Execute and calls Start() as the last statement of its
 // constructor, so the thread runs only once the object is completely set up; such a class
