@@ -1,8 +1,12 @@
 #include "cli/CliSupport.h"
 
+#include <unistd.h>
+
 #include <clocale>
+#include <iostream>
 
 #include "image/ImageFile.h"
+#include "summary/SummaryTable.h"
 
 namespace keydec::cli {
 
@@ -104,6 +108,14 @@ bool LoadImageForCommand(const std::string& path, KeyImage& image, std::ostream&
     }
     return true;
 }
+
+bool CheckKeyImage(const KeyImage& image, std::ostream& err) {
+    if (PassesValidityCheck(image)) return true;
+    err << kInvalidFile << "\n";
+    return false;
+}
+
+bool IsTerminal(const std::ostream& out) { return &out == &std::cout && ::isatty(STDOUT_FILENO); }
 
 std::string LocaleDecimalSeparator() {
     const char* current = std::setlocale(LC_NUMERIC, nullptr);
