@@ -42,6 +42,7 @@ constexpr const char* kUsage =
     "  --stop-at=J        no answer from request J on\n"
     "  --long-block=J     answer request J with 129 bytes\n"
     "  --short-block=J    answer request J with 127 bytes\n"
+    "  --stray-byte=J     send one spurious byte before the block of request J\n"
     "  --hangup-at=J      close the line when request J comes\n";
 
 struct Options {
@@ -108,12 +109,13 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Options& o) {
             o.faults.probeExtra = *v;
             ++faults;
         } else if (a == "--stop-at" || a == "--long-block" || a == "--short-block" ||
-                   a == "--hangup-at") {
+                   a == "--stray-byte" || a == "--hangup-at") {
             const auto v = number();
             if (!v || *v >= kBlocks) return bad + " (a request number 0 to 511)";
             auto& slot = a == "--stop-at"       ? o.faults.stopAt
                          : a == "--long-block"  ? o.faults.longBlockAt
                          : a == "--short-block" ? o.faults.shortBlockAt
+                         : a == "--stray-byte"  ? o.faults.strayByteAt
                                                 : o.faults.hangupAt;
             slot = *v;
             ++faults;
