@@ -3,7 +3,7 @@
 // late bytes of an earlier answer. The port and the window are stand-ins of our own that keep
 // virtual time: each pass of the message loop is one tick of the wait timer.
 //
-// What must hold whatever the device does: the read ends, with the message, window height and
+// What must hold whatever the device does: the read ends, with the message, window state and
 // closed port its outcome calls for; the requests follow the protocol; every block of the
 // image is either as it was or the first 128 bytes that came in for it.
 
@@ -25,7 +25,6 @@ using namespace keydec;
 using fuzz::FuzzInput;
 
 constexpr std::uint8_t kEarlier = 0xA5;  // what the image held before the read
-constexpr int kHeightAtStart = 84;       // the source row alone, as the caller sets it
 const std::string kReadCommand("\x01\x00\x00\x80\x00", 5);
 
 struct Device;
@@ -137,11 +136,14 @@ void FakePort::PutChar(char c) {
     device.Take(c);
 }
 
+// What the window shows of the read.
+enum class Shown { Source, Progress, Loaded };
+
 struct FakeHost : ReaderHost {
     Device& device;
     FakePort& port;
     ReaderDialogue* dialogue = nullptr;
-    int height = kHeightAtStart;
+    Shown shown = Shown::Source;
     std::optional<std::pair<int, int>> range;
     int gauge = 0;
     bool controlsEnabled = true;
@@ -151,7 +153,14 @@ struct FakeHost : ReaderHost {
 
     FakeHost(Device& d, FakePort& p) : device(d), port(p) {}
 
-    void SetHeight(int h) override { height = h; }
+    void ShowProgress() override {
+        KEYDEC_FUZZ_CHECK(shown == Shown::Source);
+        shown = Shown::Progress;
+    }
+    void ShowLoaded() override {
+        KEYDEC_FUZZ_CHECK(shown == Shown::Progress);
+        shown = Shown::Loaded;
+    }
     void SetGaugeRange(int minimum, int maximum) override {
         KEYDEC_FUZZ_CHECK(!range && minimum == 1 && maximum >= 1 && maximum <= 511);
         range = {minimum, maximum};
@@ -213,29 +222,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Device device(in);
     FakePort port(device, (setup & 0x0F) != 0x0F);
     FakeHost host(device, port);
-    struct {
-        std::uint32_t TO_Ticks = 0;
-        std::int32_t Wait_Reply = 0, Wait_Open = 0, Wait_Block = 0;
-        bool In_Time = false;
-        KeyImage Key_Image;
-    } state;
-    state.Key_Image.fill(kEarlier);
-    ReaderDialogue dialogue({state.TO_Ticks, state.Wait_Reply, state.Wait_Open, state.Wait_Block,
-                             state.In_Time, state.Key_Image},
-                            port, host);
+    KeyImage image;
+    image.fill(kEarlier);
+    ReaderDialogue dialogue(port, host);
     port.dialogue = host.dialogue = &dialogue;
 
     const int source = 1 + (setup >> 4) % 3;
-    const ReadOutcome outcome = dialogue.DeviceRead(source);
+    const ReadOutcome outcome = dialogue.DeviceRead(source, image);
 
     // The outcome, its message, the window and the port.
     const std::string_view message = Message(outcome);
     KEYDEC_FUZZ_CHECK(host.errors.size() == (message.empty() ? 0u : 1u));
     if (!message.empty()) KEYDEC_FUZZ_CHECK(host.errors[0] == message);
-    const int wantHeight = outcome == ReadOutcome::Done       ? kHeightFull
-                           : outcome == ReadOutcome::LinkLost ? kHeightProgress
-                                                              : kHeightAtStart;
-    KEYDEC_FUZZ_CHECK(host.height == wantHeight);
+    const Shown wantShown = outcome == ReadOutcome::Done       ? Shown::Loaded
+                            : outcome == ReadOutcome::LinkLost ? Shown::Progress
+                                                               : Shown::Source;
+    KEYDEC_FUZZ_CHECK(host.shown == wantShown);
     KEYDEC_FUZZ_CHECK(!port.open && host.controlsEnabled);
     KEYDEC_FUZZ_CHECK(device.request.empty());
 
@@ -248,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KEYDEC_FUZZ_CHECK(nextRequests <= 511);
     const bool pastBlockZero = outcome == ReadOutcome::Done || outcome == ReadOutcome::LinkLost;
     if (pastBlockZero) {
-        const auto blocks = BlockCount(LengthWord(state.Key_Image));
+        const auto blocks = BlockCount(LengthWord(image));
         KEYDEC_FUZZ_CHECK(blocks && host.range && host.range->second == static_cast<int>(*blocks));
         KEYDEC_FUZZ_CHECK(host.gauge == static_cast<int>(nextRequests) + 1);
         if (outcome == ReadOutcome::Done) KEYDEC_FUZZ_CHECK(nextRequests == *blocks);
@@ -261,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // exactly 128 bytes waiting, or is untouched.
     // The first flush is the probe's; block b's is flush b + 1.
     for (std::size_t b = 0; b < kBlocks; ++b) {
-        const auto begin = state.Key_Image.begin() + static_cast<std::ptrdiff_t>(b * kBlockSize);
+        const auto begin = image.begin() + static_cast<std::ptrdiff_t>(b * kBlockSize);
         const bool untouched =
             std::all_of(begin, begin + kBlockSize, [](std::uint8_t x) { return x == kEarlier; });
         const auto& flushes = port.sinceFlush;

@@ -29,17 +29,6 @@ inline constexpr std::string_view kMsgBadLength = "Неправильная дл
 inline constexpr std::uint32_t kWaitTicks = 10;
 inline constexpr int kTimerInterval = 100;  // ms
 
-// The dialogue state and the key image, kept by the owner (the main window keeps them as its
-// members); the dialogue works on them in place.
-struct DialogueVars {
-    std::uint32_t& TO_Ticks;
-    std::int32_t& Wait_Reply;
-    std::int32_t& Wait_Open;
-    std::int32_t& Wait_Block;
-    bool& In_Time;
-    KeyImage& Key_Image;
-};
-
 // How a device read ended; each failure has shown its message.
 enum class ReadOutcome {
     Done,
@@ -54,11 +43,12 @@ enum class ReadOutcome {
 
 class ReaderDialogue {
 public:
-    ReaderDialogue(DialogueVars vars, DialoguePort& port, ReaderHost& host);
+    ReaderDialogue(DialoguePort& port, ReaderHost& host);
 
-    // Reads the key through the port with number `source` (1 to 3 for COM1 to COM3). The
-    // caller has already set the height to 84 and the progress bar to 0.
-    ReadOutcome DeviceRead(int source);
+    // Reads the key through the port with number `source` (1 to 3 for COM1 to COM3) into
+    // `image`, which keeps whatever no block replaced. The caller has already hidden the
+    // progress bar and the lower buttons and set the bar to 0.
+    ReadOutcome DeviceRead(int source, KeyImage& image);
 
     // Handlers of the wait timer and the port's events.
     void Timer_TOTimer();
@@ -66,16 +56,22 @@ public:
     void CommPort1Close();
     void CommPort1DataReceived();
 
+    // The state of the waits, all zero at start.
+    std::uint32_t TO_Ticks = 0;   // ticks left before the current wait times out
+    std::int32_t Wait_Reply = 0;  // 1 while waiting for any data
+    std::int32_t Wait_Open = 0;   // 1 while waiting for the port to open; set again on close
+    std::int32_t Wait_Block = 0;  // 1 while waiting for a 128-byte answer
+    bool In_Time = false;         // the current wait has not timed out
+
 private:
     // Sets `flag`, runs `start` (what should bring the answer) and processes messages until
     // the flag is cleared or the time is up. Returns false on a time-out.
     template <class Start>
     bool Wait(std::int32_t& flag, Start start);
     void Send(std::initializer_list<std::uint8_t> bytes);
-    void TakeBlock(unsigned block);
+    void TakeBlock(KeyImage& image, unsigned block);
     ReadOutcome Fail(ReadOutcome outcome, std::string_view message);
 
-    DialogueVars v_;
     DialoguePort& port_;
     ReaderHost& host_;
 };

@@ -6,15 +6,14 @@
 
 namespace keydec {
 
-// Main window heights: with the progress bar; with everything.
-inline constexpr int kHeightProgress = 117;
-inline constexpr int kHeightFull = 159;
-
 class ReaderHost {
 public:
     virtual ~ReaderHost() = default;
 
-    virtual void SetHeight(int height) = 0;
+    // Block 0 is in: the progress bar comes into view (the main window at 117).
+    virtual void ShowProgress() = 0;
+    // Every block is in: the image can be shown and saved (the main window at 159).
+    virtual void ShowLoaded() = 0;
     // The progress bar. A value outside the range shows as the nearest end.
     virtual void SetGaugeRange(int minimum, int maximum) = 0;
     virtual void SetGaugeValue(int value) = 0;
@@ -30,6 +29,7 @@ public:
     virtual void ProcessMessages() = 0;
     // Sleeps until a message, a tick or a hand-off is pending (at once if one already is).
     virtual void WaitMessage() = 0;
+
 };
 
 // The port operations the dialogue uses; see TCommPort for their meaning. The owner connects

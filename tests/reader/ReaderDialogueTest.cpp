@@ -21,20 +21,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-// The dialogue state and the key image, as the main window keeps them.
-struct DialogueState {
-    std::uint32_t TO_Ticks = 0;
-    std::int32_t Wait_Reply = 0;
-    std::int32_t Wait_Open = 0;
-    std::int32_t Wait_Block = 0;
-    bool In_Time = false;
-    KeyImage Key_Image{};
-
-    DialogueVars Vars() {
-        return {TO_Ticks, Wait_Reply, Wait_Open, Wait_Block, In_Time, Key_Image};
-    }
-};
-
 class ScriptedLine : public DialoguePort, public ReaderHost {
 public:
     ScriptedLine(const KeyImage& device, SimFaults faults) : device_(device, faults) {}
@@ -87,7 +73,8 @@ public:
     unsigned long GetInBuffUsed() override { return ring_.size(); }
 
     // ReaderHost
-    void SetHeight(int h) override { log.push_back("height " + std::to_string(h)); }
+    void ShowProgress() override { log.push_back("progress"); }
+    void ShowLoaded() override { log.push_back("loaded"); }
     void SetGaugeRange(int lo, int hi) override {
         log.push_back("range " + std::to_string(lo) + ".." + std::to_string(hi));
     }
@@ -165,15 +152,15 @@ constexpr std::uint8_t kBefore = 0x5C;  // what the image held before the read
 
 Result Read(const KeyImage& device, SimFaults faults = {}, bool openFails = false,
             std::size_t piece = 50) {
-    DialogueState state;
-    state.Key_Image.fill(kBefore);
+    KeyImage image;
+    image.fill(kBefore);
     ScriptedLine line(device, faults);
     line.openFails = openFails;
     line.piece = piece;
-    ReaderDialogue dialogue(state.Vars(), line, line);
+    ReaderDialogue dialogue(line, line);
     line.Attach(dialogue);
-    const ReadOutcome outcome = dialogue.DeviceRead(2);
-    return {outcome,       line.log,      line.values, state.Key_Image, line.ticksInLastWait,
+    const ReadOutcome outcome = dialogue.DeviceRead(2, image);
+    return {outcome,       line.log,      line.values, image, line.ticksInLastWait,
             line.requests, line.comNumber};
 }
 
@@ -204,8 +191,8 @@ TEST(ReaderDialogue, ReadsAsManyBlocksAsTheLengthWordNeeds) {
         EXPECT_TRUE(SameBlocks(r.image, device, 0, c.n + 1));
         EXPECT_TRUE(Untouched(r.image, c.n + 1));
         const std::string range = "range 1.." + std::to_string(c.n);
-        EXPECT_THAT(r.log, ElementsAre("open", "disabled", range, "height 117", "close", "enabled",
-                                       "height 159"));
+        EXPECT_THAT(r.log, ElementsAre("open", "disabled", range, "progress", "close", "enabled",
+                                       "loaded"));
         std::vector<int> values;
         for (int v = 1; v <= int(c.n) + 1; ++v) values.push_back(v);
         EXPECT_EQ(r.values, values);
@@ -283,7 +270,7 @@ TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
          stopAt3,
          false,
          ReadOutcome::LinkLost,
-         {"open", "disabled", "range 1..10", "height 117", "close", "enabled",
+         {"open", "disabled", "range 1..10", "progress", "close", "enabled",
           "box Ошибка связи с УСИ !"},
          3},
         {"129 bytes for request 2",
@@ -291,7 +278,7 @@ TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
          long2,
          false,
          ReadOutcome::LinkLost,
-         {"open", "disabled", "range 1..10", "height 117", "close", "enabled",
+         {"open", "disabled", "range 1..10", "progress", "close", "enabled",
           "box Ошибка связи с УСИ !"},
          2},
     };
@@ -341,16 +328,30 @@ TEST(ReaderDialogue, ExtraBytesOfTheProbeAnswerAreFlushed) {
 }
 
 TEST(ReaderDialogue, AnOpenThatSucceedsEndsItsWaitWithoutProcessingMessages) {
-    DialogueState state;
+    KeyImage image{};
     ScriptedLine line(DeviceKey(20), {});
-    ReaderDialogue dialogue(state.Vars(), line, line);
+    ReaderDialogue dialogue(line, line);
     line.Attach(dialogue);
-    EXPECT_EQ(dialogue.DeviceRead(3), ReadOutcome::Done);
+    EXPECT_EQ(dialogue.DeviceRead(3, image), ReadOutcome::Done);
     EXPECT_EQ(line.processBeforeFirstSend, 0);
     EXPECT_EQ(line.comNumber, 3);
     // The close event leaves the open flag set, ready for the next read.
-    EXPECT_EQ(state.Wait_Open, 1);
+    EXPECT_EQ(dialogue.Wait_Open, 1);
     EXPECT_FALSE(line.open);
+}
+
+TEST(ReaderDialogue, TheWaitTimerRunsOutOnTheEleventhTick) {
+    ScriptedLine line(DeviceKey(20), {});
+    ReaderDialogue dialogue(line, line);
+    dialogue.TO_Ticks = 10;
+    dialogue.In_Time = true;
+    for (int tick = 1; tick <= 10; ++tick) dialogue.Timer_TOTimer();
+    EXPECT_TRUE(dialogue.In_Time);
+    EXPECT_EQ(dialogue.TO_Ticks, 0u);
+    dialogue.Timer_TOTimer();
+    EXPECT_FALSE(dialogue.In_Time);
+    dialogue.Timer_TOTimer();
+    EXPECT_EQ(dialogue.TO_Ticks, 0u);
 }
 
 }  // namespace
