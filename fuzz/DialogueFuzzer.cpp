@@ -5,7 +5,8 @@
 //
 // What must hold whatever the device does: the read ends, with the message, window state and
 // closed port its outcome calls for; the requests follow the protocol; every block of the
-// image is either as it was or the first 128 bytes that came in for it.
+// image is either as it was or the first 128 bytes that came in for it, and never a block
+// that more bytes followed at once.
 
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +24,7 @@ namespace {
 
 using namespace keydec;
 using fuzz::FuzzInput;
+using namespace std::chrono_literals;
 
 constexpr std::uint8_t kEarlier = 0xA5;  // what the image held before the read
 const std::string kReadCommand("\x01\x00\x00\x80\x00", 5);
@@ -39,6 +41,7 @@ struct FakePort : DialoguePort {
     std::deque<char> received;
     std::vector<std::string> sinceFlush;  // per flush, every byte received after it
     std::vector<bool> exactBlock;         // per flush, whether an event found 128 bytes waiting
+    std::vector<bool> grewRightAfter;     // per flush, whether the piece after those 128 added more
 
     FakePort(Device& d, bool opensOk) : device(d), opens(opensOk) {}
 
@@ -51,6 +54,7 @@ struct FakePort : DialoguePort {
         received.clear();
         sinceFlush.emplace_back();
         exactBlock.push_back(false);
+        grewRightAfter.push_back(false);
     }
     void PutChar(char c) override;
     char GetChar() override {
@@ -60,6 +64,9 @@ struct FakePort : DialoguePort {
         return c;
     }
     unsigned long GetInBuffUsed() override { return received.size(); }
+    // The next piece on the line, when it comes without a pause, is as good as there.
+    unsigned long GetInQueCount() override;
+    std::int32_t GetBaud() override { return 9600; }
 };
 
 // The device: takes requests, and puts the input's answers on the line, one piece per pass of
@@ -131,6 +138,11 @@ void FakePort::SetOpen(bool value) {
     }
 }
 
+unsigned long FakePort::GetInQueCount() {
+    if (!open || device.line.empty() || !device.line.front()) return 0;
+    return device.line.front()->size();
+}
+
 void FakePort::PutChar(char c) {
     KEYDEC_FUZZ_CHECK(open);
     device.Take(c);
@@ -150,6 +162,7 @@ struct FakeHost : ReaderHost {
     bool timer = false;
     std::vector<std::string> errors;
     long passes = 0;
+    std::size_t wholeAtFlush = 0;  // the flush (counted from 1) whose bytes were just at 128
 
     FakeHost(Device& d, FakePort& p) : device(d), port(p) {}
 
@@ -173,10 +186,14 @@ struct FakeHost : ReaderHost {
     void ShowError(std::string_view text) override { errors.emplace_back(text); }
     void SetTimerEnabled(bool enabled) override { timer = enabled; }
     void WaitMessage() override {}
+    // Each pass of the loop is one tick: a pause of a few milliseconds ends with the next one.
+    Clock::time_point Now() override { return Clock::time_point(passes * kTimerInterval * 1ms); }
+    void SleepUntil(Clock::time_point) override {}
     void ProcessMessages() override {
         KEYDEC_FUZZ_CHECK(timer);  // a wait without its timer would never end
         // Every wait ends within 11 ticks; 514 waits at most.
         KEYDEC_FUZZ_CHECK(++passes <= 514 * 12);
+        std::size_t whole = 0;
         if (!device.line.empty()) {
             const std::optional<std::string> piece = device.line.front();
             device.line.pop_front();
@@ -184,11 +201,16 @@ struct FakeHost : ReaderHost {
                 port.received.insert(port.received.end(), piece->begin(), piece->end());
                 if (!port.sinceFlush.empty()) {
                     port.sinceFlush.back() += *piece;
-                    if (port.received.size() == kBlockSize) port.exactBlock.back() = true;
+                    if (wholeAtFlush == port.sinceFlush.size()) port.grewRightAfter.back() = true;
+                    if (port.received.size() == kBlockSize) {
+                        port.exactBlock.back() = true;
+                        whole = port.sinceFlush.size();
+                    }
                 }
                 dialogue->CommPort1DataReceived();
             }
         }
+        wholeAtFlush = whole;
         dialogue->Timer_TOTimer();
     }
 };
@@ -274,6 +296,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KEYDEC_FUZZ_CHECK(untouched || answered);
         // Only an event that finds exactly 128 bytes waiting ends a block's wait.
         if (!untouched) KEYDEC_FUZZ_CHECK(port.exactBlock[b + 1]);
+        // A block that more bytes followed at once is a shifted one, never taken.
+        if (!untouched) KEYDEC_FUZZ_CHECK(!port.grewRightAfter[b + 1]);
         if (outcome == ReadOutcome::Done && b <= nextRequests) KEYDEC_FUZZ_CHECK(answered);
         if (b > nextRequests) KEYDEC_FUZZ_CHECK(untouched);
         const bool blockZeroKept = outcome == ReadOutcome::NotIdentified ||

@@ -1,5 +1,7 @@
 #include "reader/ReaderDialogue.h"
 
+#include <algorithm>
+
 namespace keydec {
 
 namespace {
@@ -30,7 +32,25 @@ void ReaderDialogue::CommPort1Close() {
 
 void ReaderDialogue::CommPort1DataReceived() {
     Wait_Reply = 0;
-    if (port_.GetInBuffUsed() == kBlockSize) Wait_Block = 0;
+    if (port_.GetInBuffUsed() == kBlockSize) {
+        Wait_Block = 0;
+        blockSeen_ = host_.Now();
+    }
+}
+
+// The 128 bytes seen by the last data event are a block only if no 129th has come since, in the
+// input buffer or on its way there: the line is given the rest of its quiet time, unless the
+// pick-up came late enough already.
+bool ReaderDialogue::BlockStands() {
+    const auto quiet =
+        std::chrono::nanoseconds(std::int64_t{kQuietChars} * kBitsPerChar * 1'000'000'000 /
+                                 std::max<std::int32_t>(port_.GetBaud(), 1));
+    const auto due = blockSeen_ + quiet;
+    if (host_.Now() < due) {
+        host_.SleepUntil(due);
+        host_.ProcessMessages();
+    }
+    return port_.GetInBuffUsed() == kBlockSize && port_.GetInQueCount() == 0;
 }
 
 template <class Start>
@@ -40,14 +60,22 @@ bool ReaderDialogue::Wait(std::int32_t& flag, Start start) {
     In_Time = true;
     start();
     host_.SetTimerEnabled(true);
+    bool answered = false;
     // The test comes first: an answer that came inside `start` ends the wait at once. Between
     // passes we sleep until something arrives instead of spinning.
-    while (In_Time && flag != 0) {
+    while (In_Time) {
+        if (flag == 0) {
+            if (&flag != &Wait_Block || BlockStands()) {
+                answered = true;
+                break;
+            }
+            flag = 1;  // more than 128 bytes: never an answer, whatever comes now
+        }
         host_.WaitMessage();
         host_.ProcessMessages();
     }
     host_.SetTimerEnabled(false);
-    return In_Time;
+    return answered;
 }
 
 void ReaderDialogue::Send(std::initializer_list<std::uint8_t> bytes) {

@@ -29,6 +29,13 @@ inline constexpr std::string_view kMsgBadLength = "Неправильная дл
 inline constexpr std::uint32_t kWaitTicks = 10;
 inline constexpr int kTimerInterval = 100;  // ms
 
+// How long the line must stay quiet after the 128th byte of a block, in characters, before
+// the block is taken: a 129th byte (a block shifted by a stray byte) follows within one
+// character on the wire, the port may hold received bytes back for up to two more to gather
+// them, and one is to spare.
+inline constexpr int kQuietChars = 4;
+inline constexpr int kBitsPerChar = 10;  // start bit, 8 data bits, stop bit
+
 // How a device read ended; each failure has shown its message.
 enum class ReadOutcome {
     Done,
@@ -65,15 +72,19 @@ public:
 
 private:
     // Sets `flag`, runs `start` (what should bring the answer) and processes messages until
-    // the flag is cleared or the time is up. Returns false on a time-out.
+    // the flag is cleared or the time is up. Returns false on a time-out. A block counts only
+    // once no 129th byte has followed it (see kQuietChars); one that has is no answer, and the
+    // wait runs on to its time-out.
     template <class Start>
     bool Wait(std::int32_t& flag, Start start);
+    bool BlockStands();
     void Send(std::initializer_list<std::uint8_t> bytes);
     void TakeBlock(KeyImage& image, unsigned block);
     ReadOutcome Fail(ReadOutcome outcome, std::string_view message);
 
     DialoguePort& port_;
     ReaderHost& host_;
+    ReaderHost::Clock::time_point blockSeen_{};  // when an event last found 128 bytes waiting
 };
 
 }  // namespace keydec

@@ -2,12 +2,17 @@
 // What the reader dialogue needs of the program that runs it (the main window, or the command
 // line), and of its serial port. Everything here is called on the user-interface thread.
 
+#include <chrono>
+#include <cstdint>
 #include <string_view>
+#include <thread>
 
 namespace keydec {
 
 class ReaderHost {
 public:
+    using Clock = std::chrono::steady_clock;
+
     virtual ~ReaderHost() = default;
 
     // Block 0 is in: the progress bar comes into view (the main window at 117).
@@ -30,6 +35,10 @@ public:
     // Sleeps until a message, a tick or a hand-off is pending (at once if one already is).
     virtual void WaitMessage() = 0;
 
+    // The clock of the short pause before a block is taken (a few milliseconds, too short to
+    // keep the window waiting); tests replace it with time of their own.
+    virtual Clock::time_point Now() { return Clock::now(); }
+    virtual void SleepUntil(Clock::time_point when) { std::this_thread::sleep_until(when); }
 };
 
 // The port operations the dialogue uses; see TCommPort for their meaning. The owner connects
@@ -44,6 +53,10 @@ public:
     virtual void PutChar(char c) = 0;
     virtual char GetChar() = 0;
     virtual unsigned long GetInBuffUsed() = 0;
+    // Bytes received that have not reached the input buffer yet.
+    virtual unsigned long GetInQueCount() = 0;
+    // The line speed in bit/s.
+    virtual std::int32_t GetBaud() = 0;
 };
 
 }  // namespace keydec

@@ -1,6 +1,6 @@
 // The dialogue against a scripted line: the device's answers come from the simulator's own
 // protocol logic and are delivered as data events in pieces, the way a port hands them over;
-// time passes only in 100 ms ticks while nothing else is pending.
+// time passes in 100 ms ticks while nothing else is pending, and in the dialogue's own pauses.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,6 +28,9 @@ public:
     void Attach(ReaderDialogue& d) { dialogue_ = &d; }
     bool openFails = false;
     std::size_t piece = 50;  // bytes per data event
+    std::int32_t baud = 9600;
+    ReaderHost::Clock::duration clockStep{};          // time that passes at each look at the clock
+    std::vector<ReaderHost::Clock::duration> pauses;  // the dialogue's own sleeps
 
     std::vector<std::string> log;
     int ticksInLastWait = 0;
@@ -71,6 +74,12 @@ public:
         return static_cast<char>(b);
     }
     unsigned long GetInBuffUsed() override { return ring_.size(); }
+    unsigned long GetInQueCount() override {
+        std::size_t n = 0;
+        for (const auto& piece : pending_) n += piece.size();
+        return n;
+    }
+    std::int32_t GetBaud() override { return baud; }
 
     // ReaderHost
     void ShowProgress() override { log.push_back("progress"); }
@@ -107,6 +116,12 @@ public:
         if (!timer_) throw std::logic_error("waiting for nothing");
         ++ticks_;
         tickDue_ = true;
+        now_ += std::chrono::milliseconds(kTimerInterval);
+    }
+    Clock::time_point Now() override { return now_ += clockStep; }
+    void SleepUntil(Clock::time_point when) override {
+        pauses.push_back(when - now_);
+        now_ = std::max(now_, when);
     }
 
     std::vector<int> values;
@@ -128,6 +143,7 @@ private:
     bool tickDue_ = false;
     int ticks_ = 0;
     int processed_ = 0;
+    Clock::time_point now_{};
 };
 
 // A key whose every byte tells where it is, with the length word w.
@@ -204,7 +220,7 @@ TEST(ReaderDialogue, ReadsAsManyBlocksAsTheLengthWordNeeds) {
 TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
     const KeyImage good = DeviceKey(105);  // 10 blocks after block 0
     const KeyImage shortKey = DeviceKey(4);
-    SimFaults silent, noKey, noBlockZero, badSignature, stopAt3, long2, short0;
+    SimFaults silent, noKey, noBlockZero, badSignature, stopAt3, long2, short0, stray0, stray4;
     silent.silent = true;
     noKey.probeAnswer = 0x00;
     noBlockZero.stopAt = 0;
@@ -212,6 +228,8 @@ TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
     stopAt3.stopAt = 3;
     long2.longBlockAt = 2;
     short0.shortBlockAt = 0;
+    stray0.strayByteAt = 0;
+    stray4.strayByteAt = 4;
     struct Case {
         const char* name;
         const KeyImage& device;
@@ -281,10 +299,26 @@ TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
          {"open", "disabled", "range 1..10", "progress", "close", "enabled",
           "box Ошибка связи с УСИ !"},
          2},
+        {"a stray byte before block 0",
+         good,
+         stray0,
+         false,
+         ReadOutcome::NoBlockZero,
+         {"open", "disabled", "box Ошибка связи с УСИ !", "close", "enabled"},
+         0},
+        {"a stray byte before block 4",
+         good,
+         stray4,
+         false,
+         ReadOutcome::LinkLost,
+         {"open", "disabled", "range 1..10", "progress", "close", "enabled",
+          "box Ошибка связи с УСИ !"},
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result r = Read(c.device, c.faults, c.openFails);
+        // One byte per event: the stray byte's block is seen at exactly 128 on its way in.
+        const Result r = Read(c.device, c.faults, c.openFails, 1);
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_THAT(r.log, ElementsAreArray(c.log));
         EXPECT_TRUE(SameBlocks(r.image, c.device, 0, c.newBlocks));
@@ -338,6 +372,36 @@ TEST(ReaderDialogue, AnOpenThatSucceedsEndsItsWaitWithoutProcessingMessages) {
     // The close event leaves the open flag set, ready for the next read.
     EXPECT_EQ(dialogue.Wait_Open, 1);
     EXPECT_FALSE(line.open);
+}
+
+// Each block waits out four characters' time at the port's speed after the event that found
+// it whole, or only what is left of it when the pick-up came later.
+TEST(ReaderDialogue, ABlockIsTakenOnceTheLineHasBeenQuiet) {
+    using std::chrono::microseconds;
+    using std::chrono::nanoseconds;
+    struct Case {
+        std::int32_t baud;
+        microseconds clockStep;
+        nanoseconds pause;  // per block; zero: none
+    };
+    for (const Case c : {Case{9600, microseconds(0), nanoseconds(4'166'666)},
+                         Case{4800, microseconds(0), nanoseconds(8'333'333)},
+                         Case{9600, microseconds(1000), nanoseconds(3'166'666)},
+                         Case{9600, microseconds(5000), nanoseconds(0)}}) {
+        SCOPED_TRACE(c.baud);
+        SCOPED_TRACE(c.clockStep.count());
+        KeyImage image{};
+        const KeyImage device = DeviceKey(20);  // block 0 and 2 more
+        ScriptedLine line(device, {});
+        line.baud = c.baud;
+        line.clockStep = c.clockStep;
+        ReaderDialogue dialogue(line, line);
+        line.Attach(dialogue);
+        EXPECT_EQ(dialogue.DeviceRead(1, image), ReadOutcome::Done);
+        EXPECT_TRUE(SameBlocks(image, device, 0, 3));
+        const std::vector<ReaderHost::Clock::duration> pauses(c.pause.count() ? 3 : 0, c.pause);
+        EXPECT_EQ(line.pauses, pauses);
+    }
 }
 
 TEST(ReaderDialogue, TheWaitTimerRunsOutOnTheEleventhTick) {
