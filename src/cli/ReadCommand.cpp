@@ -29,6 +29,8 @@ constexpr OptionSpec kOptions[] = {{"port", true}, {"output", true, 'o'}};
 // The file is made before the read starts: a folder we cannot write to is found out at once,
 // not after a minute at the device.
 char gPartial[4096];
+// The stop signals we catch: one that was ignored when we started (nohup) stays ignored.
+std::vector<int> gCaught;
 
 void RemovePartialAndExit(int signal) {
     ::unlink(gPartial);
@@ -55,13 +57,19 @@ bool MakePartial(const fs::path& target, std::ostream& err) {
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, RemovePartialAndExit);
+    gCaught.clear();
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        ::signal(s, RemovePartialAndExit);
+        gCaught.push_back(s);
+    }
     return true;
 }
 
 // Forgets the partial file, removing it unless it has become the target.
 void DropPartial(bool remove = true) {
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+    for (int s : gCaught) ::signal(s, SIG_DFL);
     if (remove) ::unlink(gPartial);
     gPartial[0] = '\0';
 }
