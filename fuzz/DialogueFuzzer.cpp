@@ -3,9 +3,10 @@
 // late bytes of an earlier answer. The port and the window are stand-ins of our own that keep
 // virtual time: each pass of the message loop is one tick of the wait timer.
 //
-// What must hold whatever the device does: the read ends, with the message, window height and
+// What must hold whatever the device does: the read ends, with the message, window state and
 // closed port its outcome calls for; the requests follow the protocol; every block of the
-// image is either as it was or the first 128 bytes that came in for it.
+// image is either as it was or the first 128 bytes that came in for it, and never a block
+// that more bytes followed at once.
 
 #include <algorithm>
 #include <cstdint>
@@ -23,9 +24,9 @@ namespace {
 
 using namespace keydec;
 using fuzz::FuzzInput;
+using namespace std::chrono_literals;
 
 constexpr std::uint8_t kEarlier = 0xA5;  // what the image held before the read
-constexpr int kHeightAtStart = 84;       // the source row alone, as the caller sets it
 const std::string kReadCommand("\x01\x00\x00\x80\x00", 5);
 
 struct Device;
@@ -40,6 +41,7 @@ struct FakePort : DialoguePort {
     std::deque<char> received;
     std::vector<std::string> sinceFlush;  // per flush, every byte received after it
     std::vector<bool> exactBlock;         // per flush, whether an event found 128 bytes waiting
+    std::vector<bool> grewRightAfter;     // per flush, whether the piece after those 128 added more
 
     FakePort(Device& d, bool opensOk) : device(d), opens(opensOk) {}
 
@@ -52,6 +54,7 @@ struct FakePort : DialoguePort {
         received.clear();
         sinceFlush.emplace_back();
         exactBlock.push_back(false);
+        grewRightAfter.push_back(false);
     }
     void PutChar(char c) override;
     char GetChar() override {
@@ -61,6 +64,9 @@ struct FakePort : DialoguePort {
         return c;
     }
     unsigned long GetInBuffUsed() override { return received.size(); }
+    // The next piece on the line, when it comes without a pause, is as good as there.
+    unsigned long GetInQueCount() override;
+    std::int32_t GetBaud() override { return 9600; }
 };
 
 // The device: takes requests, and puts the input's answers on the line, one piece per pass of
@@ -132,26 +138,42 @@ void FakePort::SetOpen(bool value) {
     }
 }
 
+unsigned long FakePort::GetInQueCount() {
+    if (!open || device.line.empty() || !device.line.front()) return 0;
+    return device.line.front()->size();
+}
+
 void FakePort::PutChar(char c) {
     KEYDEC_FUZZ_CHECK(open);
     device.Take(c);
 }
 
+// What the window shows of the read.
+enum class Shown { Source, Progress, Loaded };
+
 struct FakeHost : ReaderHost {
     Device& device;
     FakePort& port;
     ReaderDialogue* dialogue = nullptr;
-    int height = kHeightAtStart;
+    Shown shown = Shown::Source;
     std::optional<std::pair<int, int>> range;
     int gauge = 0;
     bool controlsEnabled = true;
     bool timer = false;
     std::vector<std::string> errors;
     long passes = 0;
+    std::size_t wholeAtFlush = 0;  // the flush (counted from 1) whose bytes were just at 128
 
     FakeHost(Device& d, FakePort& p) : device(d), port(p) {}
 
-    void SetHeight(int h) override { height = h; }
+    void ShowProgress() override {
+        KEYDEC_FUZZ_CHECK(shown == Shown::Source);
+        shown = Shown::Progress;
+    }
+    void ShowLoaded() override {
+        KEYDEC_FUZZ_CHECK(shown == Shown::Progress);
+        shown = Shown::Loaded;
+    }
     void SetGaugeRange(int minimum, int maximum) override {
         KEYDEC_FUZZ_CHECK(!range && minimum == 1 && maximum >= 1 && maximum <= 511);
         range = {minimum, maximum};
@@ -164,10 +186,14 @@ struct FakeHost : ReaderHost {
     void ShowError(std::string_view text) override { errors.emplace_back(text); }
     void SetTimerEnabled(bool enabled) override { timer = enabled; }
     void WaitMessage() override {}
+    // Each pass of the loop is one tick: a pause of a few milliseconds ends with the next one.
+    Clock::time_point Now() override { return Clock::time_point(passes * kTimerInterval * 1ms); }
+    void SleepUntil(Clock::time_point) override {}
     void ProcessMessages() override {
         KEYDEC_FUZZ_CHECK(timer);  // a wait without its timer would never end
         // Every wait ends within 11 ticks; 514 waits at most.
         KEYDEC_FUZZ_CHECK(++passes <= 514 * 12);
+        std::size_t whole = 0;
         if (!device.line.empty()) {
             const std::optional<std::string> piece = device.line.front();
             device.line.pop_front();
@@ -175,11 +201,16 @@ struct FakeHost : ReaderHost {
                 port.received.insert(port.received.end(), piece->begin(), piece->end());
                 if (!port.sinceFlush.empty()) {
                     port.sinceFlush.back() += *piece;
-                    if (port.received.size() == kBlockSize) port.exactBlock.back() = true;
+                    if (wholeAtFlush == port.sinceFlush.size()) port.grewRightAfter.back() = true;
+                    if (port.received.size() == kBlockSize) {
+                        port.exactBlock.back() = true;
+                        whole = port.sinceFlush.size();
+                    }
                 }
                 dialogue->CommPort1DataReceived();
             }
         }
+        wholeAtFlush = whole;
         dialogue->Timer_TOTimer();
     }
 };
@@ -213,29 +244,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Device device(in);
     FakePort port(device, (setup & 0x0F) != 0x0F);
     FakeHost host(device, port);
-    struct {
-        std::uint32_t TO_Ticks = 0;
-        std::int32_t Wait_Reply = 0, Wait_Open = 0, Wait_Block = 0;
-        bool In_Time = false;
-        KeyImage Key_Image;
-    } state;
-    state.Key_Image.fill(kEarlier);
-    ReaderDialogue dialogue({state.TO_Ticks, state.Wait_Reply, state.Wait_Open, state.Wait_Block,
-                             state.In_Time, state.Key_Image},
-                            port, host);
+    KeyImage image;
+    image.fill(kEarlier);
+    ReaderDialogue dialogue(port, host);
     port.dialogue = host.dialogue = &dialogue;
 
     const int source = 1 + (setup >> 4) % 3;
-    const ReadOutcome outcome = dialogue.DeviceRead(source);
+    const ReadOutcome outcome = dialogue.DeviceRead(source, image);
 
     // The outcome, its message, the window and the port.
     const std::string_view message = Message(outcome);
     KEYDEC_FUZZ_CHECK(host.errors.size() == (message.empty() ? 0u : 1u));
     if (!message.empty()) KEYDEC_FUZZ_CHECK(host.errors[0] == message);
-    const int wantHeight = outcome == ReadOutcome::Done       ? kHeightFull
-                           : outcome == ReadOutcome::LinkLost ? kHeightProgress
-                                                              : kHeightAtStart;
-    KEYDEC_FUZZ_CHECK(host.height == wantHeight);
+    const Shown wantShown = outcome == ReadOutcome::Done       ? Shown::Loaded
+                            : outcome == ReadOutcome::LinkLost ? Shown::Progress
+                                                               : Shown::Source;
+    KEYDEC_FUZZ_CHECK(host.shown == wantShown);
     KEYDEC_FUZZ_CHECK(!port.open && host.controlsEnabled);
     KEYDEC_FUZZ_CHECK(device.request.empty());
 
@@ -248,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KEYDEC_FUZZ_CHECK(nextRequests <= 511);
     const bool pastBlockZero = outcome == ReadOutcome::Done || outcome == ReadOutcome::LinkLost;
     if (pastBlockZero) {
-        const auto blocks = BlockCount(LengthWord(state.Key_Image));
+        const auto blocks = BlockCount(LengthWord(image));
         KEYDEC_FUZZ_CHECK(blocks && host.range && host.range->second == static_cast<int>(*blocks));
         KEYDEC_FUZZ_CHECK(host.gauge == static_cast<int>(nextRequests) + 1);
         if (outcome == ReadOutcome::Done) KEYDEC_FUZZ_CHECK(nextRequests == *blocks);
@@ -261,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // exactly 128 bytes waiting, or is untouched.
     // The first flush is the probe's; block b's is flush b + 1.
     for (std::size_t b = 0; b < kBlocks; ++b) {
-        const auto begin = state.Key_Image.begin() + static_cast<std::ptrdiff_t>(b * kBlockSize);
+        const auto begin = image.begin() + static_cast<std::ptrdiff_t>(b * kBlockSize);
         const bool untouched =
             std::all_of(begin, begin + kBlockSize, [](std::uint8_t x) { return x == kEarlier; });
         const auto& flushes = port.sinceFlush;
@@ -272,6 +296,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KEYDEC_FUZZ_CHECK(untouched || answered);
         // Only an event that finds exactly 128 bytes waiting ends a block's wait.
         if (!untouched) KEYDEC_FUZZ_CHECK(port.exactBlock[b + 1]);
+        // A block that more bytes followed at once is a shifted one, never taken.
+        if (!untouched) KEYDEC_FUZZ_CHECK(!port.grewRightAfter[b + 1]);
         if (outcome == ReadOutcome::Done && b <= nextRequests) KEYDEC_FUZZ_CHECK(answered);
         if (b > nextRequests) KEYDEC_FUZZ_CHECK(untouched);
         const bool blockZeroKept = outcome == ReadOutcome::NotIdentified ||

@@ -7,13 +7,11 @@
 namespace keydec {
 
 MainReader::MainReader(TForm_Main& form)
-    : form_(form),
-      port_(form.CommPort1),
-      dialogue_({form.TO_Ticks, form.Wait_Reply, form.Wait_Open, form.Wait_Block, form.In_Time,
-                 form.Key_Image},
-                port_, *this) {}
+    : form_(form), port_(form.CommPort1), dialogue_(port_, *this) {}
 
-void MainReader::SetHeight(int height) { form_.SetHeight(height); }
+void MainReader::ShowProgress() { form_.SetHeight(TForm_Main::kHeightProgress); }
+
+void MainReader::ShowLoaded() { form_.SetHeight(TForm_Main::kHeightFull); }
 
 void MainReader::SetGaugeRange(int minimum, int maximum) {
     form_.bsSkinGauge1.SetMinValue(minimum);

@@ -18,7 +18,8 @@ public:
 
     ReaderDialogue& Dialogue() { return dialogue_; }
 
-    void SetHeight(int height) override;
+    void ShowProgress() override;
+    void ShowLoaded() override;
     void SetGaugeRange(int minimum, int maximum) override;
     void SetGaugeValue(int value) override;
     void SetReadControlsEnabled(bool enabled) override;

@@ -136,7 +136,7 @@ void TForm_Main::DeviceRead(int source) {
         bool& flag;
         ~Done() { flag = false; }
     } done{reading_};
-    reader_->Dialogue().DeviceRead(source);
+    reader_->Dialogue().DeviceRead(source, Key_Image);
 }
 
 void TForm_Main::OpenImageFile(const QString& fileName) {

@@ -48,13 +48,6 @@ public:
     TbsSkinButton bsSkinButton4;
     TbsSkinSaveDialog bsSkinSaveDialog1;
 
-    // State of the dialogue with the reading device.
-    std::uint32_t TO_Ticks = 0;
-    std::int32_t Wait_Reply = 0;
-    std::int32_t Wait_Open = 0;
-    std::int32_t Wait_Block = 0;
-    bool In_Time = false;
-
     KeyImage Key_Image{};
 
     void bsSkinButton1Click();

@@ -22,10 +22,14 @@ public:
     ConsoleHost(loop::TLoopTimer& timer, std::ostream& messages, std::ostream* progress)
         : timer_(timer), messages_(messages), progress_(progress) {}
 
-    void SetHeight(int height) override {
-        barInView_ = height >= kHeightProgress;
+    void ShowProgress() override {
+        barInView_ = true;
         Draw();
-        if (height == kHeightFull) EndLine();
+    }
+    void ShowLoaded() override {
+        barInView_ = true;
+        Draw();
+        EndLine();
     }
     void SetGaugeRange(int minimum, int maximum) override {
         min_ = minimum;
@@ -95,11 +99,6 @@ ReadOutcome ReadKeyOnConsole(const PortChoice& port, KeyImage& image, std::ostre
             messages << caption << ": " << text << std::endl;
         });
 
-    std::uint32_t TO_Ticks = 0;
-    std::int32_t Wait_Reply = 0;
-    std::int32_t Wait_Open = 0;
-    std::int32_t Wait_Block = 0;
-    bool In_Time = false;
     ReadOutcome outcome;
     {
         loop::TLoopTimer Timer_TO;
@@ -109,11 +108,10 @@ ReadOutcome ReadKeyOnConsole(const PortChoice& port, KeyImage& image, std::ostre
         ConfigureReaderPort(CommPort1);
         CommPortLink link(CommPort1);
         ConsoleHost host(Timer_TO, messages, progress);
-        ReaderDialogue dialogue({TO_Ticks, Wait_Reply, Wait_Open, Wait_Block, In_Time, image}, link,
-                                host);
+        ReaderDialogue dialogue(link, host);
         ConnectReaderPort(CommPort1, dialogue);
         Timer_TO.OnTimer = [&dialogue](loop::TLoopTimer*) { dialogue.Timer_TOTimer(); };
-        outcome = dialogue.DeviceRead(number);
+        outcome = dialogue.DeviceRead(number, image);
         host.EndLine();
         // The port is closed by now; its handlers must not outlive the dialogue.
         CommPort1.OnOpen = nullptr;

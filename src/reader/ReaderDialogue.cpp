@@ -1,5 +1,7 @@
 #include "reader/ReaderDialogue.h"
 
+#include <algorithm>
+
 namespace keydec {
 
 namespace {
@@ -8,57 +10,82 @@ constexpr std::uint8_t kKeyPresent = 0x01;
 constexpr std::uint8_t kNextBlock = 0x02;
 }  // namespace
 
-ReaderDialogue::ReaderDialogue(DialogueVars vars, DialoguePort& port, ReaderHost& host)
-    : v_(vars), port_(port), host_(host) {}
+ReaderDialogue::ReaderDialogue(DialoguePort& port, ReaderHost& host) : port_(port), host_(host) {}
 
 void ReaderDialogue::Timer_TOTimer() {
-    if (!v_.In_Time) return;
-    if (v_.TO_Ticks > 0)
-        --v_.TO_Ticks;
+    if (!In_Time) return;
+    if (TO_Ticks > 0)
+        --TO_Ticks;
     else
-        v_.In_Time = false;
+        In_Time = false;
 }
 
 void ReaderDialogue::CommPort1Open() {
-    v_.Wait_Open = 0;
+    Wait_Open = 0;
     host_.SetReadControlsEnabled(false);
 }
 
 void ReaderDialogue::CommPort1Close() {
-    v_.Wait_Open = 1;
+    Wait_Open = 1;
     host_.SetReadControlsEnabled(true);
 }
 
 void ReaderDialogue::CommPort1DataReceived() {
-    v_.Wait_Reply = 0;
-    if (port_.GetInBuffUsed() == kBlockSize) v_.Wait_Block = 0;
+    Wait_Reply = 0;
+    if (port_.GetInBuffUsed() == kBlockSize) {
+        Wait_Block = 0;
+        blockSeen_ = host_.Now();
+    }
+}
+
+// The 128 bytes seen by the last data event are a block only if no 129th has come since, in the
+// input buffer or on its way there: the line is given the rest of its quiet time, unless the
+// pick-up came late enough already.
+bool ReaderDialogue::BlockStands() {
+    const auto quiet =
+        std::chrono::nanoseconds(std::int64_t{kQuietChars} * kBitsPerChar * 1'000'000'000 /
+                                 std::max<std::int32_t>(port_.GetBaud(), 1));
+    const auto due = blockSeen_ + quiet;
+    if (host_.Now() < due) {
+        host_.SleepUntil(due);
+        host_.ProcessMessages();
+    }
+    return port_.GetInBuffUsed() == kBlockSize && port_.GetInQueCount() == 0;
 }
 
 template <class Start>
 bool ReaderDialogue::Wait(std::int32_t& flag, Start start) {
     flag = 1;
-    v_.TO_Ticks = kWaitTicks;
-    v_.In_Time = true;
+    TO_Ticks = kWaitTicks;
+    In_Time = true;
     start();
     host_.SetTimerEnabled(true);
+    bool answered = false;
     // The test comes first: an answer that came inside `start` ends the wait at once. Between
     // passes we sleep until something arrives instead of spinning.
-    while (v_.In_Time && flag != 0) {
+    while (In_Time) {
+        if (flag == 0) {
+            if (&flag != &Wait_Block || BlockStands()) {
+                answered = true;
+                break;
+            }
+            flag = 1;  // more than 128 bytes: never an answer, whatever comes now
+        }
         host_.WaitMessage();
         host_.ProcessMessages();
     }
     host_.SetTimerEnabled(false);
-    return v_.In_Time;
+    return answered;
 }
 
 void ReaderDialogue::Send(std::initializer_list<std::uint8_t> bytes) {
     for (std::uint8_t b : bytes) port_.PutChar(static_cast<char>(b));
 }
 
-void ReaderDialogue::TakeBlock(unsigned block) {
+void ReaderDialogue::TakeBlock(KeyImage& image, unsigned block) {
     const std::size_t begin = std::size_t{block} * kBlockSize;
     for (std::size_t i = 0; i < kBlockSize; ++i)
-        v_.Key_Image[begin + i] = static_cast<std::uint8_t>(port_.GetChar());
+        image[begin + i] = static_cast<std::uint8_t>(port_.GetChar());
 }
 
 // Failures before the progress bar: the box comes while the port is still open.
@@ -68,37 +95,37 @@ ReadOutcome ReaderDialogue::Fail(ReadOutcome outcome, std::string_view message) 
     return outcome;
 }
 
-ReadOutcome ReaderDialogue::DeviceRead(int source) {
-    const bool opened = Wait(v_.Wait_Open, [&] {
+ReadOutcome ReaderDialogue::DeviceRead(int source, KeyImage& image) {
+    const bool opened = Wait(Wait_Open, [&] {
         port_.SetComNumber(source);
         port_.SetOpen(true);
     });
     if (!opened) return Fail(ReadOutcome::CannotOpenPort, kMsgCannotOpenPort);
 
     port_.FlushInBuffer();
-    if (!Wait(v_.Wait_Reply, [&] { Send({kProbe}); })) return Fail(ReadOutcome::NoLink, kMsgNoLink);
+    if (!Wait(Wait_Reply, [&] { Send({kProbe}); })) return Fail(ReadOutcome::NoLink, kMsgNoLink);
     if (static_cast<std::uint8_t>(port_.GetChar()) != kKeyPresent)
         return Fail(ReadOutcome::NoKey, kMsgNoKey);
 
     port_.FlushInBuffer();
-    if (!Wait(v_.Wait_Block, [&] { Send({0x01, 0x00, 0x00, 0x80, 0x00}); }))
+    if (!Wait(Wait_Block, [&] { Send({0x01, 0x00, 0x00, 0x80, 0x00}); }))
         return Fail(ReadOutcome::NoBlockZero, kMsgLinkError);
-    TakeBlock(0);
+    TakeBlock(image, 0);
 
-    if (!HasSignature(v_.Key_Image)) return Fail(ReadOutcome::NotIdentified, kMsgNotIdentified);
-    const auto blocks = BlockCount(LengthWord(v_.Key_Image));
+    if (!HasSignature(image)) return Fail(ReadOutcome::NotIdentified, kMsgNotIdentified);
+    const auto blocks = BlockCount(LengthWord(image));
     if (!blocks) return Fail(ReadOutcome::BadLength, kMsgBadLength);
     const unsigned n = *blocks;
 
     host_.SetGaugeRange(1, static_cast<int>(n));
     host_.SetGaugeValue(1);
-    host_.SetHeight(kHeightProgress);
+    host_.ShowProgress();
 
     bool inTime = true;
     for (unsigned j = 1; j <= n && inTime; ++j) {
         port_.FlushInBuffer();
-        inTime = Wait(v_.Wait_Block, [&] { Send({kNextBlock}); });
-        if (inTime) TakeBlock(j);
+        inTime = Wait(Wait_Block, [&] { Send({kNextBlock}); });
+        if (inTime) TakeBlock(image, j);
         host_.SetGaugeValue(static_cast<int>(j) + 1);
     }
 
@@ -108,7 +135,7 @@ ReadOutcome ReaderDialogue::DeviceRead(int source) {
         host_.ShowError(kMsgLinkError);
         return ReadOutcome::LinkLost;
     }
-    host_.SetHeight(kHeightFull);
+    host_.ShowLoaded();
     return ReadOutcome::Done;
 }
 

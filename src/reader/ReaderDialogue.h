@@ -29,16 +29,12 @@ inline constexpr std::string_view kMsgBadLength = "Неправильная дл
 inline constexpr std::uint32_t kWaitTicks = 10;
 inline constexpr int kTimerInterval = 100;  // ms
 
-// The dialogue state and the key image, kept by the owner (the main window keeps them as its
-// members); the dialogue works on them in place.
-struct DialogueVars {
-    std::uint32_t& TO_Ticks;
-    std::int32_t& Wait_Reply;
-    std::int32_t& Wait_Open;
-    std::int32_t& Wait_Block;
-    bool& In_Time;
-    KeyImage& Key_Image;
-};
+// How long the line must stay quiet after the 128th byte of a block, in characters, before
+// the block is taken: a 129th byte (a block shifted by a stray byte) follows within one
+// character on the wire, the port may hold received bytes back for up to two more to gather
+// them, and one is to spare.
+inline constexpr int kQuietChars = 4;
+inline constexpr int kBitsPerChar = 10;  // start bit, 8 data bits, stop bit
 
 // How a device read ended; each failure has shown its message.
 enum class ReadOutcome {
@@ -54,11 +50,12 @@ enum class ReadOutcome {
 
 class ReaderDialogue {
 public:
-    ReaderDialogue(DialogueVars vars, DialoguePort& port, ReaderHost& host);
+    ReaderDialogue(DialoguePort& port, ReaderHost& host);
 
-    // Reads the key through the port with number `source` (1 to 3 for COM1 to COM3). The
-    // caller has already set the height to 84 and the progress bar to 0.
-    ReadOutcome DeviceRead(int source);
+    // Reads the key through the port with number `source` (1 to 3 for COM1 to COM3) into
+    // `image`, which keeps whatever no block replaced. The caller has already hidden the
+    // progress bar and the lower buttons and set the bar to 0.
+    ReadOutcome DeviceRead(int source, KeyImage& image);
 
     // Handlers of the wait timer and the port's events.
     void Timer_TOTimer();
@@ -66,18 +63,28 @@ public:
     void CommPort1Close();
     void CommPort1DataReceived();
 
+    // The state of the waits, all zero at start.
+    std::uint32_t TO_Ticks = 0;   // ticks left before the current wait times out
+    std::int32_t Wait_Reply = 0;  // 1 while waiting for any data
+    std::int32_t Wait_Open = 0;   // 1 while waiting for the port to open; set again on close
+    std::int32_t Wait_Block = 0;  // 1 while waiting for a 128-byte answer
+    bool In_Time = false;         // the current wait has not timed out
+
 private:
     // Sets `flag`, runs `start` (what should bring the answer) and processes messages until
-    // the flag is cleared or the time is up. Returns false on a time-out.
+    // the flag is cleared or the time is up. Returns false on a time-out. A block counts only
+    // once no 129th byte has followed it (see kQuietChars); one that has is no answer, and the
+    // wait runs on to its time-out.
     template <class Start>
     bool Wait(std::int32_t& flag, Start start);
+    bool BlockStands();
     void Send(std::initializer_list<std::uint8_t> bytes);
-    void TakeBlock(unsigned block);
+    void TakeBlock(KeyImage& image, unsigned block);
     ReadOutcome Fail(ReadOutcome outcome, std::string_view message);
 
-    DialogueVars v_;
     DialoguePort& port_;
     ReaderHost& host_;
+    ReaderHost::Clock::time_point blockSeen_{};  // when an event last found 128 bytes waiting
 };
 
 }  // namespace keydec

@@ -2,19 +2,23 @@
 // What the reader dialogue needs of the program that runs it (the main window, or the command
 // line), and of its serial port. Everything here is called on the user-interface thread.
 
+#include <chrono>
+#include <cstdint>
 #include <string_view>
+#include <thread>
 
 namespace keydec {
 
-// Main window heights: with the progress bar; with everything.
-inline constexpr int kHeightProgress = 117;
-inline constexpr int kHeightFull = 159;
-
 class ReaderHost {
 public:
+    using Clock = std::chrono::steady_clock;
+
     virtual ~ReaderHost() = default;
 
-    virtual void SetHeight(int height) = 0;
+    // Block 0 is in: the progress bar comes into view (the main window at 117).
+    virtual void ShowProgress() = 0;
+    // Every block is in: the image can be shown and saved (the main window at 159).
+    virtual void ShowLoaded() = 0;
     // The progress bar. A value outside the range shows as the nearest end.
     virtual void SetGaugeRange(int minimum, int maximum) = 0;
     virtual void SetGaugeValue(int value) = 0;
@@ -30,6 +34,11 @@ public:
     virtual void ProcessMessages() = 0;
     // Sleeps until a message, a tick or a hand-off is pending (at once if one already is).
     virtual void WaitMessage() = 0;
+
+    // The clock of the short pause before a block is taken (a few milliseconds, too short to
+    // keep the window waiting); tests replace it with time of their own.
+    virtual Clock::time_point Now() { return Clock::now(); }
+    virtual void SleepUntil(Clock::time_point when) { std::this_thread::sleep_until(when); }
 };
 
 // The port operations the dialogue uses; see TCommPort for their meaning. The owner connects
@@ -44,6 +53,10 @@ public:
     virtual void PutChar(char c) = 0;
     virtual char GetChar() = 0;
     virtual unsigned long GetInBuffUsed() = 0;
+    // Bytes received that have not reached the input buffer yet.
+    virtual unsigned long GetInQueCount() = 0;
+    // The line speed in bit/s.
+    virtual std::int32_t GetBaud() = 0;
 };
 
 }  // namespace keydec

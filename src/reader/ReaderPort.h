@@ -24,6 +24,10 @@ public:
     void PutChar(char c) override { port_.PutChar(c); }
     char GetChar() override { return port_.GetChar(); }
     unsigned long GetInBuffUsed() override { return port_.GetInBuffUsed(); }
+    unsigned long GetInQueCount() override {
+        return static_cast<unsigned long>(port_.GetInQueCount());
+    }
+    std::int32_t GetBaud() override { return port_.GetBaud(); }
 
 private:
     TCommPort& port_;

@@ -250,6 +250,14 @@ std::int32_t TCommPort::GetOutQueCount() {
     return static_cast<std::int32_t>(stat.cbOutQue);
 }
 
+std::int32_t TCommPort::GetInQueCount() {
+    if (!FHandle) return 0;
+    std::uint32_t errors = 0;
+    comm::TComStat stat;
+    FHandle->ClearCommError(errors, &stat);
+    return static_cast<std::int32_t>(stat.cbInQue);
+}
+
 void TCommPort::FlushInBuffer() {
     if (FHandle) FHandle->PurgeComm(comm::PURGE_RXABORT | comm::PURGE_RXCLEAR);
     if (FInRing) FInRing->Flush();

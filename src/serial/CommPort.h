@@ -169,6 +169,8 @@ public:
     std::uint32_t GetOutBuffUsed() const;
     std::uint32_t GetOutBuffFree();
     std::int32_t GetOutQueCount();
+    // Bytes the device has received that the read worker has not moved to the ring yet.
+    std::int32_t GetInQueCount();
     void FlushInBuffer();
     void FlushOutBuffer();
 

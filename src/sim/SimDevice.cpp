@@ -68,6 +68,8 @@ SimReply SimDevice::Answer(unsigned request) {
         r.together = true;
     } else if (faults_.shortBlockAt && request == *faults_.shortBlockAt) {
         r.bytes.pop_back();
+    } else if (faults_.strayByteAt && request == *faults_.strayByteAt) {
+        r.bytes.insert(r.bytes.begin(), kStrayByte);
     }
     return r;
 }

@@ -24,8 +24,12 @@ struct SimFaults {
     std::optional<unsigned> stopAt;           // no answer from this request on
     std::optional<unsigned> longBlockAt;      // this request gets 129 bytes
     std::optional<unsigned> shortBlockAt;     // this request gets 127 bytes
+    std::optional<unsigned> strayByteAt;      // a spurious byte goes out before this block
     std::optional<unsigned> hangupAt;         // the line is dropped when this request comes
 };
+
+// The spurious byte of SimFaults::strayByteAt.
+inline constexpr std::uint8_t kStrayByte = 0xE5;
 
 // What one received byte leads to.
 struct SimReply {

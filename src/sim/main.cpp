@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -42,6 +45,8 @@ constexpr const char* kUsage =
     "  --stop-at=J        no answer from request J on\n"
     "  --long-block=J     answer request J with 129 bytes\n"
     "  --short-block=J    answer request J with 127 bytes\n"
+    "  --stray-byte=J     answer request J with one spurious byte, then the block after a\n"
+    "                     pause of up to 40 ms (a different one on each read)\n"
     "  --hangup-at=J      close the line when request J comes\n";
 
 struct Options {
@@ -108,12 +113,13 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Options& o) {
             o.faults.probeExtra = *v;
             ++faults;
         } else if (a == "--stop-at" || a == "--long-block" || a == "--short-block" ||
-                   a == "--hangup-at") {
+                   a == "--stray-byte" || a == "--hangup-at") {
             const auto v = number();
             if (!v || *v >= kBlocks) return bad + " (a request number 0 to 511)";
             auto& slot = a == "--stop-at"       ? o.faults.stopAt
                          : a == "--long-block"  ? o.faults.longBlockAt
                          : a == "--short-block" ? o.faults.shortBlockAt
+                         : a == "--stray-byte"  ? o.faults.strayByteAt
                                                 : o.faults.hangupAt;
             slot = *v;
             ++faults;
@@ -133,6 +139,25 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Options& o) {
     return std::nullopt;
 }
 
+// The link as the stop handler sees it: it removes the link only while it still points at
+// our device.
+char gLinkPath[PATH_MAX];
+char gLinkTarget[PATH_MAX];
+std::size_t gLinkTargetSize = 0;
+
+// Stops at once, whatever we are doing (a write that nobody reads may never return): removes
+// our link and leaves. Only async-signal-safe calls here.
+void StopNow(int) {
+    if (gLinkPath[0] != '\0') {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(gLinkPath, target, sizeof target);
+        if (n >= 0 && static_cast<std::size_t>(n) == gLinkTargetSize &&
+            std::memcmp(target, gLinkTarget, gLinkTargetSize) == 0)
+            ::unlink(gLinkPath);
+    }
+    ::_exit(0);
+}
+
 // The link at PATH, kept while we run. An older link (from a run that was killed) is replaced;
 // anything else at PATH is left alone.
 class DeviceLink {
@@ -144,11 +169,20 @@ public:
             error = path + " exists and is not a symbolic link";
             return false;
         }
+        if (path.size() >= sizeof gLinkPath || target.size() >= sizeof gLinkTarget) {
+            error = "cannot make the link " + path + ": name too long";
+            return false;
+        }
+        // Known to the stop handler before the link exists, so a stop never leaves it behind.
+        std::memcpy(gLinkTarget, target.c_str(), target.size() + 1);
+        gLinkTargetSize = target.size();
+        std::memcpy(gLinkPath, path.c_str(), path.size() + 1);
         const std::string temp = path + ".keydec-sim." + std::to_string(::getpid());
         fs::remove(temp, ec);
         fs::create_symlink(target, temp, ec);
         if (!ec) fs::rename(temp, path, ec);
         if (ec) {
+            gLinkPath[0] = '\0';
             fs::remove(temp, ec);
             error = "cannot make the link " + path + ": " + ec.message();
             return false;
@@ -176,14 +210,16 @@ std::string Describe(int request) {
 // How long the line must be quiet before we take it that no reader holds the port.
 constexpr timespec kIdle{0, 500'000'000};
 
-int Serve(PtyLine& line, SimDevice& device, const Options& o, const sigset_t& waitMask) {
+int Serve(PtyLine& line, SimDevice& device, const Options& o) {
     using Clock = std::chrono::steady_clock;
     auto rxDone = Clock::now();  // when the last byte from the reader finished on the line
+    std::minstd_rand random(std::random_device{}());
+    std::uniform_int_distribution<int> strayPause(0, 40'000);  // microseconds
     for (;;) {
         pollfd p{line.MasterFd(), POLLIN, 0};
-        const int ready = ::ppoll(&p, 1, &kIdle, &waitMask);
+        const int ready = ::ppoll(&p, 1, &kIdle, nullptr);
         if (ready < 0) {
-            if (errno == EINTR) return 0;  // asked to stop
+            if (errno == EINTR) continue;
             std::perror("keydec-sim: poll");
             return 1;
         }
@@ -234,7 +270,17 @@ int Serve(PtyLine& line, SimDevice& device, const Options& o, const sigset_t& wa
                 std::this_thread::sleep_until(rxDone + byteTime * r.bytes.size());
                 sent = line.SendAll(r.bytes);
             } else {
-                sent = line.SendPaced(r.bytes, std::max(rxDone, Clock::now()));
+                std::span<const std::uint8_t> bytes(r.bytes);
+                // The stray byte goes out at once and the block after a pause that differs
+                // from read to read, so that over many reads the block meets the reader at
+                // every point of its cycle.
+                if (o.faults.strayByteAt && r.kind == SimReply::Kind::Block &&
+                    r.block == *o.faults.strayByteAt) {
+                    sent = line.SendPaced(bytes.first(1), std::max(rxDone, Clock::now()));
+                    rxDone = Clock::now() + std::chrono::microseconds(strayPause(random));
+                    bytes = bytes.subspan(1);
+                }
+                sent = sent && line.SendPaced(bytes, std::max(rxDone, Clock::now()));
             }
             if (!sent) {
                 std::perror("keydec-sim: write");
@@ -260,16 +306,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Stop signals are let through only while we wait for the reader, so a stop never cuts
-    // a block short and the link is always removed.
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
-    sigset_t waitMask;
-    sigprocmask(SIG_BLOCK, &stops, &waitMask);
-    struct sigaction quiet {};
-    quiet.sa_handler = [](int) {};
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &quiet, nullptr);
+    // A stop ends us at any moment, also inside a write that nobody reads. A stop signal that
+    // was ignored when we started (nohup, a background job) stays ignored. Output that nobody
+    // reads any more is not worth dying for.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        struct sigaction stop {};
+        stop.sa_handler = StopNow;
+        sigfillset(&stop.sa_mask);
+        ::sigaction(s, &stop, nullptr);
+    }
+    ::signal(SIGPIPE, SIG_IGN);
 
     std::string error;
     auto line = PtyLine::Open(error);
@@ -286,5 +334,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     SimDevice device(image, o.faults);
-    return Serve(*line, device, o, waitMask);
+    return Serve(*line, device, o);
 }

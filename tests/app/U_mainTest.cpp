@@ -212,18 +212,5 @@ TEST_F(MainWindowTest, AnImageNamedAtStartIsLoadedLikeAFileLoad) {
     EXPECT_EQ(Form_Main->Key_Image, image);
 }
 
-TEST_F(MainWindowTest, WaitTimerRunsOutOnTheEleventhTick) {
-    TForm_Main& m = *Form_Main;
-    m.TO_Ticks = 10;
-    m.In_Time = true;
-    for (int tick = 1; tick <= 10; ++tick) m.Timer_TOTimer();
-    EXPECT_TRUE(m.In_Time);
-    EXPECT_EQ(m.TO_Ticks, 0u);
-    m.Timer_TOTimer();
-    EXPECT_FALSE(m.In_Time);
-    m.Timer_TOTimer();
-    EXPECT_EQ(m.TO_Ticks, 0u);
-}
-
 }  // namespace
 }  // namespace keydec

@@ -2,13 +2,16 @@
 // component: every ending of the dialogue, and the image file written only on success.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/ImageBuilder.h"
@@ -45,9 +48,12 @@ struct Scenario {
     const char* name;
     KeyImage device;
     std::vector<std::string> simArgs;
+    int status;
     std::string message;  // what standard error says; empty for success
     int requests;         // next-block requests the device saw; -1: not checked
     unsigned blocks = 0;  // for success: blocks in the image
+    bool paced = false;   // at the line rate, not at once
+    int runs = 1;
 };
 
 struct Outcome {
@@ -60,7 +66,7 @@ struct Outcome {
 
 Outcome RunScenario(const Scenario& s) {
     std::vector<std::string> args = s.simArgs;
-    args.push_back("--no-pace");
+    if (!s.paced) args.push_back("--no-pace");
     SimProcess sim(s.device, args);
     TempDir out;
     const fs::path target = out / "key.512";
@@ -73,49 +79,112 @@ Outcome RunScenario(const Scenario& s) {
     return o;
 }
 
-// Each scenario runs with its own simulator, all at once: most of them wait out a time-out.
+// Runs `job(i)` for i = 0 .. count-1 on `threads` threads.
+template <class Job>
+void RunAll(std::size_t count, unsigned threads, Job job) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i; (i = next++) < count;) job(i);
+        });
+    for (auto& t : pool) t.join();
+}
+
+// Every ending of the dialogue, each with its own simulator, several at a time: most of them
+// wait out a time-out. A stray byte before a block meets the reader at a different point of its
+// cycle on each read (see keydec-sim), so that case is read many times; once in a few dozen
+// reads it used to slip through as a good block.
 TEST(KeydecRead, EveryEndingOfTheDialogue) {
+    const std::string linkError = "Ошибка связи с УСИ !\n";
     const Scenario scenarios[] = {
-        {"success", DeviceKey(312), {}, "", 29, 30},
-        {"w = 5: one request", DeviceKey(5), {}, "", 1, 2},
-        {"several bytes answer the probe", DeviceKey(20), {"--probe-extra=4"}, "", 2, 3},
-        {"no answer", DeviceKey(312), {"--silent"}, "Нет связи с УСИ !\n", 0},
-        {"probe answered 00",
-         DeviceKey(312),
-         {"--probe-answer=00"},
-         "Ключ не вставлен в УСИ !\n",
-         0},
-        {"no block 0", DeviceKey(312), {"--stop-at=0"}, "Ошибка связи с УСИ !\n", 0},
-        {"AA 54", DeviceKey(312), {"--bad-signature"}, "Ключ не идентифицирован !\n", 0},
-        {"w = 4", DeviceKey(4), {}, "Неправильная длина данных !\n", 0},
-        {"no answer to request 3 of 10",
-         DeviceKey(105),
-         {"--stop-at=3"},
-         "Ошибка связи с УСИ !\n",
-         3},
-        {"129 bytes", DeviceKey(105), {"--long-block=2"}, "Ошибка связи с УСИ !\n", 2},
-        {"127 bytes", DeviceKey(105), {"--short-block=1"}, "Ошибка связи с УСИ !\n", 1},
-        {"hang-up mid-read", DeviceKey(105), {"--hangup-at=4"}, "Ошибка связи с УСИ !\n", -1},
+        {"success", DeviceKey(312), {}, 0, "", 29, 30},
+        {"w = 5: one request", DeviceKey(5), {}, 0, "", 1, 2},
+        {"several bytes answer the probe", DeviceKey(20), {"--probe-extra=4"}, 0, "", 2, 3},
+        {"paced at the line rate", DeviceKey(20), {}, 0, "", 2, 3, true},
+        {"no answer", DeviceKey(312), {"--silent"}, 4, "Нет связи с УСИ !\n", 0},
+        {"no key", DeviceKey(312), {"--probe-answer=00"}, 4, "Ключ не вставлен в УСИ !\n", 0},
+        {"no block 0", DeviceKey(312), {"--stop-at=0"}, 4, linkError, 0},
+        {"AA 54", DeviceKey(312), {"--bad-signature"}, 4, "Ключ не идентифицирован !\n", 0},
+        {"w = 4", DeviceKey(4), {}, 4, "Неправильная длина данных !\n", 0},
+        {"no answer to request 3 of 10", DeviceKey(105), {"--stop-at=3"}, 4, linkError, 3},
+        {"129 bytes", DeviceKey(105), {"--long-block=2"}, 4, linkError, 2},
+        {"127 bytes", DeviceKey(105), {"--short-block=1"}, 4, linkError, 1},
+        {"hang-up mid-read", DeviceKey(105), {"--hangup-at=4"}, 4, linkError, -1},
+        {"a stray byte before block 1",
+         DeviceKey(20),
+         {"--stray-byte=1"},
+         4,
+         linkError,
+         1,
+         0,
+         true,
+         150},
     };
-    std::vector<std::future<Outcome>> runs;
+    struct Run {
+        const Scenario* scenario;
+        Outcome outcome;
+    };
+    std::vector<Run> runs;
     for (const Scenario& s : scenarios)
-        runs.push_back(std::async(std::launch::async, RunScenario, std::cref(s)));
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const Scenario& s = scenarios[i];
+        for (int i = 0; i < s.runs; ++i) runs.push_back({&s, {}});
+    RunAll(runs.size(), 12,
+           [&](std::size_t i) { runs[i].outcome = RunScenario(*runs[i].scenario); });
+    for (const Run& r : runs) {
+        const Scenario& s = *r.scenario;
+        const Outcome& o = r.outcome;
         SCOPED_TRACE(s.name);
-        const Outcome o = runs[i].get();
+        EXPECT_EQ(o.run.status, s.status);
         EXPECT_EQ(o.run.err, s.message);
         if (s.requests >= 0) {
             EXPECT_EQ(o.requests, s.requests);
         }
-        if (s.message.empty()) {
-            EXPECT_EQ(o.run.status, 0);
+        if (s.status == 0) {
             ASSERT_TRUE(o.loaded);
             EXPECT_TRUE(o.image == Expected(s.device, s.blocks));
             EXPECT_EQ(o.files, std::vector<std::string>{"key.512"});
         } else {
-            EXPECT_EQ(o.run.status, 4);
             EXPECT_TRUE(o.files.empty()) << o.files.front();
+        }
+    }
+}
+
+// Under nohup a hang-up leaves the read going; a stop signal ends it and takes the partial
+// image with it.
+TEST(KeydecRead, SignalsDuringARead) {
+    struct Case {
+        const char* name;
+        bool nohup;
+        int signal;
+        int status;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"hang-up under nohup", true, SIGHUP, 0, {"k.512"}},
+        {"hang-up", false, SIGHUP, 128 + SIGHUP, {}},
+        {"SIGTERM", false, SIGTERM, 128 + SIGTERM, {}},
+        {"SIGINT", false, SIGINT, 128 + SIGINT, {}},
+    };
+    const KeyImage device = DeviceKey(105);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimProcess sim(device, {});
+        TempDir out;
+        std::vector<std::string> argv{KeydecProgram(),  "read", "--port",
+                                      sim.DevicePath(), "-o",   out / "k.512"};
+        if (c.nohup) argv.insert(argv.begin(), "/usr/bin/nohup");
+        StartedProgram read(argv);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (sim.CountLog("request ") < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(::kill(read.Pid(), c.signal), 0);
+        const ProgramRun run = read.Wait();
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(FilesIn(out.Path()), c.files);
+        KeyImage image{};
+        if (c.status == 0) {
+            ASSERT_FALSE(LoadImageFile(out / "k.512", image));
+            EXPECT_TRUE(image == Expected(device, 11));
         }
     }
 }

@@ -76,8 +76,8 @@ protected:
         return r;
     }
 
-    ReadResult Read(const KeyImage& device, std::vector<std::string> simArgs) {
-        simArgs.push_back("--no-pace");
+    ReadResult Read(const KeyImage& device, std::vector<std::string> simArgs, bool paced = false) {
+        if (!paced) simArgs.push_back("--no-pace");
         test::SimProcess sim(device, simArgs);
         ReadResult r = PressRead(sim.DevicePath());
         r.requests = sim.CountLog("request ");
@@ -140,6 +140,7 @@ TEST_F(MainWindowReadTest, EachFaultEndsInItsOwnMessage) {
         int height;
         unsigned newBlocks;  // blocks 0 .. newBlocks-1 from the device
         int gaugeValue;      // -1: not checked
+        bool paced = false;  // at the line rate, not at once
     };
     const Case cases[] = {
         {"never answers", 312, {"--silent"}, "Нет связи с УСИ !", true, 84, 0, -1},
@@ -164,12 +165,21 @@ TEST_F(MainWindowReadTest, EachFaultEndsInItsOwnMessage) {
          4},
         {"129 bytes", 105, {"--long-block=5"}, "Ошибка связи с УСИ !", false, 117, 5, 6},
         {"hang-up mid-read", 105, {"--hangup-at=6"}, "Ошибка связи с УСИ !", false, 117, 6, 7},
+        {"a stray byte before block 5",
+         105,
+         {"--stray-byte=5"},
+         "Ошибка связи с УСИ !",
+         false,
+         117,
+         5,
+         6,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         seam_.messages.clear();
         const KeyImage device = DeviceKey(c.w);
-        const ReadResult r = Read(device, c.simArgs);
+        const ReadResult r = Read(device, c.simArgs, c.paced);
         const TForm_Main& m = *Form_Main;
         ASSERT_EQ(r.boxes.size(), 1u);
         EXPECT_EQ(r.boxes[0].caption, "Error");

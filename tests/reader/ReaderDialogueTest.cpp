@@ -1,6 +1,6 @@
 // The dialogue against a scripted line: the device's answers come from the simulator's own
 // protocol logic and are delivered as data events in pieces, the way a port hands them over;
-// time passes only in 100 ms ticks while nothing else is pending.
+// time passes in 100 ms ticks while nothing else is pending, and in the dialogue's own pauses.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,20 +21,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-// The dialogue state and the key image, as the main window keeps them.
-struct DialogueState {
-    std::uint32_t TO_Ticks = 0;
-    std::int32_t Wait_Reply = 0;
-    std::int32_t Wait_Open = 0;
-    std::int32_t Wait_Block = 0;
-    bool In_Time = false;
-    KeyImage Key_Image{};
-
-    DialogueVars Vars() {
-        return {TO_Ticks, Wait_Reply, Wait_Open, Wait_Block, In_Time, Key_Image};
-    }
-};
-
 class ScriptedLine : public DialoguePort, public ReaderHost {
 public:
     ScriptedLine(const KeyImage& device, SimFaults faults) : device_(device, faults) {}
@@ -42,6 +28,9 @@ public:
     void Attach(ReaderDialogue& d) { dialogue_ = &d; }
     bool openFails = false;
     std::size_t piece = 50;  // bytes per data event
+    std::int32_t baud = 9600;
+    ReaderHost::Clock::duration clockStep{};          // time that passes at each look at the clock
+    std::vector<ReaderHost::Clock::duration> pauses;  // the dialogue's own sleeps
 
     std::vector<std::string> log;
     int ticksInLastWait = 0;
@@ -85,9 +74,16 @@ public:
         return static_cast<char>(b);
     }
     unsigned long GetInBuffUsed() override { return ring_.size(); }
+    unsigned long GetInQueCount() override {
+        std::size_t n = 0;
+        for (const auto& piece : pending_) n += piece.size();
+        return n;
+    }
+    std::int32_t GetBaud() override { return baud; }
 
     // ReaderHost
-    void SetHeight(int h) override { log.push_back("height " + std::to_string(h)); }
+    void ShowProgress() override { log.push_back("progress"); }
+    void ShowLoaded() override { log.push_back("loaded"); }
     void SetGaugeRange(int lo, int hi) override {
         log.push_back("range " + std::to_string(lo) + ".." + std::to_string(hi));
     }
@@ -120,6 +116,12 @@ public:
         if (!timer_) throw std::logic_error("waiting for nothing");
         ++ticks_;
         tickDue_ = true;
+        now_ += std::chrono::milliseconds(kTimerInterval);
+    }
+    Clock::time_point Now() override { return now_ += clockStep; }
+    void SleepUntil(Clock::time_point when) override {
+        pauses.push_back(when - now_);
+        now_ = std::max(now_, when);
     }
 
     std::vector<int> values;
@@ -141,6 +143,7 @@ private:
     bool tickDue_ = false;
     int ticks_ = 0;
     int processed_ = 0;
+    Clock::time_point now_{};
 };
 
 // A key whose every byte tells where it is, with the length word w.
@@ -165,15 +168,15 @@ constexpr std::uint8_t kBefore = 0x5C;  // what the image held before the read
 
 Result Read(const KeyImage& device, SimFaults faults = {}, bool openFails = false,
             std::size_t piece = 50) {
-    DialogueState state;
-    state.Key_Image.fill(kBefore);
+    KeyImage image;
+    image.fill(kBefore);
     ScriptedLine line(device, faults);
     line.openFails = openFails;
     line.piece = piece;
-    ReaderDialogue dialogue(state.Vars(), line, line);
+    ReaderDialogue dialogue(line, line);
     line.Attach(dialogue);
-    const ReadOutcome outcome = dialogue.DeviceRead(2);
-    return {outcome,       line.log,      line.values, state.Key_Image, line.ticksInLastWait,
+    const ReadOutcome outcome = dialogue.DeviceRead(2, image);
+    return {outcome,       line.log,      line.values, image, line.ticksInLastWait,
             line.requests, line.comNumber};
 }
 
@@ -204,8 +207,8 @@ TEST(ReaderDialogue, ReadsAsManyBlocksAsTheLengthWordNeeds) {
         EXPECT_TRUE(SameBlocks(r.image, device, 0, c.n + 1));
         EXPECT_TRUE(Untouched(r.image, c.n + 1));
         const std::string range = "range 1.." + std::to_string(c.n);
-        EXPECT_THAT(r.log, ElementsAre("open", "disabled", range, "height 117", "close", "enabled",
-                                       "height 159"));
+        EXPECT_THAT(r.log, ElementsAre("open", "disabled", range, "progress", "close", "enabled",
+                                       "loaded"));
         std::vector<int> values;
         for (int v = 1; v <= int(c.n) + 1; ++v) values.push_back(v);
         EXPECT_EQ(r.values, values);
@@ -217,7 +220,7 @@ TEST(ReaderDialogue, ReadsAsManyBlocksAsTheLengthWordNeeds) {
 TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
     const KeyImage good = DeviceKey(105);  // 10 blocks after block 0
     const KeyImage shortKey = DeviceKey(4);
-    SimFaults silent, noKey, noBlockZero, badSignature, stopAt3, long2, short0;
+    SimFaults silent, noKey, noBlockZero, badSignature, stopAt3, long2, short0, stray0, stray4;
     silent.silent = true;
     noKey.probeAnswer = 0x00;
     noBlockZero.stopAt = 0;
@@ -225,6 +228,8 @@ TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
     stopAt3.stopAt = 3;
     long2.longBlockAt = 2;
     short0.shortBlockAt = 0;
+    stray0.strayByteAt = 0;
+    stray4.strayByteAt = 4;
     struct Case {
         const char* name;
         const KeyImage& device;
@@ -283,7 +288,7 @@ TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
          stopAt3,
          false,
          ReadOutcome::LinkLost,
-         {"open", "disabled", "range 1..10", "height 117", "close", "enabled",
+         {"open", "disabled", "range 1..10", "progress", "close", "enabled",
           "box Ошибка связи с УСИ !"},
          3},
         {"129 bytes for request 2",
@@ -291,13 +296,29 @@ TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
          long2,
          false,
          ReadOutcome::LinkLost,
-         {"open", "disabled", "range 1..10", "height 117", "close", "enabled",
+         {"open", "disabled", "range 1..10", "progress", "close", "enabled",
           "box Ошибка связи с УСИ !"},
          2},
+        {"a stray byte before block 0",
+         good,
+         stray0,
+         false,
+         ReadOutcome::NoBlockZero,
+         {"open", "disabled", "box Ошибка связи с УСИ !", "close", "enabled"},
+         0},
+        {"a stray byte before block 4",
+         good,
+         stray4,
+         false,
+         ReadOutcome::LinkLost,
+         {"open", "disabled", "range 1..10", "progress", "close", "enabled",
+          "box Ошибка связи с УСИ !"},
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result r = Read(c.device, c.faults, c.openFails);
+        // One byte per event: the stray byte's block is seen at exactly 128 on its way in.
+        const Result r = Read(c.device, c.faults, c.openFails, 1);
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_THAT(r.log, ElementsAreArray(c.log));
         EXPECT_TRUE(SameBlocks(r.image, c.device, 0, c.newBlocks));
@@ -341,16 +362,60 @@ TEST(ReaderDialogue, ExtraBytesOfTheProbeAnswerAreFlushed) {
 }
 
 TEST(ReaderDialogue, AnOpenThatSucceedsEndsItsWaitWithoutProcessingMessages) {
-    DialogueState state;
+    KeyImage image{};
     ScriptedLine line(DeviceKey(20), {});
-    ReaderDialogue dialogue(state.Vars(), line, line);
+    ReaderDialogue dialogue(line, line);
     line.Attach(dialogue);
-    EXPECT_EQ(dialogue.DeviceRead(3), ReadOutcome::Done);
+    EXPECT_EQ(dialogue.DeviceRead(3, image), ReadOutcome::Done);
     EXPECT_EQ(line.processBeforeFirstSend, 0);
     EXPECT_EQ(line.comNumber, 3);
     // The close event leaves the open flag set, ready for the next read.
-    EXPECT_EQ(state.Wait_Open, 1);
+    EXPECT_EQ(dialogue.Wait_Open, 1);
     EXPECT_FALSE(line.open);
+}
+
+// Each block waits out four characters' time at the port's speed after the event that found
+// it whole, or only what is left of it when the pick-up came later.
+TEST(ReaderDialogue, ABlockIsTakenOnceTheLineHasBeenQuiet) {
+    using std::chrono::microseconds;
+    using std::chrono::nanoseconds;
+    struct Case {
+        std::int32_t baud;
+        microseconds clockStep;
+        nanoseconds pause;  // per block; zero: none
+    };
+    for (const Case c : {Case{9600, microseconds(0), nanoseconds(4'166'666)},
+                         Case{4800, microseconds(0), nanoseconds(8'333'333)},
+                         Case{9600, microseconds(1000), nanoseconds(3'166'666)},
+                         Case{9600, microseconds(5000), nanoseconds(0)}}) {
+        SCOPED_TRACE(c.baud);
+        SCOPED_TRACE(c.clockStep.count());
+        KeyImage image{};
+        const KeyImage device = DeviceKey(20);  // block 0 and 2 more
+        ScriptedLine line(device, {});
+        line.baud = c.baud;
+        line.clockStep = c.clockStep;
+        ReaderDialogue dialogue(line, line);
+        line.Attach(dialogue);
+        EXPECT_EQ(dialogue.DeviceRead(1, image), ReadOutcome::Done);
+        EXPECT_TRUE(SameBlocks(image, device, 0, 3));
+        const std::vector<ReaderHost::Clock::duration> pauses(c.pause.count() ? 3 : 0, c.pause);
+        EXPECT_EQ(line.pauses, pauses);
+    }
+}
+
+TEST(ReaderDialogue, TheWaitTimerRunsOutOnTheEleventhTick) {
+    ScriptedLine line(DeviceKey(20), {});
+    ReaderDialogue dialogue(line, line);
+    dialogue.TO_Ticks = 10;
+    dialogue.In_Time = true;
+    for (int tick = 1; tick <= 10; ++tick) dialogue.Timer_TOTimer();
+    EXPECT_TRUE(dialogue.In_Time);
+    EXPECT_EQ(dialogue.TO_Ticks, 0u);
+    dialogue.Timer_TOTimer();
+    EXPECT_FALSE(dialogue.In_Time);
+    dialogue.Timer_TOTimer();
+    EXPECT_EQ(dialogue.TO_Ticks, 0u);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,7 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "image/ImageFile.h"
 #include "tests/sim/SimProcess.h"
+
+extern char** environ;
 
 namespace keydec::test {
 namespace {
@@ -189,6 +195,100 @@ TEST(KeydecSim, RefusesBadArgumentsAndLeavesFilesAlone) {
     std::string content;
     in >> content;
     EXPECT_EQ(content, "mine");
+}
+
+// keydec-sim with its log going into a pipe that nobody reads, the way a terminal that was
+// closed or a pager that quit would leave it.
+class UnreadSim {
+public:
+    UnreadSim(const fs::path& image, const fs::path& link) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(log_, O_CLOEXEC) != 0) return;
+        std::vector<std::string> argv{SimProgram(), image.string(), "--no-pace",
+                                      "--verbose",  "--link",       link.string()};
+        std::vector<char*> cargv;
+        for (auto& a : argv) cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, log_[1], STDERR_FILENO);
+        ::posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, cargv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(log_[1]);
+        char buf[256];
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 10'000) > 0) {
+            const ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n > 0) device_.assign(buf, std::string_view(buf, n).find('\n'));
+        }
+        ::close(out[0]);
+    }
+    ~UnreadSim() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(log_[0]);
+    }
+    const std::string& DevicePath() const { return device_; }
+    pid_t Pid() const { return pid_; }
+    // Its exit status once it has ended, within `seconds`; -1 if it has not.
+    int WaitExit(double seconds) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (Clock::now() >= deadline) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int log_[2] = {-1, -1};
+    std::string device_;
+};
+
+// A stop ends it at once and takes its link away, also while it is stuck writing: to a line
+// whose reader has stopped reading, or to a log that nobody reads.
+TEST(KeydecSim, StopsAtOnceWhileNobodyReadsItsOutput) {
+    TempDir dir;
+    const fs::path image = dir / "key.512";
+    ASSERT_FALSE(SaveImageFile(image, DemoImage()));
+    Bytes wholeRead = kRead;
+    wholeRead.insert(wholeRead.end(), kBlocks - 1, 0x02);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        for (const bool lineUnread : {true, false}) {
+            SCOPED_TRACE(signal);
+            SCOPED_TRACE(lineUnread ? "line unread" : "log unread");
+            const fs::path link = dir / "com";
+            UnreadSim sim(image, link);
+            ASSERT_FALSE(sim.DevicePath().empty());
+            Port port(link.string());
+            ASSERT_TRUE(port.IsOpen());
+            // Far more than the line or the log pipe holds: whole reads one after another.
+            bool stuck = false;
+            if (lineUnread) {
+                for (int read = 0; read < 3; ++read) port.Send(wholeRead);
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                stuck = true;
+            } else {
+                for (int read = 0; read < 20 && !stuck; ++read) {
+                    port.Send(wholeRead);
+                    stuck = port.Receive(kBlocks * kBlockSize, 1).size() < kBlocks * kBlockSize;
+                }
+            }
+            ASSERT_TRUE(stuck);
+            ASSERT_EQ(::kill(sim.Pid(), signal), 0);
+            EXPECT_EQ(sim.WaitExit(5), 0);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+        }
+    }
 }
 
 TEST(KeydecSim, HangsUpAtTheRequestAsked) {

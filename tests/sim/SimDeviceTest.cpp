@@ -97,6 +97,8 @@ TEST(SimDevice, Faults) {
     shorter.shortBlockAt = 0;
     SimFaults hangup;
     hangup.hangupAt = 2;
+    SimFaults stray;
+    stray.strayByteAt = 3;
     const Case cases[] = {
         {"no key", noKey, {0x00}, {128, 128, 128, 128}},
         {"silent", silent, {}, {0, 0, 0, 0}},
@@ -106,6 +108,7 @@ TEST(SimDevice, Faults) {
         {"129 bytes", longer, {0x01}, {128, 129, 128, 128}},
         {"127 bytes", shorter, {0x01}, {127, 128, 128, 128}},
         {"hang-up", hangup, {0x01}, {128, 128, 0, 0}, true},
+        {"stray byte", stray, {0x01}, {128, 128, 128, 129}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,8 +120,24 @@ TEST(SimDevice, Faults) {
         for (const auto& r : replies) sizes.push_back(r.bytes.size());
         EXPECT_EQ(sizes, c.sizes);
         EXPECT_EQ(replies[2].kind == Kind::Hangup, c.hangupAt2);
-        for (const auto& r : replies) EXPECT_EQ(r.together, r.bytes.size() == 129);
+        for (const auto& r : replies)
+            EXPECT_EQ(r.together, r.bytes.size() == 129 && !c.faults.strayByteAt);
     }
+}
+
+// The stray byte comes first and the block follows whole, at the line rate like any answer.
+TEST(SimDevice, AStrayByteGoesOutBeforeTheBlock) {
+    const KeyImage image = NumberedImage();
+    SimFaults f;
+    f.strayByteAt = 0;
+    SimDevice d(image, f);
+    const SimReply r = FeedAll(d, kRead).back();
+    ASSERT_EQ(r.bytes.size(), kBlockSize + 1);
+    EXPECT_EQ(r.bytes[0], kStrayByte);
+    EXPECT_EQ(std::vector<std::uint8_t>(r.bytes.begin() + 1, r.bytes.end()),
+              std::vector<std::uint8_t>(image.begin(), image.begin() + kBlockSize));
+    EXPECT_FALSE(r.together);
+    ExpectBlock(d.Feed(0x02), image, 1);
 }
 
 TEST(SimDevice, BadSignatureOnlyOnTheLine) {

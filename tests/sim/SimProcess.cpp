@@ -39,9 +39,8 @@ std::string ReadAll(const fs::path& path) {
 
 }  // namespace
 
-ProgramRun RunProgram(std::vector<std::string> argv, const std::vector<std::string>& env,
-                      bool stderrOnTerminal) {
-    TempDir dir;
+StartedProgram::StartedProgram(std::vector<std::string> argv, const std::vector<std::string>& env,
+                               bool stderrOnTerminal) {
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
     envStrings.insert(envStrings.end(), env.begin(), env.end());
@@ -52,12 +51,11 @@ ProgramRun RunProgram(std::vector<std::string> argv, const std::vector<std::stri
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
 
-    int master = -1;
     int slave = -1;
-    if (stderrOnTerminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+    if (stderrOnTerminal && ::openpty(&terminal_, &slave, nullptr, nullptr, nullptr) != 0)
         throw std::runtime_error("openpty failed");
-    const std::string outPath = (dir / "out").string();
-    const std::string errPath = (dir / "err").string();
+    const std::string outPath = (dir_ / "out").string();
+    const std::string errPath = (dir_ / "err").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -68,36 +66,52 @@ ProgramRun RunProgram(std::vector<std::string> argv, const std::vector<std::stri
     else
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
     const int rc =
-        ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(), cenv.data());
+        ::posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
     if (slave >= 0) ::close(slave);
     if (rc != 0) {
-        if (master >= 0) ::close(master);
+        if (terminal_ >= 0) ::close(terminal_);
         throw std::runtime_error("cannot start " + argv[0]);
     }
+}
+
+StartedProgram::~StartedProgram() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        Wait();
+    }
+}
+
+ProgramRun StartedProgram::Wait() {
     ProgramRun run;
-    if (master >= 0) {
+    if (terminal_ >= 0) {
         // Drained as it comes, so the program never blocks on a full terminal.
         for (;;) {
             char buf[4096];
-            const ssize_t n = ::read(master, buf, sizeof buf);
+            const ssize_t n = ::read(terminal_, buf, sizeof buf);
             if (n <= 0 && errno != EINTR) break;
             if (n > 0) run.err.append(buf, static_cast<std::size_t>(n));
         }
-        ::close(master);
+        ::close(terminal_);
     }
     int status = 0;
     rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    pid_ = -1;
     run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadAll(outPath);
-    if (!stderrOnTerminal) run.err = ReadAll(errPath);
+    run.out = ReadAll(dir_ / "out");
+    if (terminal_ < 0) run.err = ReadAll(dir_ / "err");
+    terminal_ = -1;
     return run;
+}
+
+ProgramRun RunProgram(std::vector<std::string> argv, const std::vector<std::string>& env,
+                      bool stderrOnTerminal) {
+    return StartedProgram(std::move(argv), env, stderrOnTerminal).Wait();
 }
 
 SimProcess::SimProcess(const KeyImage& image, std::vector<std::string> args) {

@@ -54,8 +54,28 @@ struct ProgramRun {
     double cpuSeconds = 0;  // user and system time it used
 };
 
-// Runs a program to its end with `env` ("NAME=value") added to the environment. With
-// `stderrOnTerminal` its standard error is a pseudo-terminal, as when run by hand.
+// A program started with `env` ("NAME=value") added to the environment, its standard input
+// /dev/null and its output kept. With `stderrOnTerminal` its standard error is a
+// pseudo-terminal, as when run by hand.
+class StartedProgram {
+public:
+    StartedProgram(std::vector<std::string> argv, const std::vector<std::string>& env = {},
+                   bool stderrOnTerminal = false);
+    ~StartedProgram();  // kills it if it was not waited for
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // Waits for its end.
+    ProgramRun Wait();
+
+private:
+    TempDir dir_;
+    pid_t pid_ = -1;
+    int terminal_ = -1;  // our end of its standard error, when that is a terminal
+};
+
+// Runs a program to its end; see StartedProgram.
 ProgramRun RunProgram(std::vector<std::string> argv, const std::vector<std::string>& env = {},
                       bool stderrOnTerminal = false);
 
