@@ -52,6 +52,14 @@ enum class ReadOutcome {
     LinkLost,        // kMsgLinkError: no 128-byte answer to a next-block request
 };
 
+// How a port answered the probe when the device is looked for.
+enum class ProbeAnswer {
+    NotOpened,   // the port would not open
+    Silent,      // no answer within the wait
+    KeyPresent,  // 0x01: the device, with a key in it
+    Other,       // another byte: the device without a key, or something else on the line
+};
+
 class ReaderDialogue {
 public:
     ReaderDialogue(DialogueVars vars, DialoguePort& port, ReaderHost& host);
@@ -59,6 +67,10 @@ public:
     // Reads the key through the port with number `source` (1 to 3 for COM1 to COM3). The
     // caller has already set the height to 84 and the progress bar to 0.
     ReadOutcome DeviceRead(int source);
+
+    // The first two steps of DeviceRead on port `source` (open, probe), then the port is
+    // closed again; no message is shown.
+    ProbeAnswer ProbePort(int source);
 
     // Handlers of the wait timer and the port's events.
     void Timer_TOTimer();
@@ -73,6 +85,8 @@ private:
     bool Wait(std::int32_t& flag, Start start);
     void Send(std::initializer_list<std::uint8_t> bytes);
     void TakeBlock(unsigned block);
+    bool OpenStep(int source);
+    bool ProbeStep();
     ReadOutcome Fail(ReadOutcome outcome, std::string_view message);
 
     DialogueVars v_;

@@ -2,6 +2,7 @@
 // What the reader dialogue needs of the program that runs it (the main window, or the command
 // line), and of its serial port. Everything here is called on the user-interface thread.
 
+#include <string>
 #include <string_view>
 
 namespace keydec {
@@ -44,6 +45,8 @@ public:
     virtual void PutChar(char c) = 0;
     virtual char GetChar() = 0;
     virtual unsigned long GetInBuffUsed() = 0;
+    // Why the last open failed, in words for the user; empty when there is nothing to add.
+    virtual std::string OpenFailureCause() { return {}; }
 };
 
 }  // namespace keydec

@@ -24,6 +24,7 @@ public:
     void PutChar(char c) override { port_.PutChar(c); }
     char GetChar() override { return port_.GetChar(); }
     unsigned long GetInBuffUsed() override { return port_.GetInBuffUsed(); }
+    std::string OpenFailureCause() override;
 
 private:
     TCommPort& port_;

@@ -1,5 +1,6 @@
 #include "platform/comm/CommOpen.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -13,6 +14,7 @@ namespace {
 
 std::mutex mapMutex;
 std::map<int, std::string> mappedPorts;
+thread_local TOpenFailure lastFailure;
 
 constexpr std::string_view kPrefix = "\\\\.\\COM";
 
@@ -55,6 +57,7 @@ void MapCommPort(int N, const std::string& Path) {
 TCommHandle CreateCommFile(const std::string& Name, std::string* Reason) {
     bool found = false;
     TCommHandle fake = OpenFakeLine(Name, found, Reason);
+    lastFailure = {};
     if (found) return fake;
     const std::string path = ResolveCommPath(Name);
     if (path.empty()) {
@@ -62,7 +65,11 @@ TCommHandle CreateCommFile(const std::string& Name, std::string* Reason) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    return OpenTermiosDevice(path, Reason);
+    TCommHandle handle = OpenTermiosDevice(path, Reason);
+    if (!handle) lastFailure = {path, errno};
+    return handle;
 }
+
+TOpenFailure LastOpenFailure() { return lastFailure; }
 
 }  // namespace keydec::comm

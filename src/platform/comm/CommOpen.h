@@ -26,4 +26,12 @@ std::string ResolveCommPath(const std::string& Name);
 // Lets "\\.\COMn" stand for Path in this process (an empty Path removes the mapping).
 void MapCommPort(int N, const std::string& Path);
 
+// Why the last CreateCommFile of this thread failed: the device path and the system's error
+// number; Errno is 0 after a success, or when the failure was not the system's.
+struct TOpenFailure {
+    std::string Path;
+    int Errno = 0;
+};
+TOpenFailure LastOpenFailure();
+
 }  // namespace keydec::comm
