@@ -43,8 +43,7 @@ void PrintText(const std::vector<ports::PortInfo>& list,
         if (p.console) out << "; системная консоль";
         const std::string problem = ports::ShortProblem(p);
         out << "; " << (problem.empty() || p.accessError == 0 ? "можно открыть" : problem);
-        if (p.accessError == 0)
-            out << "; " << (p.holders.empty() ? "свободен" : problem);
+        if (p.accessError == 0) out << "; " << (p.holders.empty() ? "свободен" : problem);
         out << "\n";
         const std::string cause = ports::PortProblem(p);
         for (std::size_t at = 0; !cause.empty() && at != std::string::npos;) {
@@ -92,9 +91,9 @@ void PrintJson(const std::vector<ports::PortInfo>& list,
                 << ", \"name\": " << JsonString(p.holders[k].name) << "}";
         out << "], \"problem\": " << JsonString(ports::PortProblem(p)) << ", \"stable_name\": ";
         if (const auto& name = names[i])
-            out << "{\"com\": " << name->comNumber << ", \"udev_rule\": "
-                << JsonString(name->udevRule) << ", \"variable\": " << JsonString(name->variable)
-                << "}";
+            out << "{\"com\": " << name->comNumber
+                << ", \"udev_rule\": " << JsonString(name->udevRule)
+                << ", \"variable\": " << JsonString(name->variable) << "}";
         else
             out << "null";
         out << "}";

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace keydec::ports {
 namespace {
@@ -82,8 +83,11 @@ std::string NoRight(const std::string& path) {
     const std::string name = g->gr_name;
     const std::string user = UserName();
     if ((st.st_mode & 060) != 060 || st.st_gid == 0) {
-        return text + "\nПорт открыт только для его владельца; дайте его группе dialout правилом "
-                      "udev с GROUP=\"dialout\", MODE=\"0660\" (строку правила покажет keydec ports).";
+        return text +
+               "\nПорт открыт только для его владельца. Дайте его группе dialout правилом udev "
+               "в /etc/udev/rules.d/99-keydec.rules:\nKERNEL==\"" +
+               std::filesystem::path(path).filename().string() +
+               "\", GROUP=\"dialout\", MODE=\"0660\"";
     }
     if (UserListedIn(*g, user) && !ProcessHasGroup(g->gr_gid)) {
         return text + "\nПользователь " + user + " уже в группе " + name +

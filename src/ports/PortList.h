@@ -42,10 +42,10 @@ struct PortInfo {
     std::string uartType;  // 16550A, ... (built-in ports)
     // USB adapters: ids as four hex digits, the texts the adapter gives.
     std::string vendorId, productId, manufacturer, product, serial;
-    bool console = false;         // the system console runs on it
-    std::vector<int> comNumbers;  // the "COM n" (1 to 3) that open it now
-    int accessError = 0;          // 0 when this user may open it, else why not (ENOENT, EACCES)
-    std::string group;            // the group that owns the device node
+    bool console = false;             // the system console runs on it
+    std::vector<int> comNumbers;      // the "COM n" (1 to 3) that open it now
+    int accessError = 0;              // 0 when this user may open it, else why not (ENOENT, EACCES)
+    std::string group;                // the group that owns the device node
     std::vector<ProcessRef> holders;  // other programs that have it open
 };
 

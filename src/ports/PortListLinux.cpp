@@ -32,9 +32,9 @@ std::string ReadLine(const fs::path& p) {
 
 // Built-in UART types as the serial core numbers them (only the common ones get a name).
 std::string UartTypeName(const std::string& type) {
-    static const char* const names[] = {nullptr,   "8250",    "16450",  "16550",  "16550A",
-                                        "Cirrus",  "16650",   "16650V2", "16750", "Startech",
-                                        "16C950",  "16654",   "16850",  "RSA"};
+    static const char* const names[] = {nullptr,  "8250",  "16450",   "16550", "16550A",
+                                        "Cirrus", "16650", "16650V2", "16750", "Startech",
+                                        "16C950", "16654", "16850",   "RSA"};
     char* end = nullptr;
     const long n = std::strtol(type.c_str(), &end, 10);
     if (end && *end == '\0' && n > 0 && n < long(std::size(names))) return names[n];
@@ -262,8 +262,8 @@ std::vector<PortInfo> ListPorts() {
         const bool exists = ::stat(path.c_str(), &want) == 0;
         auto same = [&](const PortInfo& p) {
             struct stat st {};
-            return p.path == path || (exists && ::stat(p.path.c_str(), &st) == 0 &&
-                                      SameDevice(st, want));
+            return p.path == path ||
+                   (exists && ::stat(p.path.c_str(), &st) == 0 && SameDevice(st, want));
         };
         auto it = std::find_if(ports.begin(), ports.end(), same);
         if (it != ports.end()) {

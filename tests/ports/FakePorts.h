@@ -111,7 +111,9 @@ public:
     }
 
 private:
-    static void Write(const fs::path& p, const std::string& text) { std::ofstream(p) << text << "\n"; }
+    static void Write(const fs::path& p, const std::string& text) {
+        std::ofstream(p) << text << "\n";
+    }
 
     void AddClassEntry(const std::string& name, const fs::path& device, const std::string& node) {
         fs::create_directories(dir_ / "sys/class/tty" / name);

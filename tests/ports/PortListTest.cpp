@@ -35,8 +35,7 @@ TEST(PortList, EachKindOfPortAndWhatIsLeftOut) {
     FakeMachine m;
     TPtyPair a, b, c, d, e, f;
     const std::string ftdiId = m.AddUsb("ttyUSB10", a.Path, {}, 1);
-    m.AddUsb("ttyUSB2", b.Path,
-             {"1a86", "7523", "", "USB Serial", "", "ch341", false, false}, 2);
+    m.AddUsb("ttyUSB2", b.Path, {"1a86", "7523", "", "USB Serial", "", "ch341", false, false}, 2);
     const std::string acmId = m.AddUsb(
         "ttyACM0", c.Path, {"2341", "0043", "Arduino", "Uno", "7563", "cdc_acm", true, true}, 3);
     m.AddUart("ttyS0", d.Path, "4", true);
@@ -46,7 +45,7 @@ TEST(PortList, EachKindOfPortAndWhatIsLeftOut) {
 
     const auto list = ports::ListPorts();
     ASSERT_EQ(Paths(list), (std::vector<std::string>{m.Dev("ttyACM0"), m.Dev("ttyUSB2"),
-                                                      m.Dev("ttyUSB10"), m.Dev("ttyS0")}));
+                                                     m.Dev("ttyUSB10"), m.Dev("ttyS0")}));
     const PortInfo& acm = list[0];
     EXPECT_EQ(acm.kind, PortKind::Usb);
     EXPECT_EQ(acm.byId, acmId);
@@ -102,17 +101,16 @@ TEST(PortList, ThePortsComNNames) {
     comm::MapCommPort(3, "/nonexistent/ttyUSB7");
 
     const auto list = ports::ListPorts();
-    ASSERT_EQ(Paths(list), (std::vector<std::string>{m.Dev("ttyUSB0"), elsewhere.Path,
-                                                      "/nonexistent/ttyUSB7"}));
+    ASSERT_EQ(Paths(list),
+              (std::vector<std::string>{m.Dev("ttyUSB0"), elsewhere.Path, "/nonexistent/ttyUSB7"}));
     EXPECT_EQ(list[0].comNumbers, std::vector<int>{1});
     EXPECT_EQ(list[1].kind, PortKind::Other);
     EXPECT_EQ(list[1].comNumbers, std::vector<int>{2});
     EXPECT_EQ(list[2].comNumbers, std::vector<int>{3});
     EXPECT_EQ(list[2].accessError, ENOENT);
     EXPECT_EQ(ports::ShortProblem(list[2]), "нет такого порта");
-    EXPECT_EQ(ports::PortProblem(list[2]),
-              "Порт /nonexistent/ttyUSB7 не найден !\nЕсть порты: " + m.Dev("ttyUSB0") + ", " +
-                  elsewhere.Path + ".");
+    EXPECT_EQ(ports::PortProblem(list[2]), "Порт /nonexistent/ttyUSB7 не найден !\nЕсть порты: " +
+                                               m.Dev("ttyUSB0") + ", " + elsewhere.Path + ".");
 
     // The adapter keeps the "COM 1" it is; the rule pins it down by its serial number.
     const auto names = ports::SuggestStableNames(list);
@@ -195,14 +193,15 @@ TEST(PortList, APortThisUserMayNotOpen) {
         return out;
     });
     const std::string expected =
-        m.Dev("ttyUSB0") + " " + std::to_string(EACCES) + " dialout\n" +
-        "Нет прав на порт " + m.Dev("ttyUSB0") + " !\n" +
+        m.Dev("ttyUSB0") + " " + std::to_string(EACCES) + " dialout\n" + "Нет прав на порт " +
+        m.Dev("ttyUSB0") + " !\n" +
         "Порт принадлежит группе dialout. Добавьте пользователя в группу и войдите в систему "
         "заново:\nsudo usermod -aG dialout nobody\n" +
         m.Dev("ttyUSB1") + " " + std::to_string(EACCES) + " root\n" + "Нет прав на порт " +
         m.Dev("ttyUSB1") +
-        " !\nПорт открыт только для его владельца; дайте его группе dialout правилом udev с "
-        "GROUP=\"dialout\", MODE=\"0660\" (строку правила покажет keydec ports).\n" +
+        " !\nПорт открыт только для его владельца. Дайте его группе dialout правилом udev в "
+        "/etc/udev/rules.d/99-keydec.rules:\nKERNEL==\"ttyUSB1\", GROUP=\"dialout\", "
+        "MODE=\"0660\"\n" +
         "0 " + m.Dev("ttyUSB0") + " (нет прав, группа dialout)\n" + "refused\n" +
         std::to_string(EACCES) + "\n";
     EXPECT_EQ(seen, expected);

@@ -198,8 +198,9 @@ TEST_F(MainWindowReadTest, APortThatDoesNotExist) {
     EXPECT_TRUE(r.boxes[0].text.startsWith("Can't open COM port")) << r.boxes[0].text.toStdString();
     EXPECT_EQ(r.boxes[1].caption, "Error");
     // The first line as it always was, the cause below it.
-    EXPECT_TRUE(r.boxes[1].text.startsWith("Не могу открыть выбранный порт !\n"
-                                           "Порт /nonexistent/tty не найден !\n"))
+    EXPECT_TRUE(
+        r.boxes[1].text.startsWith("Не могу открыть выбранный порт !\n"
+                                   "Порт /nonexistent/tty не найден !\n"))
         << r.boxes[1].text.toStdString();
     // The wait runs out on the eleventh tick of the 100 ms timer.
     EXPECT_GE(r.seconds, 1.0);
