@@ -37,16 +37,10 @@ bool UserListedIn(const group& g, const std::string& user) {
     return false;
 }
 
-std::string Join(const std::vector<std::string>& items) {
-    std::string text;
-    for (const auto& item : items) text += (text.empty() ? "" : ", ") + item;
-    return text;
-}
-
 std::string Holders(const std::vector<ProcessRef>& holders) {
     std::vector<std::string> names;
     for (const auto& h : holders) names.push_back(h.name + " (pid " + std::to_string(h.pid) + ")");
-    return Join(names);
+    return JoinList(names);
 }
 
 bool Named(const std::vector<ProcessRef>& procs, const char* name) {
@@ -69,7 +63,7 @@ std::string NoSuchPort(const std::string& path) {
     for (const PortInfo& p : ListPorts())
         if (p.accessError != ENOENT) present.push_back(p.path);
     text += present.empty() ? "\nПоследовательных портов в системе нет."
-                            : "\nЕсть порты: " + Join(present) + ".";
+                            : "\nЕсть порты: " + JoinList(present) + ".";
     if (const auto brltty = FindProcesses("brltty"); !brltty.empty())
         text += std::string("\n") + kBrlttyAdvice;
     return text;
@@ -122,6 +116,12 @@ std::string ShortRight(const PortInfo& port) {
 }
 
 }  // namespace
+
+std::string JoinList(const std::vector<std::string>& items) {
+    std::string text;
+    for (const auto& item : items) text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
 
 std::string OpenFailureCause(const std::string& path, int error) {
     switch (error) {

@@ -38,6 +38,9 @@ struct StableName {
 // when every number is taken.
 std::vector<std::optional<StableName>> SuggestStableNames(const std::vector<PortInfo>& ports);
 
+// "a, b, c".
+std::string JoinList(const std::vector<std::string>& items);
+
 // "USB 0403:6001, FTDI FT232R USB UART, № A50285BI" or "встроенный порт 16550A".
 std::string Describe(const PortInfo& port);
 

@@ -16,12 +16,6 @@ int SearchRank(const PortInfo& p) {
     return 3;
 }
 
-std::string Join(const std::vector<std::string>& items) {
-    std::string text;
-    for (const auto& item : items) text += (text.empty() ? "" : ", ") + item;
-    return text;
-}
-
 // Lets "\\.\COMn" stand for a path while it lives, then gives it back.
 class PortMapping {
 public:
@@ -88,8 +82,8 @@ std::string NotFoundMessage(const SearchResult& result) {
     std::string text(kMsgNoLink);
     if (result.tried.empty() && result.skipped.empty())
         return text + "\nПоследовательных портов в системе нет.";
-    if (!result.tried.empty()) text += "\nОпрошены порты: " + Join(result.tried) + ".";
-    if (!result.skipped.empty()) text += "\nПропущены: " + Join(result.skipped) + ".";
+    if (!result.tried.empty()) text += "\nОпрошены порты: " + JoinList(result.tried) + ".";
+    if (!result.skipped.empty()) text += "\nПропущены: " + JoinList(result.skipped) + ".";
     return text;
 }
 

@@ -24,12 +24,11 @@ protected:
         m.bsSkinButton1.click();
     }
 
-    void ExpectIdle() {
+    // The port closed, the timer stopped, "Считать" and the list usable again.
+    static void ExpectIdle() {
         const TForm_Main& m = *Form_Main;
-        EXPECT_FALSE(m.CommPort1.GetOpen());
-        EXPECT_TRUE(m.bsSkinButton1.isEnabled());
-        EXPECT_TRUE(m.bsSkinComboBox1.isEnabled());
-        EXPECT_FALSE(m.Timer_TO.Enabled());
+        EXPECT_FALSE(m.CommPort1.GetOpen() || m.Timer_TO.Enabled());
+        EXPECT_TRUE(m.bsSkinButton1.isEnabled() && m.bsSkinComboBox1.isEnabled());
     }
 };
 
