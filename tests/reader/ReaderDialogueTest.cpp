@@ -85,6 +85,8 @@ public:
         return static_cast<char>(b);
     }
     unsigned long GetInBuffUsed() override { return ring_.size(); }
+    std::string OpenFailureCause() override { return cause; }
+    std::string cause;  // what the port says about a failed open
 
     // ReaderHost
     void SetHeight(int h) override { log.push_back("height " + std::to_string(h)); }
@@ -351,6 +353,55 @@ TEST(ReaderDialogue, AnOpenThatSucceedsEndsItsWaitWithoutProcessingMessages) {
     // The close event leaves the open flag set, ready for the next read.
     EXPECT_EQ(state.Wait_Open, 1);
     EXPECT_FALSE(line.open);
+}
+
+// The first steps alone, as the search for the device runs them: no box, the port closed
+// again, the image untouched.
+TEST(ReaderDialogue, ProbingAPortShowsNothingAndClosesIt) {
+    SimFaults silent, noKey;
+    silent.silent = true;
+    noKey.probeAnswer = 0x00;
+    const std::vector<std::string> opened = {"open", "disabled", "close", "enabled"};
+    struct Case {
+        const char* name;
+        SimFaults faults;
+        bool openFails;
+        ProbeAnswer answer;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"a key in the device", {}, false, ProbeAnswer::KeyPresent, opened},
+        {"no key", noKey, false, ProbeAnswer::Other, opened},
+        {"no answer", silent, false, ProbeAnswer::Silent, opened},
+        {"the port will not open", {}, true, ProbeAnswer::NotOpened, {"port box"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogueState state;
+        state.Key_Image.fill(kBefore);
+        ScriptedLine line(DeviceKey(20), c.faults);
+        line.openFails = c.openFails;
+        ReaderDialogue dialogue(state.Vars(), line, line);
+        line.Attach(dialogue);
+        EXPECT_EQ(dialogue.ProbePort(3), c.answer);
+        EXPECT_EQ(line.log, c.log);
+        EXPECT_EQ(line.comNumber, 3);
+        EXPECT_FALSE(line.open);
+        EXPECT_TRUE(Untouched(state.Key_Image, 0));
+    }
+}
+
+TEST(ReaderDialogue, APortThatWillNotOpenSaysWhyBelowTheMessage) {
+    DialogueState state;
+    ScriptedLine line(DeviceKey(20), {});
+    line.openFails = true;
+    line.cause = "Нет прав на порт /dev/ttyUSB0 !\nsudo usermod -aG dialout ivan";
+    ReaderDialogue dialogue(state.Vars(), line, line);
+    line.Attach(dialogue);
+    EXPECT_EQ(dialogue.DeviceRead(1), ReadOutcome::CannotOpenPort);
+    EXPECT_THAT(line.log, ElementsAre("port box",
+                                      "box Не могу открыть выбранный порт !\nНет прав на порт "
+                                      "/dev/ttyUSB0 !\nsudo usermod -aG dialout ivan"));
 }
 
 }  // namespace
