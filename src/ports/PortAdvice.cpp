@@ -192,7 +192,9 @@ std::vector<std::optional<StableName>> SuggestStableNames(const std::vector<Port
             if (n >= 1 && n <= 3 && p.accessError != ENOENT) taken[n] = true;
     std::vector<std::optional<StableName>> names;
     for (const PortInfo& p : ports) {
-        if (p.kind == PortKind::Other || p.console || p.accessError == ENOENT) {
+        // A built-in port that is a "COM n" already keeps its name for good.
+        const bool named = p.kind == PortKind::Uart && !p.comNumbers.empty();
+        if (p.kind == PortKind::Other || p.console || named || p.accessError == ENOENT) {
             names.emplace_back();
             continue;
         }

@@ -33,9 +33,9 @@ struct StableName {
     std::string variable;  // "KEYDEC_COM2=/dev/serial/by-id/..."
 };
 
-// One suggestion per port (in the order of `ports`) for USB adapters and built-in ports: the
-// "COM n" a port already is, else the lowest one that names no port. Nothing for the rest, or
-// when every number is taken.
+// One suggestion per port (in the order of `ports`) for USB adapters and for built-in ports
+// that no "COM n" opens yet: the "COM n" a port already is, else the lowest one that names no
+// port. Nothing for the rest (the system console among them), or when every number is taken.
 std::vector<std::optional<StableName>> SuggestStableNames(const std::vector<PortInfo>& ports);
 
 // "a, b, c".
