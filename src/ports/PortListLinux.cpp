@@ -99,10 +99,20 @@ fs::path UsbDeviceOf(const fs::path& device) {
     return {};
 }
 
+// The driver of a tty's device. Newer kernels put the serial core's own "port" and "ctrl"
+// devices between a UART and its driver; those are passed over.
 std::string DriverOf(const fs::path& device) {
     std::error_code ec;
-    const fs::path driver = fs::read_symlink(device / "driver", ec);
-    return ec ? std::string() : driver.filename().string();
+    fs::path p = fs::canonical(device, ec);
+    for (int up = 0; !ec && up < 3 && !p.empty(); ++up, p = p.parent_path()) {
+        const std::string name = fs::read_symlink(p / "driver", ec).filename().string();
+        if (ec) {
+            ec.clear();
+            continue;
+        }
+        if (name != "port" && name != "ctrl") return name;
+    }
+    return {};
 }
 
 // The names of the ttys the system console is written to.
