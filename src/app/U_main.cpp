@@ -8,11 +8,17 @@
 #include "app/shims/Modal.h"
 #include "image/ImageFile.h"
 #include "platform/loop/MessageBox.h"
+#include "ports/PortSearch.h"
 #include "reader/ReaderPort.h"
 
 namespace keydec {
 
 TForm_Main* Form_Main = nullptr;
+
+namespace {
+// The source that looks for the reading device on every port before it reads.
+constexpr const char* kSearchSource = "Поиск УСИ";
+}  // namespace
 
 std::filesystem::path FilePath(const QString& fileName) {
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
@@ -20,7 +26,7 @@ std::filesystem::path FilePath(const QString& fileName) {
 
 TForm_Main::TForm_Main()
     : TForm(" Дешифратор  v.8", 290, 124),
-      bsSkinComboBox1(this, {"Файл", "COM 1", "COM 2", "COM 3"}),
+      bsSkinComboBox1(this, {"Файл", "COM 1", "COM 2", "COM 3", kSearchSource}),
       bsSkinTextLabel1(this, "Источник считывания:"),
       bsSkinButton1(this, "Считать"),
       bsSkinGauge1(this, "Считано ..."),
@@ -136,7 +142,10 @@ void TForm_Main::DeviceRead(int source) {
         bool& flag;
         ~Done() { flag = false; }
     } done{reading_};
-    reader_->Dialogue().DeviceRead(source, Key_Image);
+    if (bsSkinComboBox1.itemText(source) == kSearchSource)
+        ports::SearchAndRead(reader_->Dialogue(), *reader_, source, Key_Image);
+    else
+        reader_->Dialogue().DeviceRead(source, Key_Image);
 }
 
 void TForm_Main::OpenImageFile(const QString& fileName) {

@@ -33,7 +33,7 @@ int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& 
     }
     const auto port = ParsePortChoice(*portText);
     if (!port) {
-        err << "keydec read: the port is a number 1 to 3 or a device path, not '" << *portText
+        err << "keydec read: the port is a number 1 to 3, auto or a device path, not '" << *portText
             << "'\n";
         return kExitUsage;
     }
@@ -76,7 +76,9 @@ const Command kReadCommand = {
     "read --port PORT -o IMAGE",
     "Reads the key through the reading device and saves its image (.512).\n"
     "  --port PORT       1, 2 or 3 for COM1 to COM3 (the device KEYDEC_COMn names, else\n"
-    "                    /dev/ttyS0 to /dev/ttyS2), or the path of a serial device\n"
+    "                    /dev/ttyS0 to /dev/ttyS2), the path of a serial device, or auto:\n"
+    "                    every port that may be opened is probed (USB adapters first) and\n"
+    "                    the key is read from the first where the device answers\n"
     "  -o, --output FILE the image file; written whole, and only when the whole read\n"
     "                    succeeded; \"-\" is standard output (not a terminal)\n"
     "A target that cannot be written is refused before the port is opened. A progress bar is\n"

@@ -6,6 +6,7 @@
 #include "platform/loop/MessageBox.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Timer.h"
+#include "ports/PortSearch.h"
 #include "reader/Progress.h"
 #include "reader/ReaderPort.h"
 
@@ -81,6 +82,7 @@ private:
 
 std::optional<PortChoice> ParsePortChoice(std::string_view text) {
     if (text.find('/') != std::string_view::npos) return PortChoice{0, std::string(text)};
+    if (text == "auto") return PortChoice{0, {}, true};
     int n = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (ec != std::errc{} || end != text.data() + text.size() || n < 1 || n > 3)
@@ -90,9 +92,10 @@ std::optional<PortChoice> ParsePortChoice(std::string_view text) {
 
 ReadOutcome ReadKeyOnConsole(const PortChoice& port, KeyImage& image, std::ostream& messages,
                              std::ostream* progress) {
-    // A device path is read as port 1, which stands for it for the length of the read.
+    // A device path, or the port the search finds, is read as port 1, which stands for it for
+    // the length of the read.
     const int number = port.comNumber != 0 ? port.comNumber : 1;
-    if (port.comNumber == 0) comm::MapCommPort(number, port.devicePath);
+    if (port.comNumber == 0 && !port.search) comm::MapCommPort(number, port.devicePath);
     // The port's own boxes come out on the same stream as ours, in their order.
     const loop::TMessageBoxHandler previous = loop::SetMessageBoxHandler(
         [&messages](const std::string& text, const std::string& caption, loop::TMessageIcon) {
@@ -111,7 +114,14 @@ ReadOutcome ReadKeyOnConsole(const PortChoice& port, KeyImage& image, std::ostre
         ReaderDialogue dialogue(link, host);
         ConnectReaderPort(CommPort1, dialogue);
         Timer_TO.OnTimer = [&dialogue](loop::TLoopTimer*) { dialogue.Timer_TOTimer(); };
-        outcome = dialogue.DeviceRead(number, image);
+        if (port.search)
+            outcome = ports::SearchAndRead(dialogue, host, number, image,
+                                           [&](const std::string& line) {
+                                               host.EndLine();
+                                               messages << line << std::endl;
+                                           });
+        else
+            outcome = dialogue.DeviceRead(number, image);
         host.EndLine();
         // The port is closed by now; its handlers must not outlive the dialogue.
         CommPort1.OnOpen = nullptr;

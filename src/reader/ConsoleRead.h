@@ -17,9 +17,10 @@ namespace keydec {
 struct PortChoice {
     int comNumber = 0;       // 1 to 3, or 0 when a path is given
     std::string devicePath;  // used when comNumber is 0
+    bool search = false;     // "auto": every port is tried for the device
 };
 
-// "1" to "3", or a path (it has a "/"); nothing for anything else.
+// "1" to "3", a path (it has a "/") or "auto"; nothing for anything else.
 std::optional<PortChoice> ParsePortChoice(std::string_view text);
 
 // Reads the key into `image` (which keeps what no block replaced). Each message goes to

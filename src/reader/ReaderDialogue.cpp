@@ -1,6 +1,7 @@
 #include "reader/ReaderDialogue.h"
 
 #include <algorithm>
+#include <string>
 
 namespace keydec {
 
@@ -95,15 +96,38 @@ ReadOutcome ReaderDialogue::Fail(ReadOutcome outcome, std::string_view message) 
     return outcome;
 }
 
-ReadOutcome ReaderDialogue::DeviceRead(int source, KeyImage& image) {
-    const bool opened = Wait(Wait_Open, [&] {
+bool ReaderDialogue::OpenStep(int source) {
+    return Wait(Wait_Open, [&] {
         port_.SetComNumber(source);
         port_.SetOpen(true);
     });
-    if (!opened) return Fail(ReadOutcome::CannotOpenPort, kMsgCannotOpenPort);
+}
 
+bool ReaderDialogue::ProbeStep() {
     port_.FlushInBuffer();
-    if (!Wait(Wait_Reply, [&] { Send({kProbe}); })) return Fail(ReadOutcome::NoLink, kMsgNoLink);
+    return Wait(Wait_Reply, [&] { Send({kProbe}); });
+}
+
+ProbeAnswer ReaderDialogue::ProbePort(int source) {
+    if (!OpenStep(source)) return ProbeAnswer::NotOpened;
+    ProbeAnswer answer = ProbeAnswer::Silent;
+    if (ProbeStep())
+        answer = static_cast<std::uint8_t>(port_.GetChar()) == kKeyPresent ? ProbeAnswer::KeyPresent
+                                                                           : ProbeAnswer::Other;
+    port_.SetOpen(false);
+    return answer;
+}
+
+ReadOutcome ReaderDialogue::DeviceRead(int source, KeyImage& image) {
+    if (!OpenStep(source)) {
+        // The first line as the window has always shown it, the plain cause below.
+        std::string message(kMsgCannotOpenPort);
+        if (const std::string cause = port_.OpenFailureCause(); !cause.empty())
+            message += "\n" + cause;
+        return Fail(ReadOutcome::CannotOpenPort, message);
+    }
+
+    if (!ProbeStep()) return Fail(ReadOutcome::NoLink, kMsgNoLink);
     if (static_cast<std::uint8_t>(port_.GetChar()) != kKeyPresent)
         return Fail(ReadOutcome::NoKey, kMsgNoKey);
 

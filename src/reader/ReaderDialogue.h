@@ -48,6 +48,14 @@ enum class ReadOutcome {
     LinkLost,        // kMsgLinkError: no 128-byte answer to a next-block request
 };
 
+// How a port answered the probe when the device is looked for.
+enum class ProbeAnswer {
+    NotOpened,   // the port would not open
+    Silent,      // no answer within the wait
+    KeyPresent,  // 0x01: the device, with a key in it
+    Other,       // another byte: the device without a key, or something else on the line
+};
+
 class ReaderDialogue {
 public:
     ReaderDialogue(DialoguePort& port, ReaderHost& host);
@@ -56,6 +64,10 @@ public:
     // `image`, which keeps whatever no block replaced. The caller has already hidden the
     // progress bar and the lower buttons and set the bar to 0.
     ReadOutcome DeviceRead(int source, KeyImage& image);
+
+    // The first two steps of DeviceRead on port `source` (open, probe), then the port is
+    // closed again; no message is shown.
+    ProbeAnswer ProbePort(int source);
 
     // Handlers of the wait timer and the port's events.
     void Timer_TOTimer();
@@ -80,6 +92,8 @@ private:
     bool BlockStands();
     void Send(std::initializer_list<std::uint8_t> bytes);
     void TakeBlock(KeyImage& image, unsigned block);
+    bool OpenStep(int source);
+    bool ProbeStep();
     ReadOutcome Fail(ReadOutcome outcome, std::string_view message);
 
     DialoguePort& port_;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -57,6 +58,8 @@ public:
     virtual unsigned long GetInQueCount() = 0;
     // The line speed in bit/s.
     virtual std::int32_t GetBaud() = 0;
+    // Why the last open failed, in words for the user; empty when there is nothing to add.
+    virtual std::string OpenFailureCause() { return {}; }
 };
 
 }  // namespace keydec

@@ -1,5 +1,8 @@
 #include "reader/ReaderPort.h"
 
+#include "platform/comm/CommOpen.h"
+#include "ports/PortAdvice.h"
+
 namespace keydec {
 
 void ConfigureReaderPort(TCommPort& port) {
@@ -19,6 +22,11 @@ void ConfigureReaderPort(TCommPort& port) {
     port.SetXoffChar(0x13);
     port.SetEventChar(0x00);
     port.MonitorEvents = {evRxChar, evTxEmpty, evCTS, evDSR, evRlsd, evBreak, evError, evRing};
+}
+
+std::string CommPortLink::OpenFailureCause() {
+    const comm::TOpenFailure failure = comm::LastOpenFailure();
+    return ports::OpenFailureCause(failure.Path, failure.Errno);
 }
 
 void ConnectReaderPort(TCommPort& port, ReaderDialogue& dialogue) {

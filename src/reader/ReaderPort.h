@@ -28,6 +28,7 @@ public:
         return static_cast<unsigned long>(port_.GetInQueCount());
     }
     std::int32_t GetBaud() override { return port_.GetBaud(); }
+    std::string OpenFailureCause() override;
 
 private:
     TCommPort& port_;

@@ -207,7 +207,11 @@ TEST_F(MainWindowReadTest, APortThatDoesNotExist) {
     EXPECT_EQ(r.boxes[0].caption, "COM port error");
     EXPECT_TRUE(r.boxes[0].text.startsWith("Can't open COM port")) << r.boxes[0].text.toStdString();
     EXPECT_EQ(r.boxes[1].caption, "Error");
-    EXPECT_EQ(r.boxes[1].text, "Не могу открыть выбранный порт !");
+    // The first line as it always was, the cause below it.
+    EXPECT_TRUE(
+        r.boxes[1].text.startsWith("Не могу открыть выбранный порт !\n"
+                                   "Порт /nonexistent/tty не найден !\n"))
+        << r.boxes[1].text.toStdString();
     // The wait runs out on the eleventh tick of the 100 ms timer.
     EXPECT_GE(r.seconds, 1.0);
     EXPECT_EQ(r.enabledChanges, 0);  // "Считать" was never disabled
@@ -223,7 +227,7 @@ TEST_F(MainWindowReadTest, APressDuringTheWaitForAPortIsIgnored) {
     QTimer::singleShot(300, [] { Form_Main->bsSkinButton1.click(); });
     const ReadResult r = PressRead("/nonexistent/tty", 3);
     ASSERT_EQ(r.boxes.size(), 2u) << "one exchange, not one inside the other";
-    EXPECT_EQ(r.boxes[1].text, "Не могу открыть выбранный порт !");
+    EXPECT_TRUE(r.boxes[1].text.startsWith("Не могу открыть выбранный порт !"));
     EXPECT_LT(r.seconds, 2.0);
     ExpectIdle();
 }

@@ -80,6 +80,8 @@ public:
         return n;
     }
     std::int32_t GetBaud() override { return baud; }
+    std::string OpenFailureCause() override { return cause; }
+    std::string cause;  // what the port says about a failed open
 
     // ReaderHost
     void ShowProgress() override { log.push_back("progress"); }
@@ -416,6 +418,53 @@ TEST(ReaderDialogue, TheWaitTimerRunsOutOnTheEleventhTick) {
     EXPECT_FALSE(dialogue.In_Time);
     dialogue.Timer_TOTimer();
     EXPECT_EQ(dialogue.TO_Ticks, 0u);
+// The first steps alone, as the search for the device runs them: no box, the port closed
+// again, the image untouched.
+TEST(ReaderDialogue, ProbingAPortShowsNothingAndClosesIt) {
+    SimFaults silent, noKey;
+    silent.silent = true;
+    noKey.probeAnswer = 0x00;
+    const std::vector<std::string> opened = {"open", "disabled", "close", "enabled"};
+    struct Case {
+        const char* name;
+        SimFaults faults;
+        bool openFails;
+        ProbeAnswer answer;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"a key in the device", {}, false, ProbeAnswer::KeyPresent, opened},
+        {"no key", noKey, false, ProbeAnswer::Other, opened},
+        {"no answer", silent, false, ProbeAnswer::Silent, opened},
+        {"the port will not open", {}, true, ProbeAnswer::NotOpened, {"port box"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyImage image{};
+        image.fill(kBefore);
+        ScriptedLine line(DeviceKey(20), c.faults);
+        line.openFails = c.openFails;
+        ReaderDialogue dialogue(line, line);
+        line.Attach(dialogue);
+        EXPECT_EQ(dialogue.ProbePort(3), c.answer);
+        EXPECT_EQ(line.log, c.log);
+        EXPECT_EQ(line.comNumber, 3);
+        EXPECT_FALSE(line.open);
+        EXPECT_TRUE(Untouched(image, 0));
+    }
+}
+
+TEST(ReaderDialogue, APortThatWillNotOpenSaysWhyBelowTheMessage) {
+    KeyImage image{};
+    ScriptedLine line(DeviceKey(20), {});
+    line.openFails = true;
+    line.cause = "Нет прав на порт /dev/ttyUSB0 !\nsudo usermod -aG dialout ivan";
+    ReaderDialogue dialogue(line, line);
+    line.Attach(dialogue);
+    EXPECT_EQ(dialogue.DeviceRead(1, image), ReadOutcome::CannotOpenPort);
+    EXPECT_THAT(line.log, ElementsAre("port box",
+                                      "box Не могу открыть выбранный порт !\nНет прав на порт "
+                                      "/dev/ttyUSB0 !\nsudo usermod -aG dialout ivan"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The serial device as the port component sees it: the duties of the Windows serial calls,
 // with their names, constants and completion rules, over our own implementations (termios
-// in TermiosComm, an in-memory line in FakeComm).
+// in TermiosComm, an in-memory line in the tests).
 //
 // Semantics every implementation keeps:
 //   - Events are latched: a WaitCommEvent reports the events in the mask that happened since

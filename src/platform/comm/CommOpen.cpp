@@ -1,5 +1,6 @@
 #include "platform/comm/CommOpen.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -14,6 +15,7 @@ namespace {
 std::mutex mapMutex;
 std::map<int, std::string> mappedPorts;
 TCommOpener opener;  // under mapMutex
+thread_local TOpenFailure lastFailure;
 
 constexpr std::string_view kPrefix = "\\\\.\\COM";
 
@@ -64,6 +66,7 @@ TCommHandle CreateCommFile(const std::string& Name, std::string* Reason) {
         std::lock_guard<std::mutex> lock(mapMutex);
         current = opener;
     }
+    lastFailure = {};
     TCommHandle handle;
     if (current && current(Name, handle, Reason)) return handle;
     const std::string path = ResolveCommPath(Name);
@@ -72,7 +75,11 @@ TCommHandle CreateCommFile(const std::string& Name, std::string* Reason) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    return OpenTermiosDevice(path, Reason);
+    handle = OpenTermiosDevice(path, Reason);
+    if (!handle) lastFailure = {path, errno};
+    return handle;
 }
+
+TOpenFailure LastOpenFailure() { return lastFailure; }
 
 }  // namespace keydec::comm

@@ -319,9 +319,11 @@ std::string ReasonText(const std::string& Path, int e) {
     return text;
 }
 
-TCommHandle Failed(std::uint32_t Code, std::string* Reason, std::string Text) {
+// Leaves the system's error in errno for the caller to explain.
+TCommHandle Failed(std::uint32_t Code, std::string* Reason, std::string Text, int Errno) {
     if (Reason) *Reason = std::move(Text);
     SetLastError(Code);
+    errno = Errno;
     return nullptr;
 }
 
@@ -331,34 +333,34 @@ TCommHandle OpenTermiosDevice(const std::string& Path, std::string* Reason) {
     const int fd = open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
-        return Failed(ErrorFromErrno(e), Reason, ReasonText(Path, e));
+        return Failed(ErrorFromErrno(e), Reason, ReasonText(Path, e), e);
     }
-    auto fail = [&](std::uint32_t code, std::string text) {
+    auto fail = [&](std::uint32_t code, std::string text, int e) {
         close(fd);
-        return Failed(code, Reason, std::move(text));
+        return Failed(code, Reason, std::move(text), e);
     };
-    if (!isatty(fd)) return fail(ERROR_FILE_NOT_FOUND, Path + ": not a serial device");
+    if (!isatty(fd)) return fail(ERROR_FILE_NOT_FOUND, Path + ": not a serial device", ENOTTY);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
         if (e == EWOULDBLOCK)
-            return fail(ERROR_ACCESS_DENIED, Path + ": in use by another program");
-        return fail(ErrorFromErrno(e), ReasonText(Path, e));
+            return fail(ERROR_ACCESS_DENIED, Path + ": in use by another program", e);
+        return fail(ErrorFromErrno(e), ReasonText(Path, e), e);
     }
     if (ioctl(fd, TIOCEXCL) != 0) {
         const int e = errno;
-        return fail(ErrorFromErrno(e), ReasonText(Path, e));
+        return fail(ErrorFromErrno(e), ReasonText(Path, e), e);
     }
     TTtySettings found;
     if (!SaveTtySettings(fd, found)) {
         const int e = errno;
         ioctl(fd, TIOCNXCL);
-        return fail(ErrorFromErrno(e), ReasonText(Path, e));
+        return fail(ErrorFromErrno(e), ReasonText(Path, e), e);
     }
     const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0) {
         const int e = errno;
         ioctl(fd, TIOCNXCL);
-        return fail(ERROR_GEN_FAILURE, ReasonText(Path, e));
+        return fail(ERROR_GEN_FAILURE, ReasonText(Path, e), e);
     }
     auto device = std::make_unique<TTermiosDevice>(fd, wakeFd, found);
     device->StartThread();

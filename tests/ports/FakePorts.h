@@ -1,0 +1,166 @@
+#pragma once
+// A machine's serial ports made up in a temporary folder: sysfs entries as the kernel lays
+// them out, device nodes that are links to pseudo-terminals, and udev's by-id links. While a
+// FakeMachine lives, the port listing looks at it (and at the real /proc).
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/comm/CommOpen.h"
+#include "ports/PortList.h"
+#include "tests/support/TempDir.h"
+
+namespace keydec::test {
+
+namespace fs = std::filesystem;
+
+struct UsbIds {
+    std::string vendor = "0403";
+    std::string product = "6001";
+    std::string manufacturer = "FTDI";
+    std::string model = "FT232R USB UART";
+    std::string serial = "A50285BI";
+    std::string driver = "ftdi_sio";
+    bool byId = true;
+    bool acm = false;  // a CDC ACM device (ttyACM): the interface itself is the tty's device
+};
+
+class FakeMachine {
+public:
+    FakeMachine() : saved_(ports::UsePortRoots({dir_ / "sys", dir_ / "dev", "/proc"})) {
+        fs::create_directories(dir_ / "sys/class/tty");
+        fs::create_directories(dir_ / "dev/serial/by-id");
+        // "COM 1" to "COM 3" name nothing of ours unless a test says so.
+        for (int n = 1; n <= 3; ++n) ::unsetenv(("KEYDEC_COM" + std::to_string(n)).c_str());
+    }
+    ~FakeMachine() {
+        ports::UsePortRoots(saved_);
+        for (int n = 1; n <= 3; ++n) comm::MapCommPort(n, "");
+    }
+    FakeMachine(const FakeMachine&) = delete;
+    FakeMachine& operator=(const FakeMachine&) = delete;
+
+    std::string Dev(const std::string& name) const { return (dir_ / "dev" / name).string(); }
+
+    // ttyNAME as a USB adapter on bus port `usbPort`, its device node a link to `node`.
+    std::string AddUsb(const std::string& name, const std::string& node, const UsbIds& ids,
+                       int usbPort) {
+        const fs::path usb =
+            dir_ / "sys/devices/pci0000:00/0000:00:14.0/usb1" / ("1-" + std::to_string(usbPort));
+        const fs::path iface = usb / ("1-" + std::to_string(usbPort) + ":1.0");
+        fs::create_directories(iface);
+        Write(usb / "idVendor", ids.vendor);
+        Write(usb / "idProduct", ids.product);
+        if (!ids.manufacturer.empty()) Write(usb / "manufacturer", ids.manufacturer);
+        if (!ids.model.empty()) Write(usb / "product", ids.model);
+        if (!ids.serial.empty()) Write(usb / "serial", ids.serial);
+        const fs::path device = ids.acm ? iface : iface / name;
+        fs::create_directories(device);
+        const fs::path driver =
+            dir_ / "sys/bus" / (ids.acm ? "usb" : "usb-serial") / "drivers" / ids.driver;
+        fs::create_directories(driver);
+        fs::create_symlink(driver, device / "driver");
+        AddClassEntry(name, device, node);
+        if (ids.byId) {
+            const std::string id = "usb-" + ids.manufacturer + "_" + ids.model + "_" + ids.serial +
+                                   "-if00" + (ids.acm ? "" : "-port0");
+            std::string link = id;
+            for (char& c : link)
+                if (c == ' ') c = '_';
+            fs::create_symlink("../../" + name, dir_ / "dev/serial/by-id" / link);
+            return (dir_ / "dev/serial/by-id" / link).string();
+        }
+        return {};
+    }
+
+    // A built-in ttyNAME of the serial core; `type` "0" is one without a UART.
+    void AddUart(const std::string& name, const std::string& node, const std::string& type,
+                 bool console = false) {
+        const fs::path device = dir_ / "sys/devices/pnp0" / ("00:0" + name.substr(name.size() - 1));
+        fs::create_directories(device);
+        AddClassEntry(name, device, node);
+        Write(dir_ / "sys/class/tty" / name / "type", type);
+        if (console) {
+            fs::create_directories(dir_ / "sys/class/tty/console");
+            Write(dir_ / "sys/class/tty/console/active", "tty0 " + name);
+        }
+    }
+
+    // A virtual terminal: a class entry without a device.
+    void AddVirtual(const std::string& name, const std::string& node) {
+        fs::create_directories(dir_ / "sys/class/tty" / name);
+        fs::create_symlink(node, dir_ / "dev" / name);
+    }
+
+    // A sysfs entry whose device node udev has not made.
+    void AddWithoutNode(const std::string& name) {
+        const fs::path device = dir_ / "sys/devices/platform" / name;
+        fs::create_directories(device);
+        fs::create_directories(dir_ / "sys/class/tty" / name);
+        fs::create_symlink(device, dir_ / "sys/class/tty" / name / "device");
+    }
+
+private:
+    static void Write(const fs::path& p, const std::string& text) {
+        std::ofstream(p) << text << "\n";
+    }
+
+    void AddClassEntry(const std::string& name, const fs::path& device, const std::string& node) {
+        fs::create_directories(dir_ / "sys/class/tty" / name);
+        fs::create_symlink(device, dir_ / "sys/class/tty" / name / "device");
+        if (!node.empty()) fs::create_symlink(node, dir_ / "dev" / name);
+    }
+
+    TempDir dir_;
+    ports::PortRoots saved_;
+};
+
+// Another program that holds a tty open and locked, as a second keydec would, under the
+// name "holder"; it ends with the object.
+class Holder {
+public:
+    explicit Holder(const std::string& path) {
+        int ready[2];
+        if (::pipe(ready) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork");
+        if (pid_ == 0) {
+            ::prctl(PR_SET_NAME, "holder");
+            // Nothing of the parent's stays open here: only the port and the pipe.
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != ready[1]) ::close(fd);
+            const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
+            (void)!::write(ready[1], &ok, 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char ok = 0;
+        const bool got = ::read(ready[0], &ok, 1) == 1;
+        ::close(ready[0]);
+        if (!got || ok != '1') throw std::runtime_error("the holder could not take " + path);
+    }
+    ~Holder() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+    int Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+}  // namespace keydec::test
