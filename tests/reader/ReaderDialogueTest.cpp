@@ -418,6 +418,8 @@ TEST(ReaderDialogue, TheWaitTimerRunsOutOnTheEleventhTick) {
     EXPECT_FALSE(dialogue.In_Time);
     dialogue.Timer_TOTimer();
     EXPECT_EQ(dialogue.TO_Ticks, 0u);
+}
+
 // The first steps alone, as the search for the device runs them: no box, the port closed
 // again, the image untouched.
 TEST(ReaderDialogue, ProbingAPortShowsNothingAndClosesIt) {
