@@ -38,6 +38,9 @@ ReportTable MakeSummaryTable(const Date& start);
 // then reports kInvalidFile. `decimalSeparator` is the user's, used in rows 13, 14 and 24.
 bool DecodeSummary(const KeyImage& image, ReportTable& table, std::string_view decimalSeparator);
 
+// The validity check: signature 0xAA 0x55 and format version 8.
+bool PassesValidityCheck(const KeyImage& image);
+
 // The rated capacity as shown in row 29, e.g. "12,50 т" or "1250 кГ".
 std::string CapacityText(std::uint16_t capacity, std::uint8_t decimals);
 
