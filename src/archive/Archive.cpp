@@ -272,3 +272,11 @@ std::optional<ArchiveError> Archive::SaveInfo(std::string_view id, const Limiter
 }
 
 }  // namespace keydec::archive
+
+namespace keydec::archive {
+
+std::optional<ArchiveError> StoreDeviceRead(const KeyImage& image) {
+    return Archive(ArchiveRoot()).Store(image, std::time(nullptr)).error;
+}
+
+}  // namespace keydec::archive

@@ -108,3 +108,11 @@ private:
 };
 
 }  // namespace keydec::archive
+
+namespace keydec::archive {
+
+// Stores a successful device read in the archive of ArchiveRoot(), read now. Returns the
+// failure, if any, for the caller to warn about: it never undoes the read.
+std::optional<ArchiveError> StoreDeviceRead(const KeyImage& image);
+
+}  // namespace keydec::archive

@@ -5,7 +5,7 @@ namespace keydec::cli {
 namespace {
 // Listed in the order the help shows them.
 const Command* const kCommands[] = {&kSummaryCommand, &kEventsCommand, &kExportCommand,
-                                     &kReadCommand};
+                                     &kReadCommand, &kArchiveCommand};
 }  // namespace
 
 std::span<const Command* const> AllCommands() { return kCommands; }

@@ -24,5 +24,6 @@ extern const Command kSummaryCommand;
 extern const Command kEventsCommand;
 extern const Command kExportCommand;
 extern const Command kReadCommand;
+extern const Command kArchiveCommand;
 
 }  // namespace keydec::cli

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ArchiveHook.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "image/ImageFile.h"
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kExitReadFailed = 4;
-constexpr OptionSpec kOptions[] = {{"port", true}, {"output", true, 'o'}};
+constexpr OptionSpec kOptions[] = {{"port", true}, {"output", true, 'o'}, {"no-archive", false}};
 
 // The image goes to a file of its own beside the target and takes the target's name only once
 // it is complete, so a failed or interrupted read never leaves a partial image under that name.
@@ -104,6 +105,7 @@ int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& 
         if (!inPlace) DropPartial();
         return kExitReadFailed;
     }
+    if (!parsed.Has("no-archive")) ArchiveDeviceRead(image, err);
     if (inPlace) {
         if (const auto failure = SaveImageFile(target, image)) {
             err << "keydec: " << target.string() << ": " << failure->message << " ("
@@ -133,11 +135,12 @@ int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& 
 
 const Command kReadCommand = {
     "read",
-    "read --port PORT -o IMAGE",
+    "read --port PORT -o IMAGE [--no-archive]",
     "Reads the key through the reading device and saves its image (.512).\n"
     "  --port PORT       1, 2 or 3 for COM1 to COM3 (the device KEYDEC_COMn names, else\n"
     "                    /dev/ttyS0 to /dev/ttyS2), or the path of a serial device\n"
     "  -o, --output FILE the image file; written only when the whole read succeeded\n"
+    "  --no-archive      do not store the image in the read-out archive as well\n"
     "A progress bar is drawn on standard error when it is a terminal. Every failure shows its\n"
     "message on standard error. Exit status 4 when the read failed, 3 when the file could not\n"
     "be written.",
