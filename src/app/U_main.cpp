@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "app/MainReader.h"
+#include "app/U_archive.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/shims/Modal.h"
@@ -20,7 +21,7 @@ std::filesystem::path FilePath(const QString& fileName) {
 
 TForm_Main::TForm_Main()
     : TForm(" Дешифратор  v.8", 290, 124),
-      bsSkinComboBox1(this, {"Файл", "COM 1", "COM 2", "COM 3"}),
+      bsSkinComboBox1(this, {"Файл", "COM 1", "COM 2", "COM 3", kArchiveSource}),
       bsSkinTextLabel1(this, "Источник считывания:"),
       bsSkinButton1(this, "Считать"),
       bsSkinGauge1(this, "Считано ..."),
@@ -93,6 +94,8 @@ void TForm_Main::bsSkinButton1Click() {
     const int source = bsSkinComboBox1.ItemIndex();
     if (source == 0) {
         if (bsSkinOpenDialog1.Execute()) OpenImageFile(bsSkinOpenDialog1.FileName);
+    } else if (bsSkinComboBox1.currentText() == kArchiveSource) {
+        Form_Archive->Show();
     } else {
         DeviceRead(source);
     }
@@ -136,7 +139,7 @@ void TForm_Main::DeviceRead(int source) {
         bool& flag;
         ~Done() { flag = false; }
     } done{reading_};
-    reader_->Dialogue().DeviceRead(source);
+    if (reader_->Dialogue().DeviceRead(source) == ReadOutcome::Done) ArchiveDeviceRead(Key_Image);
 }
 
 void TForm_Main::OpenImageFile(const QString& fileName) {

@@ -19,6 +19,7 @@ public:
         } else {
             for (;;) {
                 std::string key, value;
+                Skip();
                 if (!String(key)) return Fail(error, "expected a field name");
                 if (!Expect(':')) return Fail(error, "expected ':'");
                 Skip();
