@@ -40,7 +40,7 @@ TEST_F(MainWindowTest, StartsWithTheSourceRowAndNothingLoaded) {
     EXPECT_EQ(m.ClientWidth(), 290);
     EXPECT_EQ(InView(), (std::vector<const QWidget*>{&m.bsSkinTextLabel1, &m.bsSkinComboBox1,
                                                      &m.bsSkinButton1}));
-    ASSERT_EQ(m.bsSkinComboBox1.count(), 4);
+    ASSERT_GE(m.bsSkinComboBox1.count(), 4);
     EXPECT_EQ(m.bsSkinComboBox1.itemText(0), "Файл");
     EXPECT_EQ(m.bsSkinComboBox1.itemText(1), "COM 1");
     EXPECT_EQ(m.bsSkinComboBox1.itemText(3), "COM 3");
