@@ -194,7 +194,8 @@ ReportTable DiffTable(const Counters& a, const Counters& b, std::string_view dec
     count("N", a.totalCycles, b.totalCycles);
     add("S", NumberText(a.characteristic, decimalSeparator),
         NumberText(b.characteristic, decimalSeparator),
-        NumberText(b.characteristic - a.characteristic, decimalSeparator));
+        (b.characteristic > a.characteristic ? "+" : "") +
+            NumberText(b.characteristic - a.characteristic, decimalSeparator));
     for (std::size_t i = 0; i < a.loadMinutes.size(); ++i)
         time("Время загрузки Q" + std::to_string(i + 1), a.loadMinutes[i], b.loadMinutes[i]);
     time("Общее время загрузки", a.totalLoadMinutes, b.totalLoadMinutes);
