@@ -26,8 +26,8 @@ constexpr int kReadouts = 10;
 // before, so every log counts as overwritten and the overloads are counted over all of it.
 const fs::path& BenchArchive() {
     static const fs::path root = [] {
-        const fs::path dir = fs::temp_directory_path() /
-                             ("keydec-archive-bench-" + std::to_string(::getpid()));
+        const fs::path dir =
+            fs::temp_directory_path() / ("keydec-archive-bench-" + std::to_string(::getpid()));
         const archive::Archive a(dir);
         const KeyImage full = FullBenchImage();
         for (int l = 0; l < kLimiters; ++l) {

@@ -61,7 +61,8 @@ void TForm_Archive::FormShow() {
     QStringList lines;
     for (const auto& limiter : listing_.limiters) lines << LimiterLine(limiter);
     ListLimiters.SetItems(lines);
-    ListLimiters.SetItemIndex(std::clamp(chosen, 0, ListLimiters.Count() - 1));
+    if (ListLimiters.Count() > 0)
+        ListLimiters.SetItemIndex(std::clamp(chosen, 0, ListLimiters.Count() - 1));
     FillReadouts();
 }
 
@@ -101,8 +102,8 @@ void TForm_Archive::ButtonCraneClick() {
     info.crane = typed.toStdString();
     if (info == limiter.info) return;
     if (auto error = archive::Archive(archive::ArchiveRoot()).SaveInfo(limiter.id, info)) {
-        Form_Main->ShowError(Text(std::string(kCannotCreateFile) + " (" + error->what + ": " +
-                                  error->reason + ")"));
+        Form_Main->ShowError(
+            Text(std::string(kCannotCreateFile) + " (" + error->what + ": " + error->reason + ")"));
         return;
     }
     limiter.info = info;

@@ -45,9 +45,8 @@ bool SafeName(std::string_view name) {
 }
 
 bool IsHex(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // The stamp and hash of a read-out's file name, nothing for any other name.
@@ -130,8 +129,9 @@ fs::path Archive::LimiterFolder(std::string_view id) const { return root_ / Fold
 StoreResult Archive::Store(const KeyImage& image, std::time_t readAt) const {
     StoreResult result;
     if (root_.empty()) {
-        result.error = ArchiveError{"archive", "no archive folder: neither KEYDEC_ARCHIVE nor "
-                                               "HOME is set"};
+        result.error = ArchiveError{"archive",
+                                    "no archive folder: neither KEYDEC_ARCHIVE nor "
+                                    "HOME is set"};
         return result;
     }
     if (!PassesValidityCheck(image)) {

@@ -2,10 +2,10 @@
 // What the archive needs of the operating system, one file per OS behind it
 // (ArchiveSystemPosix.cpp): the default folder, whole-file writes and a folder lock.
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <span>
-#include <ctime>
 #include <string>
 #include <string_view>
 

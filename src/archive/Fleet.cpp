@@ -55,8 +55,7 @@ std::string WithMinutes(std::uint32_t value, const std::optional<std::uint32_t>&
 }
 
 std::string NewEventsText(const Change& change) {
-    if (change.events.overwritten)
-        return "log overwritten: " + std::to_string(change.events.count);
+    if (change.events.overwritten) return "log overwritten: " + std::to_string(change.events.count);
     return std::to_string(change.events.count);
 }
 
@@ -128,9 +127,21 @@ ReportTable ListTable(const std::vector<LimiterOverview>& limiters,
 
 ReportTable HistoryTable(const std::vector<HistoryEntry>& entries,
                          std::string_view decimalSeparator) {
-    static constexpr std::string_view kHeaders[] = {
-        "Считано", "Файл", "Q1", "Q2", "Q3", "Q4", "Q5", "N", "S", "Время загрузки",
-        "Моточасы", "Записей", "Новых записей", "Перегрузок", "Отметки"};
+    static constexpr std::string_view kHeaders[] = {"Считано",
+                                                    "Файл",
+                                                    "Q1",
+                                                    "Q2",
+                                                    "Q3",
+                                                    "Q4",
+                                                    "Q5",
+                                                    "N",
+                                                    "S",
+                                                    "Время загрузки",
+                                                    "Моточасы",
+                                                    "Записей",
+                                                    "Новых записей",
+                                                    "Перегрузок",
+                                                    "Отметки"};
     ReportTable table(std::size(kHeaders), entries.size() + 1, 1);
     for (std::size_t c = 0; c < std::size(kHeaders); ++c)
         table.SetCell(c, 0, std::string(kHeaders[c]));
@@ -147,19 +158,22 @@ ReportTable HistoryTable(const std::vector<HistoryEntry>& entries,
         table.SetCell(col++, row, StampText(e.readout.stamp));
         table.SetCell(col++, row, e.readout.path.filename().string());
         for (std::size_t b = 0; b < c.cycles.size(); ++b)
-            table.SetCell(col++, row,
-                          WithChange(c.cycles[b], prior([b](const Counters& p) { return p.cycles[b]; })));
-        table.SetCell(col++, row,
-                      WithChange(c.totalCycles, prior([](const Counters& p) { return p.totalCycles; })));
+            table.SetCell(
+                col++, row,
+                WithChange(c.cycles[b], prior([b](const Counters& p) { return p.cycles[b]; })));
+        table.SetCell(
+            col++, row,
+            WithChange(c.totalCycles, prior([](const Counters& p) { return p.totalCycles; })));
         table.SetCell(col++, row, NumberText(c.characteristic, decimalSeparator));
         table.SetCell(col++, row, WithMinutes(c.totalLoadMinutes, prior([](const Counters& p) {
                                                   return p.totalLoadMinutes;
                                               })));
-        table.SetCell(col++, row, WithMinutes(c.engineMinutes, prior([](const Counters& p) {
-                                                  return p.engineMinutes;
-                                              })));
-        table.SetCell(col++, row,
-                      WithChange(c.lengthWord, prior([](const Counters& p) { return p.lengthWord; })));
+        table.SetCell(
+            col++, row,
+            WithMinutes(c.engineMinutes, prior([](const Counters& p) { return p.engineMinutes; })));
+        table.SetCell(
+            col++, row,
+            WithChange(c.lengthWord, prior([](const Counters& p) { return p.lengthWord; })));
         table.SetCell(col++, row, e.change ? NewEventsText(*e.change) : "-");
         table.SetCell(col++, row, e.change ? std::to_string(e.change->overloads) : "-");
         table.SetCell(col++, row, Joined(FlagTexts(e.flags)));
@@ -187,7 +201,8 @@ ReportTable DiffTable(const Counters& a, const Counters& b, std::string_view dec
             Signed(std::int64_t(vb) - std::int64_t(va)));
     };
     const auto time = [&](std::string name, std::uint32_t va, std::uint32_t vb) {
-        add(std::move(name), Minutes(va), Minutes(vb), SignedMinutes(std::int64_t(vb) - std::int64_t(va)));
+        add(std::move(name), Minutes(va), Minutes(vb),
+            SignedMinutes(std::int64_t(vb) - std::int64_t(va)));
     };
     for (std::size_t i = 0; i < a.cycles.size(); ++i)
         count("Циклов Q" + std::to_string(i + 1), a.cycles[i], b.cycles[i]);
@@ -207,7 +222,8 @@ ReportTable DiffTable(const Counters& a, const Counters& b, std::string_view dec
 ReportTable NewEventTable(const KeyImage& image, const NewEvents& events) {
     ReportTable all = MakeEventLogTable();
     RebuildEventLog(image, all);
-    const std::size_t rows = std::min(events.count, all.RowCount() - 1 - std::min(events.first, all.RowCount() - 1));
+    const std::size_t rows =
+        std::min(events.count, all.RowCount() - 1 - std::min(events.first, all.RowCount() - 1));
     ReportTable table(kEventCols, rows + 1, 1);
     for (std::size_t c = 0; c < kEventCols; ++c) table.SetCell(c, 0, all.Cell(c, 0));
     for (std::size_t r = 0; r < rows; ++r) {

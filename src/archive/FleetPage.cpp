@@ -55,9 +55,10 @@ void WriteFleetPage(const std::vector<LimiterOverview>& limiters, std::time_t no
         Cell(out, o.info.crane);
         Cell(out, StampText(o.last));
         const auto when = StampTime(o.last);
-        Cell(out, when ? std::to_string(static_cast<long long>(std::floor(
-                             std::difftime(now, *when) / 86400)))
-                       : "",
+        Cell(out,
+             when ? std::to_string(
+                        static_cast<long long>(std::floor(std::difftime(now, *when) / 86400)))
+                  : "",
              "num");
         Cell(out, std::to_string(o.latest.counters.totalCycles), "num");
         Cell(out, NumberText(o.latest.counters.characteristic, decimalSeparator), "num");

@@ -15,8 +15,8 @@ Counters ReadCounters(const KeyImage& image) {
     for (std::size_t b = 0; b < header::kBands; ++b) {
         c.cycles[b] = ReadField(image, header::Cycles(b));
         c.totalCycles += c.cycles[b];
-        c.loadMinutes[b] = ReadField(image, header::LoadHours(b)) * 60 +
-                           ReadField(image, header::LoadMinutes(b));
+        c.loadMinutes[b] =
+            ReadField(image, header::LoadHours(b)) * 60 + ReadField(image, header::LoadMinutes(b));
         c.totalLoadMinutes += c.loadMinutes[b];
         input.cycles[b] = static_cast<std::uint16_t>(c.cycles[b]);
         input.minutes[b] = c.loadMinutes[b];
@@ -47,8 +47,8 @@ std::uint64_t CountOverloads(const KeyImage& image, const NewEvents& events) {
     for (std::size_t i = events.first; i < events.first + events.count; ++i) {
         const auto bytes = RecordBytes(image, i);
         if (!bytes) break;
-        const auto load = LoadPercent(image, static_cast<std::uint16_t>(
-                                                 ReadField(*bytes, record::kRawLoad)));
+        const auto load =
+            LoadPercent(image, static_cast<std::uint16_t>(ReadField(*bytes, record::kRawLoad)));
         if (load && *load >= 100) ++overloads;
     }
     return overloads;

@@ -58,22 +58,21 @@ const Command kList = {"archive list", "archive list [--json]",
                        "and skipped.\n"
                        "  --json  the table as a JSON array of rows",
                        RunList};
-const Command kHistory = {"archive history", "archive history ID [--json]",
-                          "Prints every read-out of one limiter with its counters and their change\n"
-                          "since the read-out before, the new event records and the flags.\n"
-                          "  --json  the table as a JSON array of rows",
-                          RunHistory};
+const Command kHistory = {
+    "archive history", "archive history ID [--json]",
+    "Prints every read-out of one limiter with its counters and their change\n"
+    "since the read-out before, the new event records and the flags.\n"
+    "  --json  the table as a JSON array of rows",
+    RunHistory};
 const Command kDiff = {"archive diff", "archive diff A B",
                        "Compares two image files: the counters and their change, the flags,\n"
                        "and the event records of B that A does not have.",
                        RunDiff};
 const Command kReport = {"archive report", "archive report -o FILE.htm",
-                         "Writes the fleet page: one HTML page with a row per limiter.",
-                         RunReport};
+                         "Writes the fleet page: one HTML page with a row per limiter.", RunReport};
 const Command kSet = {
     "archive set", "archive set ID [--crane TEXT] [--crane-group G] [--mechanism-group G]",
-    "Keeps what is known of a limiter: the crane's name and number, the passport groups.",
-    RunSet};
+    "Keeps what is known of a limiter: the crane's name and number, the passport groups.", RunSet};
 
 const Command* const kSubcommands[] = {&kAdd, &kList, &kHistory, &kDiff, &kReport, &kSet};
 
@@ -107,8 +106,7 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
         const auto written = fs::last_write_time(file, ec);
         const std::time_t when =
             ec ? std::time(nullptr)
-               : std::chrono::system_clock::to_time_t(
-                     std::chrono::file_clock::to_sys(written));
+               : std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
         const auto result = a.Store(image, when);
         if (result.error) {
             err << "keydec archive add: " << file << ": not stored: " << result.error->what << ": "
@@ -158,8 +156,8 @@ int RunDiff(std::span<const std::string> args, std::ostream& out, std::ostream& 
         return kExitUsage;
     for (const auto* image : {&a, &b}) {
         if (!PassesValidityCheck(*image)) {
-            err << "keydec archive diff: "
-                << parsed.positional[image == &a ? 0 : 1] << ": " << kInvalidFile << "\n";
+            err << "keydec archive diff: " << parsed.positional[image == &a ? 0 : 1] << ": "
+                << kInvalidFile << "\n";
             return kExitInvalidImage;
         }
     }

@@ -93,14 +93,14 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     EXPECT_NE(history.out.find("2445 (+23)"), std::string::npos) << history.out;
     EXPECT_NE(history.out.find(std::to_string(records + 2) + " (+2)"), std::string::npos);
 
-    const ProgramRun diff = Keydec({"archive", "diff", KEYDEC_SOURCE_DIR "/samples/demo.512",
-                                    laterFile.string()});
+    const ProgramRun diff =
+        Keydec({"archive", "diff", KEYDEC_SOURCE_DIR "/samples/demo.512", laterFile.string()});
     ASSERT_EQ(diff.status, 0) << diff.err;
     EXPECT_NE(diff.out.find("New records: 2"), std::string::npos) << diff.out;
     EXPECT_NE(diff.out.find("Overloads: 1"), std::string::npos) << diff.out;
     EXPECT_NE(diff.out.find(std::to_string(records)), std::string::npos);  // the "Блок" column
-    const ProgramRun back = Keydec({"archive", "diff", laterFile.string(),
-                                    KEYDEC_SOURCE_DIR "/samples/demo.512"});
+    const ProgramRun back =
+        Keydec({"archive", "diff", laterFile.string(), KEYDEC_SOURCE_DIR "/samples/demo.512"});
     EXPECT_NE(back.out.find("Flag: counter went down"), std::string::npos) << back.out;
     EXPECT_NE(back.out.find("Flag: length word went down"), std::string::npos);
     EXPECT_NE(back.out.find("Log overwritten"), std::string::npos);
@@ -126,8 +126,7 @@ TEST_F(ArchiveCommandTest, ReadWithoutTheArchiveOrWithABrokenOne) {
     fs::remove(dir_.Dir() / "read.512");
     run = ReadDemo();
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("warning: the image was not stored in the archive: "),
-              std::string::npos)
+    EXPECT_NE(run.err.find("warning: the image was not stored in the archive: "), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("ot a directory"), std::string::npos) << run.err;
     KeyImage image{};
@@ -161,8 +160,8 @@ TEST_F(ArchiveCommandTest, ListNamesDamagedFilesAndGoesOn) {
     const ProgramRun run = Keydec({"archive", "list"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("01473"), std::string::npos);
-    EXPECT_EQ(run.err, "keydec archive: " + damaged.string() +
-                           ": skipped: not a key image: 4 bytes\n");
+    EXPECT_EQ(run.err,
+              "keydec archive: " + damaged.string() + ": skipped: not a key image: 4 bytes\n");
 }
 
 TEST_F(ArchiveCommandTest, BadArguments) {

@@ -26,7 +26,8 @@ inline ImageBuilder LimiterKey(std::uint16_t id, std::uint16_t cycles, std::size
     b.SetSignature().SetVersion(8).SetLimiterId(id).SetInstallDate(2108).SetCapacity(1000, 1);
     b.SetSpan(1000, 3000).SetLoadScaleDivisor(100).SetTransferCoefficient(2);
     b.SetReadingDate(5, 21, 14, 7).SetEngineHours(10, 0);
-    for (int band = 1; band <= 5; ++band) b.SetCycles(band, cycles).SetLoadTime(band, cycles / 10, 0);
+    for (int band = 1; band <= 5; ++band)
+        b.SetCycles(band, cycles).SetLoadTime(band, cycles / 10, 0);
     for (std::size_t i = 0; i < records; ++i) b.AddEvent(Event(5000));
     return b;
 }

@@ -1,5 +1,3 @@
-#include "archive/Archive.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <fstream>
 #include <regex>
 
+#include "archive/Archive.h"
 #include "archive/LimiterJson.h"
 #include "archive/Sha256.h"
 #include "image/ImageFile.h"
@@ -51,11 +50,11 @@ TEST(FolderNameTest, UnsafeIdsAreEncodedAndComeBack) {
         std::string id;
         bool kept;
     };
-    const Case cases[] = {{"01473", true},     {"A-1_b.2", true}, {"..", false},
-                          {".", false},         {"", false},       {"a/b", false},
-                          {"a\\b", false},      {"x\ny", false},   {std::string("\0z", 2), false},
-                          {"~1", false},        {"CON", false},    {"com1.txt", false},
-                          {"крaн", false},      {".hidden", false}};
+    const Case cases[] = {{"01473", true}, {"A-1_b.2", true}, {"..", false},
+                          {".", false},    {"", false},       {"a/b", false},
+                          {"a\\b", false}, {"x\ny", false},   {std::string("\0z", 2), false},
+                          {"~1", false},   {"CON", false},    {"com1.txt", false},
+                          {"крaн", false}, {".hidden", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const std::string name = FolderName(c.id);
@@ -153,7 +152,8 @@ TEST_F(ArchiveTest, DamagedAndForeignFilesAreProblemsAndSkipped) {
 
     const Listing listing = archive_.Scan();
     std::vector<std::string> problems;
-    for (const auto& p : listing.problems) problems.push_back(p.path.filename().string() + ": " + p.reason);
+    for (const auto& p : listing.problems)
+        problems.push_back(p.path.filename().string() + ": " + p.reason);
     EXPECT_EQ(problems.size(), 5u) << testing::PrintToString(problems);
     ASSERT_EQ(listing.limiters.size(), 1u);
     const auto& readouts = listing.limiters[0].readouts;

@@ -1,8 +1,7 @@
-#include "archive/ReadoutDiff.h"
-
 #include <gtest/gtest.h>
 
 #include "archive/Fleet.h"
+#include "archive/ReadoutDiff.h"
 #include "tests/archive/ArchiveFixture.h"
 
 namespace keydec::archive {
@@ -14,8 +13,11 @@ using test::LimiterKey;
 TEST(ReadoutDiffTest, NewRecordsAreTheTailOrTheWholeOverwrittenLog) {
     const KeyImage before = LimiterKey(1, 100, 4).Image();
     // Two more records, one at 120 % and one at exactly 100 %.
-    const KeyImage after =
-        ImageBuilder(before).AddEvent(Event(12000)).AddEvent(Event(10000)).AddEvent(Event(9999)).Image();
+    const KeyImage after = ImageBuilder(before)
+                               .AddEvent(Event(12000))
+                               .AddEvent(Event(10000))
+                               .AddEvent(Event(9999))
+                               .Image();
     Change c = Compare(before, after);
     EXPECT_EQ(c.events.first, 4u);
     EXPECT_EQ(c.events.count, 3u);
