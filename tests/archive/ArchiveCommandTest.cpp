@@ -15,7 +15,6 @@ namespace keydec {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Event;
 using test::KeydecProgram;
 using test::ProgramRun;
 using test::RunProgram;
@@ -58,13 +57,10 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     ASSERT_EQ(read.status, 0) << read.err;
     EXPECT_EQ(StoredFiles(), 1u);
 
-    const KeyImage demo = MakeDemoKey();
-    ImageBuilder later(demo);
-    later.SetCycles(1, 1000).SetCycles(5, 20);  // 980 and 17 before
-    const std::size_t records = LengthWord(demo);
-    later.AddEvent(Event(0xFFFF)).AddEvent(Event(0));
+    const std::size_t records = LengthWord(MakeDemoKey());
+    const KeyImage later = MakeLaterDemoKey();
     const fs::path laterFile = dir_.Dir() / "later.512";
-    ASSERT_FALSE(SaveImageFile(laterFile, later.Image()));
+    ASSERT_FALSE(SaveImageFile(laterFile, later));
     fs::last_write_time(laterFile, fs::file_time_type::clock::now() + std::chrono::hours(24));
     ProgramRun add = Keydec({"archive", "add", laterFile.string()});
     ASSERT_EQ(add.status, 0) << add.err;
@@ -83,21 +79,21 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     EXPECT_EQ(row[0], "01473");
     EXPECT_EQ(row[1], "КС-45717 <№12>");
     EXPECT_EQ(row[2], "2");
-    EXPECT_EQ(row[5], "2445");  // N of the later image
-    EXPECT_EQ(row[7], "1");     // the one new record at full scale
+    EXPECT_EQ(row[5], "2566");  // N of the later image
+    EXPECT_EQ(row[7], "2");     // the two new overloads
     EXPECT_EQ(row[8], "");
 
     const ProgramRun history = Keydec({"archive", "history", "01473"});
     ASSERT_EQ(history.status, 0) << history.err;
-    EXPECT_NE(history.out.find("1000 (+20)"), std::string::npos) << history.out;
-    EXPECT_NE(history.out.find("2445 (+23)"), std::string::npos) << history.out;
-    EXPECT_NE(history.out.find(std::to_string(records + 2) + " (+2)"), std::string::npos);
+    EXPECT_NE(history.out.find("1046 (+66)"), std::string::npos) << history.out;
+    EXPECT_NE(history.out.find("2566 (+144)"), std::string::npos) << history.out;
+    EXPECT_NE(history.out.find(std::to_string(records + 6) + " (+6)"), std::string::npos);
 
     const ProgramRun diff =
         Keydec({"archive", "diff", KEYDEC_SOURCE_DIR "/samples/demo.512", laterFile.string()});
     ASSERT_EQ(diff.status, 0) << diff.err;
-    EXPECT_NE(diff.out.find("New records: 2"), std::string::npos) << diff.out;
-    EXPECT_NE(diff.out.find("Overloads: 1"), std::string::npos) << diff.out;
+    EXPECT_NE(diff.out.find("New records: 6"), std::string::npos) << diff.out;
+    EXPECT_NE(diff.out.find("Overloads: 2"), std::string::npos) << diff.out;
     EXPECT_NE(diff.out.find(std::to_string(records)), std::string::npos);  // the "Блок" column
     const ProgramRun back =
         Keydec({"archive", "diff", laterFile.string(), KEYDEC_SOURCE_DIR "/samples/demo.512"});
