@@ -276,6 +276,8 @@ std::optional<ArchiveError> Archive::SaveInfo(std::string_view id, const Limiter
 namespace keydec::archive {
 
 std::optional<ArchiveError> StoreDeviceRead(const KeyImage& image) {
+    // A key the summary refuses is no read-out of a limiter; the summary says so when shown.
+    if (!PassesValidityCheck(image)) return std::nullopt;
     return Archive(ArchiveRoot()).Store(image, std::time(nullptr)).error;
 }
 

@@ -112,7 +112,8 @@ private:
 namespace keydec::archive {
 
 // Stores a successful device read in the archive of ArchiveRoot(), read now. Returns the
-// failure, if any, for the caller to warn about: it never undoes the read.
+// failure, if any, for the caller to warn about: it never undoes the read. An image that
+// fails the summary's validity check is left out without a word, as the summary reports it.
 std::optional<ArchiveError> StoreDeviceRead(const KeyImage& image);
 
 }  // namespace keydec::archive

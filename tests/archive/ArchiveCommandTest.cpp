@@ -33,8 +33,8 @@ ProgramRun Keydec(std::vector<std::string> args) {
 class ArchiveCommandTest : public ::testing::Test {
 protected:
     // The demo key read through the device, as a user reads it.
-    ProgramRun ReadDemo(std::vector<std::string> extra = {}) {
-        SimProcess sim(MakeDemoKey(), {"--no-pace"});
+    ProgramRun ReadDemo(std::vector<std::string> extra = {}, const KeyImage& key = MakeDemoKey()) {
+        SimProcess sim(key, {"--no-pace"});
         std::vector<std::string> args = {"read", "--port", sim.DevicePath(), "-o",
                                          (dir_.Dir() / "read.512").string()};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -115,6 +115,12 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
 TEST_F(ArchiveCommandTest, ReadWithoutTheArchiveOrWithABrokenOne) {
     ProgramRun run = ReadDemo({"--no-archive"});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(StoredFiles(), 0u);
+
+    // A key the summary refuses is read and saved, and left out of the archive quietly.
+    run = ReadDemo({}, ImageBuilder(MakeDemoKey()).SetVersion(7).Image());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(StoredFiles(), 0u);
 
     // The archive folder is a file: the read and its image file are not lost.
