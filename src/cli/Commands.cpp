@@ -5,7 +5,9 @@ namespace keydec::cli {
 namespace {
 // Listed in the order the help shows them.
 const Command* const kCommands[] = {&kSummaryCommand, &kEventsCommand, &kExportCommand,
-                                     &kReadCommand};
+                                     &kReadCommand,
+                                     &kProtocolCommand,
+                                     &kLifeCommand};
 }  // namespace
 
 std::span<const Command* const> AllCommands() { return kCommands; }

@@ -24,5 +24,7 @@ extern const Command kSummaryCommand;
 extern const Command kEventsCommand;
 extern const Command kExportCommand;
 extern const Command kReadCommand;
+extern const Command kProtocolCommand;
+extern const Command kLifeCommand;
 
 }  // namespace keydec::cli
