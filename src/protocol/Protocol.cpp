@@ -38,10 +38,10 @@ th { background: #e8e8e8; }
 tr, .keep, figure { break-inside: avoid; page-break-inside: avoid; }
 thead { display: table-header-group; }
 .ident { table-layout: fixed; }
-.ident td:first-child { width: 40%; }
+.ident td:first-child { width: 45%; }
 .ident td { border: none; padding: 0.3mm 1.5mm; }
 .ident { margin-bottom: 2mm; }
-.mono { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace; font-size: 7.5pt;
+.mono { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace; font-size: 7pt;
   word-break: break-all; }
 .summary td { padding: 0.45mm 1.5mm; }
 .summary td:first-child { width: 62%; }
