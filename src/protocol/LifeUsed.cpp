@@ -116,8 +116,7 @@ int DaysIn(int year, int month) {
 }  // namespace
 
 std::string_view AcceptedGroupForms(LifeSubject subject) {
-    return subject == LifeSubject::Crane ? "A1-A8, 1K-8K, C0/Q0-C9/Q4 (e.g. C4/Q2)"
-                                         : "M1-M8, T0/L1-T9/L4 (e.g. T5/L2)";
+    return subject == LifeSubject::Crane ? "A1-A8, 1K-8K, C0/Q0-C9/Q4" : "M1-M8, T0/L1-T9/L4";
 }
 
 std::optional<PassportGroup> ParsePassportGroup(LifeSubject subject, std::string_view text) {

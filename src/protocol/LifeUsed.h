@@ -34,8 +34,8 @@ struct PassportGroup {
     bool operator==(const PassportGroup&) const = default;
 };
 
-// The forms ParsePassportGroup takes, for messages: "A1-A8, 1K-8K, C0/Q0-C9/Q4 (e.g. C4/Q2)"
-// for the crane, "M1-M8, T0/L1-T9/L4 (e.g. T5/L2)" for the mechanism.
+// The forms ParsePassportGroup takes, for messages in any language: "A1-A8, 1K-8K,
+// C0/Q0-C9/Q4" for the crane, "M1-M8, T0/L1-T9/L4" for the mechanism.
 std::string_view AcceptedGroupForms(LifeSubject subject);
 
 // Reads a passport group as a user types it: blanks around it and around the "/", small

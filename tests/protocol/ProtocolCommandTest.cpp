@@ -43,12 +43,10 @@ TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
     } cases[] = {
         {{"protocol", kDemo, "--crane-group", "A9", "-o", out.string()},
          2,
-         "keydec protocol: bad crane group 'A9' (accepted: A1-A8, 1K-8K, C0/Q0-C9/Q4 (e.g. "
-         "C4/Q2))\n"},
+         "keydec protocol: bad crane group 'A9' (accepted: A1-A8, 1K-8K, C0/Q0-C9/Q4)\n"},
         {{"protocol", kDemo, "--mechanism-group", "L2/T5x", "-o", out.string()},
          2,
-         "keydec protocol: bad mechanism group 'L2/T5x' (accepted: M1-M8, T0/L1-T9/L4 (e.g. "
-         "T5/L2))\n"},
+         "keydec protocol: bad mechanism group 'L2/T5x' (accepted: M1-M8, T0/L1-T9/L4)\n"},
         {{"protocol", kDemo}, 2, "keydec protocol: missing -o FILE\n"},
         {{"protocol", KEYDEC_SOURCE_DIR "/samples/CMakeLists.txt", "-o", out.string()},
          1,
