@@ -46,7 +46,7 @@ thead { display: table-header-group; }
 .summary td { padding: 0.45mm 1.5mm; }
 .summary td:first-child { width: 62%; }
 .summary tr.blank td { height: 1.6mm; padding: 0; }
-.classes td:first-child { width: 44%; }
+.classes td:first-child { width: 50%; }
 .stats td:first-child { width: 62%; }
 .num { text-align: right; white-space: nowrap; }
 .events { font-size: 8pt; }
