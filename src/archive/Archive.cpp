@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "archive/LimiterJson.h"
-#include "archive/Sha256.h"
+#include "protocol/Sha256.h"
 #include "image/ImageFile.h"
 #include "image/ImageLayout.h"
 #include "report/PadNumber.h"

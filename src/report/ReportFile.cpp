@@ -70,11 +70,11 @@ private:
 std::string Reason(int error) { return std::strerror(error); }
 
 // Renders the report into fd; the reason on failure.
-std::optional<std::string> Render(int fd, const ReportTable& table, ReportFormat format) {
+std::optional<std::string> Render(int fd, const ReportWriter& write) {
     FdBuf buf(fd);
     std::ostream out(&buf);
     try {
-        SaveReport(table, format, out);
+        write(out);
         out.flush();
     } catch (const std::exception& e) {
         if (buf.Error() != 0) return Reason(buf.Error());
@@ -87,8 +87,8 @@ std::optional<std::string> Render(int fd, const ReportTable& table, ReportFormat
 
 // A device or a pipe: written in place. SIGPIPE is held back while writing, so that a pipe
 // without a reader is an error (EPIPE) and not the end of the program.
-std::optional<std::string> WriteInPlace(const std::filesystem::path& path, const ReportTable& table,
-                                        ReportFormat format) {
+std::optional<std::string> WriteInPlace(const std::filesystem::path& path,
+                                        const ReportWriter& write) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return Reason(errno);
     sigset_t pipeSet, old;
@@ -99,7 +99,7 @@ std::optional<std::string> WriteInPlace(const std::filesystem::path& path, const
     pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
     sigpending(&pending);
     const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-    std::optional<std::string> error = Render(fd, table, format);
+    std::optional<std::string> error = Render(fd, write);
     if (::close(fd) != 0 && !error) error = Reason(errno);
     if (!wasPending) {
         const timespec none{};
@@ -135,8 +135,7 @@ void SyncDirectory(const std::filesystem::path& dir) {
 }
 
 std::optional<std::string> WriteReplacing(const std::filesystem::path& target, bool exists,
-                                          mode_t mode, const ReportTable& table,
-                                          ReportFormat format) {
+                                          mode_t mode, const ReportWriter& write) {
     std::filesystem::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
     std::filesystem::path temporary;
@@ -145,7 +144,7 @@ std::optional<std::string> WriteReplacing(const std::filesystem::path& target, b
 
     std::optional<std::string> error;
     if (exists && ::fchmod(fd, mode & 07777) != 0) error = Reason(errno);
-    if (!error) error = Render(fd, table, format);
+    if (!error) error = Render(fd, write);
     if (!error && ::fsync(fd) != 0) error = Reason(errno);
     if (::close(fd) != 0 && !error) error = Reason(errno);
     if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = Reason(errno);
@@ -200,6 +199,11 @@ void SaveReport(const ReportTable& table, ReportFormat format, std::ostream& out
 
 std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
                                            const ReportTable& table, ReportFormat format) {
+    return WriteReportFile(path, [&](std::ostream& out) { SaveReport(table, format, out); });
+}
+
+std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
+                                           const ReportWriter& write) {
     std::filesystem::path target = path;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -209,11 +213,11 @@ std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
     }
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) return Reason(errno);
-    if (exists && !S_ISREG(st.st_mode)) return WriteInPlace(target, table, format);
+    if (exists && !S_ISREG(st.st_mode)) return WriteInPlace(target, write);
     // A file the user may not write stays as it is, although its folder would let us
     // replace it.
     if (exists && ::access(target.c_str(), W_OK) != 0) return Reason(errno);
-    return WriteReplacing(target, exists, st.st_mode, table, format);
+    return WriteReplacing(target, exists, st.st_mode, write);
 }
 
 }  // namespace keydec

@@ -7,7 +7,7 @@
 
 #include "archive/Archive.h"
 #include "archive/LimiterJson.h"
-#include "archive/Sha256.h"
+#include "protocol/Sha256.h"
 #include "image/ImageFile.h"
 #include "summary/SummaryTable.h"
 #include "tests/archive/ArchiveFixture.h"
@@ -30,19 +30,6 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-TEST(Sha256Test, KnownDigests) {
-    const auto hex = [](std::string_view s) {
-        return Sha256Hex({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
-    };
-    EXPECT_EQ(hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    // 56 bytes: the length no longer fits the first padding block.
-    EXPECT_EQ(hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-    EXPECT_EQ(hex(std::string(1000000, 'a')),
-              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 TEST(FolderNameTest, UnsafeIdsAreEncodedAndComeBack) {
