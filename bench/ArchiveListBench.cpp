@@ -1,5 +1,6 @@
 // `keydec archive list` as a whole process over an archive of 1,000 read-outs of 100
-// limiters, every image full (5,455 records); and the scan and overview alone, in process.
+// limiters, every image full (5,455 records), passport groups known for each; and the scan
+// and overview alone, in process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,6 +14,7 @@
 #include "FullImage.h"
 #include "archive/Archive.h"
 #include "archive/Fleet.h"
+#include "summary/SummaryTable.h"
 
 namespace keydec {
 namespace {
@@ -31,6 +33,7 @@ const fs::path& BenchArchive() {
         const archive::Archive a(dir);
         const KeyImage full = FullBenchImage();
         for (int l = 0; l < kLimiters; ++l) {
+            a.SaveInfo("0" + std::to_string(1000 + l), {"Кран " + std::to_string(l), "A5", "M5"});
             for (int r = 0; r < kReadouts; ++r) {
                 ImageBuilder b(full);
                 b.SetLimiterId(static_cast<std::uint16_t>(1000 + l));
@@ -75,7 +78,7 @@ void BM_ScanAndOverview(benchmark::State& state) {
     const archive::Archive a(BenchArchive());
     for (auto _ : state) {
         const auto listing = a.Scan();
-        benchmark::DoNotOptimize(archive::Overview(listing));
+        benchmark::DoNotOptimize(archive::Overview(listing, Today()));
     }
 }
 BENCHMARK(BM_ScanAndOverview)->Unit(benchmark::kMillisecond);

@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "archive/LimiterJson.h"
-#include "protocol/Sha256.h"
 #include "image/ImageFile.h"
 #include "image/ImageLayout.h"
+#include "protocol/Sha256.h"
 #include "report/PadNumber.h"
 #include "summary/SummaryTable.h"
 

@@ -4,6 +4,7 @@
 
 #include "eventlog/EventLog.h"
 #include "image/ImageFile.h"
+#include "protocol/Protocol.h"
 #include "report/PadNumber.h"
 #include "summary/Classification.h"
 
@@ -75,7 +76,19 @@ std::vector<HistoryEntry> History(const Limiter& limiter) {
     return entries;
 }
 
-std::vector<LimiterOverview> Overview(const Listing& listing) {
+namespace {
+
+std::optional<LifeFigure> Life(const KeyImage& image, LifeSubject subject, const std::string& text,
+                               const Date& today) {
+    if (text.empty()) return std::nullopt;
+    const auto group = ParsePassportGroup(subject, text);
+    if (!group) return std::nullopt;
+    return ComputeLifeUsed(ReadLifeInput(image, today), *group);
+}
+
+}  // namespace
+
+std::vector<LimiterOverview> Overview(const Listing& listing, const Date& today) {
     std::vector<LimiterOverview> out;
     KeyImage before{};
     KeyImage last{};
@@ -89,11 +102,19 @@ std::vector<LimiterOverview> Overview(const Listing& listing) {
         o.first = readouts.front().stamp;
         o.last = readouts.back().stamp;
         o.latest = Entry(readouts.back(), last, limiter.id);
+        o.craneLife = Life(last, LifeSubject::Crane, limiter.info.craneGroup, today);
+        o.mechanismLife = Life(last, LifeSubject::Mechanism, limiter.info.mechanismGroup, today);
         if (readouts.size() > 1 && !LoadImageFile(readouts[readouts.size() - 2].path, before))
             Follow(o.latest, before, last);
         out.push_back(std::move(o));
     }
     return out;
+}
+
+std::string LifeText(const LifeFigure& figure, std::string_view decimalSeparator) {
+    if (!figure.computable) return "-";
+    const std::string percent = FormatNumber(figure.percent, 1, decimalSeparator);
+    return figure.lowerBound ? "не менее " + percent : percent;
 }
 
 std::string StampText(std::string_view stamp) {
@@ -104,8 +125,17 @@ std::string StampText(std::string_view stamp) {
 
 ReportTable ListTable(const std::vector<LimiterOverview>& limiters,
                       std::string_view decimalSeparator) {
-    static constexpr std::string_view kHeaders[] = {
-        "Номер", "Кран", "Считываний", "Первое", "Последнее", "N", "S", "Перегрузок", "Отметки"};
+    static constexpr std::string_view kHeaders[] = {"Номер",
+                                                    "Кран",
+                                                    "Считываний",
+                                                    "Первое",
+                                                    "Последнее",
+                                                    "N",
+                                                    "S",
+                                                    "Ресурс крана, %",
+                                                    "Ресурс механизма, %",
+                                                    "Перегрузок",
+                                                    "Отметки"};
     ReportTable table(std::size(kHeaders), limiters.size() + 1, 1);
     for (std::size_t c = 0; c < std::size(kHeaders); ++c)
         table.SetCell(c, 0, std::string(kHeaders[c]));
@@ -119,8 +149,10 @@ ReportTable ListTable(const std::vector<LimiterOverview>& limiters,
         table.SetCell(4, row, StampText(o.last));
         table.SetCell(5, row, std::to_string(o.latest.counters.totalCycles));
         table.SetCell(6, row, NumberText(o.latest.counters.characteristic, decimalSeparator));
-        table.SetCell(7, row, o.latest.change ? std::to_string(o.latest.change->overloads) : "-");
-        table.SetCell(8, row, Joined(FlagTexts(o.latest.flags)));
+        table.SetCell(7, row, o.craneLife ? LifeText(*o.craneLife, decimalSeparator) : "");
+        table.SetCell(8, row, o.mechanismLife ? LifeText(*o.mechanismLife, decimalSeparator) : "");
+        table.SetCell(9, row, o.latest.change ? std::to_string(o.latest.change->overloads) : "-");
+        table.SetCell(10, row, Joined(FlagTexts(o.latest.flags)));
     }
     return table;
 }

@@ -9,6 +9,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ReadoutDiff.h"
+#include "protocol/LifeUsed.h"
 #include "report/ReportTable.h"
 
 namespace keydec::archive {
@@ -32,10 +33,18 @@ struct LimiterOverview {
     std::string first;  // stamps
     std::string last;
     HistoryEntry latest;
+    // The design life used by the last read-out, where the passport group is known.
+    std::optional<LifeFigure> craneLife;
+    std::optional<LifeFigure> mechanismLife;
 };
 
 // Reads only the last two images of each limiter; limiters without read-outs are left out.
-std::vector<LimiterOverview> Overview(const Listing& listing);
+// `today` is where the life figures' pace ends.
+std::vector<LimiterOverview> Overview(const Listing& listing, const Date& today);
+
+// The share of the design life used as the list shows it: "34.5", "не менее 34.5" when a
+// counter may have stopped, "-" when the group cannot be computed.
+std::string LifeText(const LifeFigure& figure, std::string_view decimalSeparator);
 
 // "2026-12-22 10:15:00" from "2026-12-22T101500".
 std::string StampText(std::string_view stamp);

@@ -1,7 +1,9 @@
 #include "archive/FleetPage.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "protocol/Protocol.h"
 #include "report/HtmlReport.h"
 #include "summary/Classification.h"
 
@@ -23,11 +25,16 @@ th, td { border: 1px solid #999; padding: 0.25em 0.5em; text-align: left; vertic
 th { background: #e8e8e8; }
 td.num { text-align: right; white-space: nowrap; }
 td.flags { color: #a00; }
+td.life { white-space: nowrap; }
+.bar { display: inline-block; width: 4em; height: 0.8em; border: 1px solid #666;
+  vertical-align: middle; margin-right: 0.4em; background: #fff; }
+.bar span { display: block; height: 100%; background: #4a7; }
+.bar span.over { background: #c33; }
 @media print {
-  body { margin: 0; font-size: 9pt; }
+  body { margin: 0; font-size: 8pt; }
   @page { size: A4 landscape; margin: 12mm; }
   tr { page-break-inside: avoid; }
-  th { background: #e8e8e8 !important; -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+  th, .bar span { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 }
 </style>
 </head>
@@ -39,6 +46,19 @@ void Cell(std::ostream& out, std::string_view text, std::string_view cls = {}) {
         << HtmlEscape(text) << "</td>";
 }
 
+// The share used as a bar (full at 100 %) and its figure; empty where it is not known.
+void LifeCell(std::ostream& out, const std::optional<LifeFigure>& figure,
+              std::string_view decimalSeparator) {
+    out << "<td class=\"life\">";
+    if (figure && figure->computable) {
+        const double width = std::clamp(figure->percent, 0.0, 100.0);
+        out << "<span class=\"bar\"><span" << (figure->percent >= 100 ? " class=\"over\"" : "")
+            << " style=\"width:" << FormatNumber(width, 1, ".") << "%\"></span></span>";
+    }
+    if (figure) out << HtmlEscape(LifeText(*figure, decimalSeparator) + " %");
+    out << "</td>";
+}
+
 }  // namespace
 
 void WriteFleetPage(const std::vector<LimiterOverview>& limiters, std::time_t now,
@@ -48,6 +68,7 @@ void WriteFleetPage(const std::vector<LimiterOverview>& limiters, std::time_t no
                       StampText(LocalStamp(now)) + ".")
         << "</p>\n<table>\n<tr><th>Номер ограничителя</th><th>Кран</th>"
            "<th>Последнее считывание</th><th>Дней назад</th><th>N</th><th>S</th>"
+           "<th>Ресурс крана</th><th>Ресурс механизма</th>"
            "<th>Перегрузок с предыдущего</th><th>Отметки</th></tr>\n";
     for (const LimiterOverview& o : limiters) {
         out << "<tr>";
@@ -62,6 +83,8 @@ void WriteFleetPage(const std::vector<LimiterOverview>& limiters, std::time_t no
              "num");
         Cell(out, std::to_string(o.latest.counters.totalCycles), "num");
         Cell(out, NumberText(o.latest.counters.characteristic, decimalSeparator), "num");
+        LifeCell(out, o.craneLife, decimalSeparator);
+        LifeCell(out, o.mechanismLife, decimalSeparator);
         Cell(out, o.latest.change ? std::to_string(o.latest.change->overloads) : "-", "num");
         std::string flags;
         for (const auto& f : FlagTexts(o.latest.flags)) flags += (flags.empty() ? "" : "; ") + f;

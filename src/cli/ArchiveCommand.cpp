@@ -10,6 +10,7 @@
 #include "cli/ArchiveHook.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/PassportOptions.h"
 #include "cli/TablePrint.h"
 #include "image/ImageFile.h"
 #include "summary/SummaryTable.h"
@@ -23,8 +24,7 @@ using archive::Archive;
 
 constexpr OptionSpec kJsonOption[] = {{"json", false}};
 constexpr OptionSpec kReportOptions[] = {{"output", true, 'o'}};
-constexpr OptionSpec kSetOptions[] = {
-    {"crane", true}, {"crane-group", true}, {"mechanism-group", true}};
+constexpr OptionSpec kSetOptions[] = {{"crane", true}, kCraneGroupOption, kMechanismGroupOption};
 
 Archive OpenArchive() { return Archive(archive::ArchiveRoot()); }
 
@@ -53,8 +53,9 @@ const Command kAdd = {"archive add", "archive add FILE...",
                       RunAdd};
 const Command kList = {"archive list", "archive list [--json]",
                        "Prints a line per limiter of the archive: identification number, crane,\n"
-                       "read-outs, first and last, N and S of the last, overloads since the\n"
-                       "read-out before. Damaged or foreign files are named on standard error\n"
+                       "read-outs, first and last, N and S of the last, the design life used\n"
+                       "where the passport groups are known, overloads since the read-out before. "
+                       "Damaged or foreign files are named on standard error\n"
                        "and skipped.\n"
                        "  --json  the table as a JSON array of rows",
                        RunList};
@@ -125,7 +126,7 @@ int RunList(std::span<const std::string> args, std::ostream& out, std::ostream& 
     if (auto done = ParseCommandArgs(kList, args, kJsonOption, 0, parsed, out, err)) return *done;
     const archive::Listing listing = OpenArchive().Scan();
     ReportProblems(listing.problems, err);
-    PrintTable(archive::ListTable(archive::Overview(listing), LocaleDecimalSeparator()),
+    PrintTable(archive::ListTable(archive::Overview(listing, Today()), LocaleDecimalSeparator()),
                parsed.Has("json"), out);
     return FinishOutput(out, err);
 }
@@ -195,7 +196,7 @@ int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream
     const archive::Listing listing = OpenArchive().Scan();
     ReportProblems(listing.problems, err);
     std::ostringstream page;
-    archive::WriteFleetPage(archive::Overview(listing), std::time(nullptr),
+    archive::WriteFleetPage(archive::Overview(listing, Today()), std::time(nullptr),
                             LocaleDecimalSeparator(), page);
     const std::string text = page.str();
     const fs::path target = *output;
@@ -220,9 +221,11 @@ int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& e
         err << "keydec archive set: " << problem->path.string() << ": " << problem->reason << "\n";
         return kExitUsage;
     }
+    PassportOptions groups;
+    if (auto done = ReadPassportOptions(kSet, parsed, groups, err)) return *done;
     if (auto v = parsed.Value("crane")) info.crane = *v;
-    if (auto v = parsed.Value("crane-group")) info.craneGroup = *v;
-    if (auto v = parsed.Value("mechanism-group")) info.mechanismGroup = *v;
+    if (groups.crane) info.craneGroup = groups.crane->text;
+    if (groups.mechanism) info.mechanismGroup = groups.mechanism->text;
     if (auto error = a.SaveInfo(id, info)) {
         err << "keydec archive set: " << error->what << ": " << error->reason << "\n";
         return kExitOutput;

@@ -69,6 +69,9 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     EXPECT_NE(add.out.find("already stored as"), std::string::npos) << add.out;
 
     ASSERT_EQ(Keydec({"archive", "set", "01473", "--crane", "КС-45717 <№12>"}).status, 0);
+    ASSERT_EQ(Keydec({"archive", "set", "01473", "--crane-group", "a5", "--mechanism-group", "M5"})
+                  .status,
+              0);
 
     const ProgramRun list = Keydec({"archive", "list", "--json"});
     ASSERT_EQ(list.status, 0) << list.err;
@@ -80,8 +83,10 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     EXPECT_EQ(row[1], "КС-45717 <№12>");
     EXPECT_EQ(row[2], "2");
     EXPECT_EQ(row[5], "2566");  // N of the later image
-    EXPECT_EQ(row[7], "2");     // the two new overloads
-    EXPECT_EQ(row[8], "");
+    EXPECT_EQ(row[7], "0.5");   // S 577.23 of A5's 125,000 equivalent cycles
+    EXPECT_EQ(row[8], "1.9");
+    EXPECT_EQ(row[9], "2");  // the two new overloads
+    EXPECT_EQ(row[10], "");
 
     const ProgramRun history = Keydec({"archive", "history", "01473"});
     ASSERT_EQ(history.status, 0) << history.err;
@@ -108,6 +113,7 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
     EXPECT_NE(html.find("КС-45717 &lt;№12&gt;"), std::string::npos);
     EXPECT_NE(html.find("@media print"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"bar\"><span style=\"width:0.5%\">"), std::string::npos);
     EXPECT_EQ(html.find("<№12>"), std::string::npos);
     EXPECT_EQ(html.find("src="), std::string::npos);  // nothing from outside
 }
@@ -183,6 +189,7 @@ TEST_F(ArchiveCommandTest, BadArguments) {
         {{"archive", "report"}, 2, "-o is required"},
         {{"archive", "report", "-o", "/nonexistent/dir/f.htm"}, 3, "Не удается создать файл !"},
         {{"archive", "set", "1", "--colour", "x"}, 2, "unknown option '--colour'"},
+        {{"archive", "set", "1", "--crane-group", "A9"}, 2, "bad crane group 'A9' (accepted: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
