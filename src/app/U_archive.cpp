@@ -89,6 +89,11 @@ void TForm_Archive::ButtonOpenClick() {
     if (Form_Main->Height() != TForm_Main::kHeightFull) return;  // the load showed its error
     if (!limiter.info.crane.empty())
         Form_Dat1->AdvStringGrid_Dat1.SetCells(1, kCraneRow, Text(limiter.info.crane));
+    // The passport groups kept for the limiter serve its protocol too.
+    if (auto g = ParsePassportGroup(LifeSubject::Crane, limiter.info.craneGroup))
+        Form_Dat1->CraneGroup = g;
+    if (auto g = ParsePassportGroup(LifeSubject::Mechanism, limiter.info.mechanismGroup))
+        Form_Dat1->MechanismGroup = g;
     Close();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The archive window: the limiters of the read-out archive, then the read-outs of the chosen
 // one, newest first. Opening a read-out loads it into the main window as a file load does,
-// and the crane name kept for its limiter goes into row 0 of the summary.
+// and the crane name kept for its limiter goes into row 0 of the summary (its passport groups
+// to the summary window's).
 
 #include <filesystem>
 #include <vector>

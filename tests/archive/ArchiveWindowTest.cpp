@@ -40,7 +40,7 @@ TEST_F(ArchiveWindowTest, OpensEitherReadOutAsAFileLoadWould) {
     ASSERT_TRUE(archive_.Store(older, 1798020000).stored);
     ASSERT_TRUE(archive_.Store(newer, 1798020000 + 86400).stored);
     ASSERT_TRUE(archive_.Store(GoodImage(1, 77), 1798020000).stored);
-    ASSERT_FALSE(archive_.SaveInfo("04242", {"КС-45717 №12", "", ""}));
+    ASSERT_FALSE(archive_.SaveInfo("04242", {"КС-45717 №12", "A5", ""}));
 
     ChooseSource("Архив");
     Form_Main->bsSkinButton1.click();
@@ -73,6 +73,9 @@ TEST_F(ArchiveWindowTest, OpensEitherReadOutAsAFileLoadWould) {
     Form_Main->bsSkinButton2.click();
     EXPECT_EQ(Form_Dat1->AdvStringGrid_Dat1.Cells(1, 0), "КС-45717 №12");
     EXPECT_EQ(Form_Dat1->AdvStringGrid_Dat1.Cells(1, 5), "04242");
+    ASSERT_TRUE(Form_Dat1->CraneGroup);
+    EXPECT_EQ(Form_Dat1->CraneGroup->text, "A5");
+    EXPECT_FALSE(Form_Dat1->MechanismGroup);
     EXPECT_TRUE(seam_.messages.empty());
 }
 
