@@ -22,7 +22,8 @@ struct ArchiveError {
 std::filesystem::path DefaultArchiveRoot();
 
 // Writes `bytes` to a temporary file beside `path`, syncs it and renames it over `path`, so a
-// reader sees the old file or the whole new one, never a part. The folder must exist.
+// reader sees the old file or the whole new one, never a part. The folder must exist. A
+// device or a pipe (/dev/stdout) is written in place.
 std::optional<ArchiveError> WriteFileWhole(const std::filesystem::path& path,
                                            std::span<const std::uint8_t> bytes);
 

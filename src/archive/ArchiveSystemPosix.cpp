@@ -40,6 +40,17 @@ fs::path DefaultArchiveRoot() {
 
 std::optional<ArchiveError> WriteFileWhole(const fs::path& path,
                                            std::span<const std::uint8_t> bytes) {
+    // A device or a pipe is written in place: a rename would replace the device itself.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) return Errno(path);
+        const bool ok = WriteAll(fd, bytes);
+        const int error = errno;
+        ::close(fd);
+        if (!ok) return ArchiveError{path.string(), std::strerror(error)};
+        return std::nullopt;
+    }
     std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return Errno(path);

@@ -9,6 +9,7 @@
 #include "image/ImageFile.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/cli/JsonRows.h"
+#include "tests/hardening/Sandbox.h"
 #include "tests/sim/SimProcess.h"
 
 namespace keydec {
@@ -116,6 +117,13 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     EXPECT_NE(html.find("<span class=\"bar\"><span style=\"width:0.5%\">"), std::string::npos);
     EXPECT_EQ(html.find("<№12>"), std::string::npos);
     EXPECT_EQ(html.find("src="), std::string::npos);  // nothing from outside
+    // To a device it is written in place, not renamed over the device (our own device where
+    // we may make one, so that a fault cannot replace the system's).
+    const fs::path full = hardening::FullDevice(dir_.Dir());
+    const ProgramRun toFull = Keydec({"archive", "report", "-o", full.string()});
+    EXPECT_EQ(toFull.status, 3);
+    EXPECT_NE(toFull.err.find("No space left on device"), std::string::npos) << toFull.err;
+    EXPECT_TRUE(hardening::IsCharDevice(full));
 }
 
 TEST_F(ArchiveCommandTest, ReadWithoutTheArchiveOrWithABrokenOne) {
