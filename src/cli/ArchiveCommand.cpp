@@ -135,7 +135,10 @@ int RunHistory(std::span<const std::string> args, std::ostream& out, std::ostrea
     ParsedArgs parsed;
     if (auto done = ParseCommandArgs(kHistory, args, kJsonOption, 1, parsed, out, err))
         return *done;
-    const std::string& id = parsed.positional[0];
+    std::string id = parsed.positional[0];
+    // "1473" is limiter 01473, as the summary writes it.
+    if (!id.empty() && id.size() < 5 && id.find_first_not_of("0123456789") == std::string::npos)
+        id.insert(0, 5 - id.size(), '0');
     std::vector<archive::Problem> problems;
     const auto limiter = OpenArchive().Find(id, &problems);
     ReportProblems(problems, err);

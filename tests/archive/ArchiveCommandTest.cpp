@@ -89,7 +89,7 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     EXPECT_EQ(row[9], "2");  // the two new overloads
     EXPECT_EQ(row[10], "");
 
-    const ProgramRun history = Keydec({"archive", "history", "01473"});
+    const ProgramRun history = Keydec({"archive", "history", "1473"});
     ASSERT_EQ(history.status, 0) << history.err;
     EXPECT_NE(history.out.find("1046 (+66)"), std::string::npos) << history.out;
     EXPECT_NE(history.out.find("2566 (+144)"), std::string::npos) << history.out;

@@ -6,9 +6,10 @@
 #include <regex>
 
 #include "archive/Archive.h"
+#include "archive/Fleet.h"
 #include "archive/LimiterJson.h"
-#include "protocol/Sha256.h"
 #include "image/ImageFile.h"
+#include "protocol/Sha256.h"
 #include "summary/SummaryTable.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/hardening/Sandbox.h"
@@ -147,6 +148,10 @@ TEST_F(ArchiveTest, DamagedAndForeignFilesAreProblemsAndSkipped) {
     ASSERT_EQ(readouts.size(), 2u);
     EXPECT_EQ(readouts[0].id, "00099");  // kept, and flagged by the history
     EXPECT_EQ(readouts[1].path, good);
+    const auto history = History(listing.limiters[0]);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_TRUE(history[0].flags.idMismatch);
+    EXPECT_FALSE(history[1].flags.idMismatch);
     for (std::string_view reason : {"not a key image: 100 bytes", "Файл не верный !",
                                     "not a read-out of the archive", "not a limiter folder"}) {
         EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const std::string& p) {
