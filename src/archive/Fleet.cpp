@@ -1,6 +1,7 @@
 #include "archive/Fleet.h"
 
 #include <algorithm>
+#include <span>
 
 #include "eventlog/EventLog.h"
 #include "image/ImageFile.h"
@@ -53,6 +54,13 @@ std::string WithMinutes(std::uint32_t value, const std::optional<std::uint32_t>&
     std::string text = Minutes(value);
     if (before) text += " (" + SignedMinutes(std::int64_t(value) - std::int64_t(*before)) + ")";
     return text;
+}
+
+// A table of `rows` rows under a header row.
+ReportTable WithHeader(std::span<const std::string_view> headers, std::size_t rows) {
+    ReportTable table(headers.size(), rows + 1, 1);
+    for (std::size_t c = 0; c < headers.size(); ++c) table.SetCell(c, 0, std::string(headers[c]));
+    return table;
 }
 
 std::string NewEventsText(const Change& change) {
@@ -136,9 +144,7 @@ ReportTable ListTable(const std::vector<LimiterOverview>& limiters,
                                                     "Ресурс механизма, %",
                                                     "Перегрузок",
                                                     "Отметки"};
-    ReportTable table(std::size(kHeaders), limiters.size() + 1, 1);
-    for (std::size_t c = 0; c < std::size(kHeaders); ++c)
-        table.SetCell(c, 0, std::string(kHeaders[c]));
+    ReportTable table = WithHeader(kHeaders, limiters.size());
     for (std::size_t i = 0; i < limiters.size(); ++i) {
         const LimiterOverview& o = limiters[i];
         const std::size_t row = i + 1;
@@ -174,9 +180,7 @@ ReportTable HistoryTable(const std::vector<HistoryEntry>& entries,
                                                     "Новых записей",
                                                     "Перегрузок",
                                                     "Отметки"};
-    ReportTable table(std::size(kHeaders), entries.size() + 1, 1);
-    for (std::size_t c = 0; c < std::size(kHeaders); ++c)
-        table.SetCell(c, 0, std::string(kHeaders[c]));
+    ReportTable table = WithHeader(kHeaders, entries.size());
     const Counters* before = nullptr;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const HistoryEntry& e = entries[i];
