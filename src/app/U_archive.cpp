@@ -35,6 +35,7 @@ TForm_Archive::TForm_Archive()
     : TForm(" Архив", 560, 300),
       LabelLimiters(this, "Ограничители:"),
       LabelReadouts(this, "Считывания:"),
+      LabelSkipped(this, ""),
       ListLimiters(this),
       ListReadouts(this),
       ButtonOpen(this, "Открыть"),
@@ -45,6 +46,7 @@ TForm_Archive::TForm_Archive()
     SetBounds(ListLimiters, 8, 28, 200, 224);
     SetBounds(ListReadouts, 216, 28, 336, 224);
     SetBounds(ButtonCrane, 8, 264, 97, 25);
+    SetBounds(LabelSkipped, 113, 269, 247, 18);
     SetBounds(ButtonOpen, 368, 264, 89, 25);
     SetBounds(ButtonClose, 463, 264, 89, 25);
 
@@ -61,6 +63,14 @@ void TForm_Archive::FormShow() {
     QStringList lines;
     for (const auto& limiter : listing_.limiters) lines << LimiterLine(limiter);
     ListLimiters.SetItems(lines);
+    const auto skipped = static_cast<int>(listing_.problems.size());
+    LabelSkipped.setText(skipped ? QString("Пропущено файлов: %1").arg(skipped) : QString());
+    LabelSkipped.setToolTip([&] {
+        QStringList paths;
+        for (const auto& p : listing_.problems)
+            paths << QFile::decodeName(p.path.c_str()) + ": " + Text(p.reason);
+        return paths.join('\n');
+    }());
     if (ListLimiters.Count() > 0)
         ListLimiters.SetItemIndex(std::clamp(chosen, 0, ListLimiters.Count() - 1));
     FillReadouts();

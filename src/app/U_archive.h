@@ -23,6 +23,7 @@ public:
 
     TbsSkinTextLabel LabelLimiters;
     TbsSkinTextLabel LabelReadouts;
+    TbsSkinTextLabel LabelSkipped;  // damaged or foreign files in the archive, if any
     TbsSkinListBox ListLimiters;
     TbsSkinListBox ListReadouts;
     TbsSkinButton ButtonOpen;

@@ -41,6 +41,7 @@ TEST_F(ArchiveWindowTest, OpensEitherReadOutAsAFileLoadWould) {
     ASSERT_TRUE(archive_.Store(newer, 1798020000 + 86400).stored);
     ASSERT_TRUE(archive_.Store(GoodImage(1, 77), 1798020000).stored);
     ASSERT_FALSE(archive_.SaveInfo("04242", {"КС-45717 №12", "A5", ""}));
+    std::ofstream(dir_.Root() / "04242" / "2026-01-01T000000-00000000.512") << "damaged";
 
     ChooseSource("Архив");
     Form_Main->bsSkinButton1.click();
@@ -48,6 +49,8 @@ TEST_F(ArchiveWindowTest, OpensEitherReadOutAsAFileLoadWould) {
     ASSERT_TRUE(a.isVisible());
     EXPECT_EQ(Form_Main->Height(), TForm_Main::kHeightSource);
     ASSERT_EQ(a.ListLimiters.Count(), 2);
+    EXPECT_EQ(a.LabelSkipped.text(), "Пропущено файлов: 1");
+    EXPECT_TRUE(a.LabelSkipped.toolTip().endsWith(": not a key image: 7 bytes"));
     EXPECT_EQ(a.ListLimiters.Item(0), "00077  (1)");
     EXPECT_EQ(a.ListLimiters.Item(1), "04242  КС-45717 №12  (2)");
 
@@ -99,6 +102,7 @@ TEST_F(ArchiveWindowTest, TheCraneNameIsTypedForALimiter) {
     a.Close();
     Form_Main->bsSkinButton1.click();
     EXPECT_EQ(a.ListLimiters.Count(), 0);
+    EXPECT_EQ(a.LabelSkipped.text(), "");
     a.ButtonOpen.click();
     a.ButtonCrane.click();
     EXPECT_EQ(Form_Main->Height(), TForm_Main::kHeightSource);
