@@ -25,6 +25,8 @@ function(keydec_add_test name)
   endif()
   keydec_area_label(area)
   list(PREPEND T_LABELS ${area})
+  # Reads a test makes are archived in a folder of its own, never in the user's archive.
+  list(PREPEND T_ENVIRONMENT "KEYDEC_ARCHIVE=${CMAKE_CURRENT_BINARY_DIR}/${name}.archive")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${T_ENVIRONMENT}")

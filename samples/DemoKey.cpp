@@ -112,4 +112,30 @@ KeyImage MakeDemoKey() {
     return key.Image();
 }
 
+KeyImage MakeLaterDemoKey() {
+    ImageBuilder key(MakeDemoKey());
+    key.SetReadingDate(6, 18, 10, 30).SetEngineHours(203, 10).SetLastOverload(201, 55);
+    static constexpr std::uint16_t kCycles[] = {1046, 801, 478, 222, 19};
+    for (int band = 1; band <= 5; ++band) key.SetCycles(band, kCycles[band - 1]);
+    key.SetLoadTime(1, 77, 2).SetLoadTime(2, 51, 40).SetLoadTime(3, 25, 11);
+    key.SetLoadTime(4, 9, 48).SetLoadTime(5, 0, 44);
+    struct Lift {
+        std::uint8_t day, hours, minutes;
+        unsigned percent;
+    };
+    static constexpr Lift kLifts[] = {{11, 8, 5, 30},  {11, 9, 40, 55}, {12, 10, 15, 112},
+                                      {13, 8, 50, 70}, {17, 11, 5, 20}, {17, 14, 30, 104}};
+    for (const Lift& l : kLifts) {
+        EventRecord r;
+        r.date = {6, l.day};
+        r.time = {l.hours, l.minutes, 0};
+        r.period = {0, 4, 30};
+        r.controlInputs = 0x07;
+        r.rawLoad = static_cast<std::uint16_t>(l.percent * kRawPerPercent + 7);
+        if (l.percent > 100) r.status = l.percent >= 110 ? 0x09 : 0x01;
+        key.AddEvent(r);
+    }
+    return key.Image();
+}
+
 }  // namespace keydec

@@ -9,4 +9,8 @@ namespace keydec {
 // same every time it is made.
 KeyImage MakeDemoKey();
 
+// The same limiter read again four weeks later (18 June): higher counters and six more
+// events, two of them overloads.
+KeyImage MakeLaterDemoKey();
+
 }  // namespace keydec

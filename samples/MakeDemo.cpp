@@ -1,16 +1,21 @@
-// Writes the bundled sample key: make-demo-key samples/demo.512
+// Writes the bundled sample key: make-demo-key samples/demo.512; with --later, the same
+// limiter read four weeks later.
 #include <iostream>
+#include <string_view>
 
 #include "DemoKey.h"
 #include "image/ImageFile.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: make-demo-key FILE\n";
+    const bool later = argc == 3 && std::string_view(argv[1]) == "--later";
+    if (argc != 2 && !later) {
+        std::cerr << "usage: make-demo-key [--later] FILE\n";
         return 2;
     }
-    if (const auto error = keydec::SaveImageFile(argv[1], keydec::MakeDemoKey())) {
-        std::cerr << "make-demo-key: " << argv[1] << ": " << error->message << " (" << error->reason
+    const char* file = argv[argc - 1];
+    const auto image = later ? keydec::MakeLaterDemoKey() : keydec::MakeDemoKey();
+    if (const auto error = keydec::SaveImageFile(file, image)) {
+        std::cerr << "make-demo-key: " << file << ": " << error->message << " (" << error->reason
                   << ")\n";
         return 1;
     }

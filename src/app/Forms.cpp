@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/U_archive.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
@@ -13,9 +14,12 @@ Forms::Forms() {
     Form_Main = new TForm_Main;
     Form_Dat1 = new TForm_Dat1;
     Form_Dat2 = new TForm_Dat2;
+    Form_Archive = new TForm_Archive;
 }
 
 Forms::~Forms() {
+    delete Form_Archive;
+    Form_Archive = nullptr;
     delete Form_Dat2;
     Form_Dat2 = nullptr;
     delete Form_Dat1;

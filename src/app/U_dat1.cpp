@@ -4,6 +4,10 @@
 
 #include "app/ReportWindow.h"
 #include "app/U_main.h"
+#include "app/shims/DesktopServices.h"
+#include "app/shims/TApplication.h"
+#include "eventlog/EventLog.h"
+#include "protocol/Protocol.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec {
@@ -19,6 +23,8 @@ TForm_Dat1::TForm_Dat1()
     N1 = bsSkinMainMenu1.AddMenu("Дополнительно");
     N3 = bsSkinMainMenu1.AddItem(N1, "Наименование крана, его номер", [this] { N3Click(); });
     N4 = bsSkinMainMenu1.AddItem(N1, "Подпись (ФИО)", [this] { N4Click(); });
+    NPassport =
+        bsSkinMainMenu1.AddItem(N1, "Группы режима по паспорту", [this] { NPassportClick(); });
     N6 = bsSkinMainMenu1.AddSeparator(N1);
     N7 = bsSkinMainMenu1.AddItem(N1, "Закончить", [this] { N7Click(); });
     N2 = bsSkinMainMenu1.AddMenu("Отчет N1");
@@ -26,6 +32,8 @@ TForm_Dat1::TForm_Dat1()
     Word1 = bsSkinMainMenu1.AddItem(N2, "Документ Word", [this] { Word1Click(); });
     Exel1 = bsSkinMainMenu1.AddItem(N2, "Книга Exel", [this] { Exel1Click(); });
     HTML1 = bsSkinMainMenu1.AddItem(N2, "Документ HTML", [this] { HTML1Click(); });
+    NProtocol =
+        bsSkinMainMenu1.AddItem(N2, "Протокол осмотра (HTML)", [this] { NProtocolClick(); });
 
     AdvStringGrid_Dat1.SetColWidths(0, 256);
     AdvStringGrid_Dat1.SetColWidths(1, 142);
@@ -44,6 +52,8 @@ TForm_Dat1::TForm_Dat1()
                       "Отчет_N1");
     SetUpReportDialog(bsSkinSaveDialog_Dat1_htm, " Сохранение отчета 1 (HTML)", ReportFormat::Htm,
                       "Отчет_N1");
+    SetUpReportDialog(bsSkinSaveDialog_Dat1_protocol, " Сохранение протокола (HTML)",
+                      ReportFormat::Htm, "Протокол");
     AlignControls();
 }
 
@@ -84,6 +94,58 @@ void TForm_Dat1::Exel1Click() {
 }
 void TForm_Dat1::HTML1Click() {
     ExportReport(bsSkinSaveDialog_Dat1_htm, AdvStringGrid_Dat1, ReportFormat::Htm);
+}
+
+bool TForm_Dat1::EditGroup(LifeSubject subject, std::optional<PassportGroup>& group) {
+    const bool crane = subject == LifeSubject::Crane;
+    const QString what = crane ? "крана" : "механизма";
+    const QString forms = QString::fromUtf8(AcceptedGroupForms(subject));
+    const QString old = group ? QString::fromStdString(group->text) : QString();
+    const QString text =
+        bsSkinInputDialog1.InputBox(" Группа режима " + what + " по паспорту:", forms, old);
+    if (text.trimmed().isEmpty()) {
+        group.reset();
+        return true;
+    }
+    if (auto parsed = ParsePassportGroup(subject, text.toStdString())) {
+        group = std::move(parsed);
+        return true;
+    }
+    Form_Main->ShowError("Группа режима " + what + " «" + text +
+                         "» не распознана, допустимо: " + forms + " !");
+    return false;
+}
+
+// The crane's group first, then the mechanism's; a refused text keeps the group it would have
+// replaced and ends the entry.
+void TForm_Dat1::NPassportClick() {
+    if (EditGroup(LifeSubject::Crane, CraneGroup))
+        EditGroup(LifeSubject::Mechanism, MechanismGroup);
+}
+
+void TForm_Dat1::NProtocolClick() {
+    const KeyImage& image = Form_Main->Key_Image;
+    const std::string separator = QLocale().decimalPoint().toStdString();
+    ReportTable summary = AdvStringGrid_Dat1.Table();
+    if (!DecodeSummary(image, summary, separator)) {
+        Form_Main->ShowError(QString::fromUtf8(kInvalidFile));
+        return;
+    }
+    if (!bsSkinSaveDialog_Dat1_protocol.Execute()) return;
+    const QString fileName = bsSkinSaveDialog_Dat1_protocol.FileName +
+                             QString::fromUtf8(ReportExtension(ReportFormat::Htm));
+    ReportTable events = MakeEventLogTable();
+    RebuildEventLog(image, events);
+    const ProtocolSource source{image,          summary, events,   CraneGroup,
+                                MechanismGroup, Today(), separator};
+    if (auto reason = WriteReportFile(FilePath(fileName),
+                                      [&](std::ostream& out) { SaveProtocol(source, out); })) {
+        TApplication::ShowException(fileName + ": " + QString::fromStdString(*reason));
+        return;
+    }
+    if (!OpenDocument(fileName)) {
+        Form_Main->ShowError("Протокол сохранен, но браузер не открылся: " + fileName + " !");
+    }
 }
 
 void TForm_Dat1::bsSkinScrollBar_VChange() {

@@ -3,12 +3,14 @@
 // typed in by the user, and the export of the table.
 
 #include <QAction>
+#include <optional>
 
 #include "app/shims/SkinControls.h"
 #include "app/shims/SkinDialogs.h"
 #include "app/shims/TAdvStringGrid.h"
 #include "app/shims/TForm.h"
 #include "app/shims/TbsSkinMainMenu.h"
+#include "protocol/LifeUsed.h"
 
 namespace keydec {
 
@@ -20,6 +22,7 @@ public:
     QMenu* N1 = nullptr;
     QAction* N3 = nullptr;
     QAction* N4 = nullptr;
+    QAction* NPassport = nullptr;  // the passport groups, for the protocol
     QAction* N6 = nullptr;
     QAction* N7 = nullptr;
     QMenu* N2 = nullptr;
@@ -27,6 +30,7 @@ public:
     QAction* Word1 = nullptr;
     QAction* Exel1 = nullptr;
     QAction* HTML1 = nullptr;
+    QAction* NProtocol = nullptr;  // the inspection protocol
     TAdvStringGrid AdvStringGrid_Dat1;
     TbsSkinScrollBar bsSkinScrollBar_V;
     TbsSkinScrollBar bsSkinScrollBar_H;
@@ -35,6 +39,10 @@ public:
     TbsSkinSaveDialog bsSkinSaveDialog_Dat1_doc;
     TbsSkinSaveDialog bsSkinSaveDialog_Dat1_xls;
     TbsSkinSaveDialog bsSkinSaveDialog_Dat1_htm;
+    TbsSkinSaveDialog bsSkinSaveDialog_Dat1_protocol;
+    // The passport groups the protocol compares with; none until the user enters them.
+    std::optional<PassportGroup> CraneGroup;
+    std::optional<PassportGroup> MechanismGroup;
 
     void N3Click();
     void N4Click();
@@ -43,6 +51,8 @@ public:
     void Word1Click();
     void Exel1Click();
     void HTML1Click();
+    void NPassportClick();
+    void NProtocolClick();
     void bsSkinScrollBar_VChange();
     void bsSkinScrollBar_HChange();
 
@@ -54,6 +64,8 @@ protected:
 private:
     // Opens the input dialog on row r's value, titled with its caption.
     void EditRow(int row);
+    // Opens the input dialog on a passport group; false when the text was refused.
+    bool EditGroup(LifeSubject subject, std::optional<PassportGroup>& group);
 };
 
 extern TForm_Dat1* Form_Dat1;

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "app/MainReader.h"
+#include "app/U_archive.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/shims/Modal.h"
@@ -26,7 +27,7 @@ std::filesystem::path FilePath(const QString& fileName) {
 
 TForm_Main::TForm_Main()
     : TForm(" Дешифратор  v.8", 290, 124),
-      bsSkinComboBox1(this, {"Файл", "COM 1", "COM 2", "COM 3", kSearchSource}),
+      bsSkinComboBox1(this, {"Файл", "COM 1", "COM 2", "COM 3", kSearchSource, kArchiveSource}),
       bsSkinTextLabel1(this, "Источник считывания:"),
       bsSkinButton1(this, "Считать"),
       bsSkinGauge1(this, "Считано ..."),
@@ -99,6 +100,8 @@ void TForm_Main::bsSkinButton1Click() {
     const int source = bsSkinComboBox1.ItemIndex();
     if (source == 0) {
         if (bsSkinOpenDialog1.Execute()) OpenImageFile(bsSkinOpenDialog1.FileName);
+    } else if (bsSkinComboBox1.currentText() == kArchiveSource) {
+        Form_Archive->Show();
     } else {
         DeviceRead(source);
     }
@@ -142,10 +145,11 @@ void TForm_Main::DeviceRead(int source) {
         bool& flag;
         ~Done() { flag = false; }
     } done{reading_};
-    if (bsSkinComboBox1.itemText(source) == kSearchSource)
-        ports::SearchAndRead(reader_->Dialogue(), *reader_, source, Key_Image);
-    else
-        reader_->Dialogue().DeviceRead(source, Key_Image);
+    const ReadOutcome outcome =
+        bsSkinComboBox1.itemText(source) == kSearchSource
+            ? ports::SearchAndRead(reader_->Dialogue(), *reader_, source, Key_Image)
+            : reader_->Dialogue().DeviceRead(source, Key_Image);
+    if (outcome == ReadOutcome::Done) ArchiveDeviceRead(Key_Image);
 }
 
 void TForm_Main::OpenImageFile(const QString& fileName) {

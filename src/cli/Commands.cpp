@@ -5,7 +5,8 @@ namespace keydec::cli {
 namespace {
 // Listed in the order the help shows them.
 const Command* const kCommands[] = {&kSummaryCommand, &kEventsCommand, &kExportCommand,
-                                    &kReadCommand, &kPortsCommand};
+                                    &kReadCommand,    &kPortsCommand,  &kProtocolCommand,
+                                    &kLifeCommand,    &kArchiveCommand};
 }  // namespace
 
 std::span<const Command* const> AllCommands() { return kCommands; }

@@ -25,5 +25,8 @@ extern const Command kEventsCommand;
 extern const Command kExportCommand;
 extern const Command kReadCommand;
 extern const Command kPortsCommand;
+extern const Command kProtocolCommand;
+extern const Command kLifeCommand;
+extern const Command kArchiveCommand;
 
 }  // namespace keydec::cli

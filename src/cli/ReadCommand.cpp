@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "cli/ArchiveHook.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "image/ImageFile.h"
@@ -13,7 +14,7 @@ namespace keydec::cli {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"port", true}, {"output", true, 'o'}};
+constexpr OptionSpec kOptions[] = {{"port", true}, {"output", true, 'o'}, {"no-archive", false}};
 
 int CannotSave(std::ostream& err, const std::string& target, const ImageFileError& failure) {
     err << "keydec: " << target << ": " << failure.message << " (" << failure.reason << ")\n";
@@ -58,6 +59,7 @@ int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& 
     const bool bar = &err == &std::cerr && ::isatty(STDERR_FILENO);
     const ReadOutcome outcome = ReadKeyOnConsole(*port, image, err, bar ? &err : nullptr);
     if (outcome != ReadOutcome::Done) return kExitReadFailed;
+    if (!parsed.Has("no-archive")) ArchiveDeviceRead(image, err);
     if (toStdout) {
         out.write(reinterpret_cast<const char*>(image.data()),
                   static_cast<std::streamsize>(image.size()));
@@ -73,7 +75,7 @@ int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& 
 
 const Command kReadCommand = {
     "read",
-    "read --port PORT -o IMAGE",
+    "read --port PORT -o IMAGE [--no-archive]",
     "Reads the key through the reading device and saves its image (.512).\n"
     "  --port PORT       1, 2 or 3 for COM1 to COM3 (the device KEYDEC_COMn names, else\n"
     "                    /dev/ttyS0 to /dev/ttyS2), the path of a serial device, or auto:\n"
@@ -81,6 +83,7 @@ const Command kReadCommand = {
     "                    the key is read from the first where the device answers\n"
     "  -o, --output FILE the image file; written whole, and only when the whole read\n"
     "                    succeeded; \"-\" is standard output (not a terminal)\n"
+    "  --no-archive      do not store the image in the read-out archive as well\n"
     "A target that cannot be written is refused before the port is opened. A progress bar is\n"
     "drawn on standard error when it is a terminal. Every failure shows its message on\n"
     "standard error. Exit status 4 when the read failed, 3 when the file could not be written.",

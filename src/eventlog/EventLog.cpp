@@ -80,11 +80,15 @@ void FillEventRow(const KeyImage& image, ReportTable& table, std::uint32_t index
                                  two(record::kPeriod3));
 
     const std::uint32_t status = get(record::kStatus);
-    table.SetCell(kSensor, row, status & record::kSensorFault ? "Ошибка" : "Норма ");
-    table.SetCell(kControl, row, status & record::kControlEvent ? "Было" : "Нет ");
-    table.SetCell(kBlocking, row, status & record::kBlockEvent ? "Было" : "Нет ");
+    table.SetCell(kSensor, row,
+                  std::string(status & record::kSensorFault ? kSensorFaultText : "Норма "));
+    table.SetCell(kControl, row,
+                  std::string(status & record::kControlEvent ? kEventSeenText : "Нет "));
+    table.SetCell(kBlocking, row,
+                  std::string(status & record::kBlockEvent ? kEventSeenText : "Нет "));
     table.SetCell(kInputs, row, Bits(get(record::kControlInputs)));
-    table.SetCell(kRelay, row, status & record::kRelayProtection ? "Защита" : "Работа");
+    table.SetCell(kRelay, row,
+                  std::string(status & record::kRelayProtection ? kRelayProtectionText : "Работа"));
 }
 
 std::size_t EventCount(const KeyImage& image) {

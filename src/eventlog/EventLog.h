@@ -15,6 +15,10 @@ namespace keydec {
 inline constexpr std::size_t kEventCols = 10;
 inline constexpr std::string_view kEventHeaders[kEventCols] = {
     "Блок", "Дата", "Время", "Загр", "Период", "Датчик", "Упр", "Блкр", "Контр.вх", "Реле"};
+// The texts of a set flag in "Датчик", "Упр" and "Блкр", and "Реле" in protection.
+inline constexpr std::string_view kSensorFaultText = "Ошибка";
+inline constexpr std::string_view kEventSeenText = "Было";
+inline constexpr std::string_view kRelayProtectionText = "Защита";
 // Shown in "Загр" when the header holds a zero divisor, coefficient, capacity or span.
 inline constexpr std::string_view kNoLoad = "---";
 

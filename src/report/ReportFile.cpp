@@ -57,4 +57,11 @@ std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
     return std::nullopt;
 }
 
+std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
+                                           const ReportWriter& write) {
+    const auto error = files::WriteWholeFile(path, write);
+    if (error) return error->reason;
+    return std::nullopt;
+}
+
 }  // namespace keydec

@@ -3,6 +3,7 @@
 // at all.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -33,5 +34,10 @@ void SaveReport(const ReportTable& table, ReportFormat format, std::ostream& out
 std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
                                            const ReportTable& table, ReportFormat format,
                                            files::WriteOptions options = {});
+
+// Writes whatever `write` puts out the same way: for a document that is not one table.
+using ReportWriter = std::function<void(std::ostream&)>;
+std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
+                                           const ReportWriter& write);
 
 }  // namespace keydec

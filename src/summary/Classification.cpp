@@ -9,95 +9,19 @@ namespace {
 // Cubes of the bands' relative loads 0.25, 0.5, 0.75, 1 and 1.25.
 constexpr std::array<double, 5> kBandWeights = {0.015625, 0.125, 0.421875, 1.0, 1.953125};
 
-// A label chain: the first label is chosen against the top bound, then every "below" step
-// that holds replaces it, so the last one that holds decides. Each class includes its upper
-// bound, so a value equal to a top bound stays in the lower class.
-template <typename T>
-struct Step {
-    T below;
-    const char* label;
-};
-
+// A label chain over a class's upper limits: the value is tested against the top limit
+// first, then every limit below it that the value is under replaces the index, so the last
+// one that holds decides. A value equal to the top limit stays in the class below it; a value
+// equal to a lower limit goes to the class above it.
 template <typename T, std::size_t K>
-std::string RunChain(T value, T top, const char* above, const char* upToTop,
-                     const Step<T> (&steps)[K]) {
-    std::string label = value > top ? above : upToTop;
-    for (const Step<T>& s : steps) {
-        if (value < s.below) label = s.label;
+std::string RunChain(double value, const std::array<T, K>& limits, char letter,
+                     unsigned firstDigit = 0) {
+    std::size_t index = value > static_cast<double>(limits[K - 1]) ? K : K - 1;
+    for (std::size_t k = K - 1; k-- > 0;) {
+        if (value < static_cast<double>(limits[k])) index = k;
     }
-    return label;
+    return {letter, static_cast<char>('0' + firstDigit + index)};
 }
-
-constexpr Step<float> kCraneModeSteps[] = {{0.25f, "Q2"}, {0.125f, "Q1"}};
-constexpr Step<std::uint32_t> kCraneClassSteps[] = {
-    {2000000, "C7"}, {1000000, "C6"}, {500000, "C5"}, {250000, "C4"},
-    {125000, "C3"},  {63000, "C2"},   {32000, "C1"},  {16000, "C0"}};
-constexpr Step<float> kMechanismModeSteps[] = {{0.25f, "L2"}, {0.125f, "L1"}};
-constexpr Step<std::uint32_t> kMechanismClassSteps[] = {
-    {1500000, "T7"}, {750000, "T6"}, {378000, "T5"}, {192000, "T4"},
-    {96000, "T3"},   {48000, "T2"},  {24000, "T1"},  {12000, "T0"}};
-
-// Crane group / A-group by loading mode Q0-Q4 (row) and utilisation class C0-C9 (column).
-constexpr const char* kCraneGroups[5][10][2] = {
-    {{"--", "--"},
-     {"--", "--"},
-     {"1K", "--"},
-     {"1K", "--"},
-     {"2K", "--"},
-     {"3K", "--"},
-     {"4K", "--"},
-     {"5K", "--"},
-     {"6K", "--"},
-     {"7K", "--"}},
-    {{"--", "--"},
-     {"1K", "--"},
-     {"1K", "A1"},
-     {"2K", "A2"},
-     {"3K", "A3"},
-     {"4K", "A4"},
-     {"5K", "A5"},
-     {"6K", "A6"},
-     {"7K", "A7"},
-     {"8K", "A8"}},
-    {{"1K", "--"},
-     {"1K", "A1"},
-     {"2K", "A2"},
-     {"3K", "A3"},
-     {"4K", "A4"},
-     {"5K", "A5"},
-     {"6K", "A6"},
-     {"7K", "A7"},
-     {"8K", "A8"},
-     {"8K", "--"}},
-    {{"1K", "A1"},
-     {"2K", "A2"},
-     {"3K", "A3"},
-     {"4K", "A4"},
-     {"5K", "A5"},
-     {"6K", "A6"},
-     {"7K", "A7"},
-     {"8K", "A8"},
-     {"8K", "--"},
-     {"--", "--"}},
-    {{"2K", "A2"},
-     {"3K", "A3"},
-     {"4K", "A4"},
-     {"5K", "A5"},
-     {"6K", "A6"},
-     {"7K", "A7"},
-     {"8K", "A8"},
-     {"8K", "--"},
-     {"--", "--"},
-     {"--", "--"}},
-};
-
-// Mechanism group by loading mode L1-L4 (row) and utilisation class T0-T9 (column).
-constexpr const char* kMechanismGroups[4][10] = {
-    {"--", "--", "M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8"},
-    {"--", "M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "--"},
-    {"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "--", "--"},
-    {"M2", "M3", "M4", "M5", "M6", "M7", "M8", "--", "--", "--"},
-};
 
 // The digit of a two-character label; anything else maps to a value no table has.
 unsigned LabelDigit(std::string_view label) {
@@ -115,35 +39,39 @@ float WeightedSum(const std::array<T, 5>& counts) {
 
 }  // namespace
 
-std::string CraneMode(float kp) {
-    std::string label = RunChain(kp, 0.5f, "Q4", "Q3", kCraneModeSteps);
-    if (static_cast<double>(kp) < 0.063) label = "Q0";  // 0.063 is a double constant
-    return label;
-}
+// The factors are compared in double precision: the limits 0.125, 0.25 and 0.5 are exact in
+// single precision too, and 0.063 is a double constant.
+std::string CraneMode(float kp) { return RunChain(kp, classes::kCraneModeLimits, 'Q'); }
 
 std::string CraneClass(std::uint32_t cycles) {
-    return RunChain<std::uint32_t>(cycles, 4000000, "C9", "C8", kCraneClassSteps);
+    return RunChain(cycles, classes::kCraneClassLimits, 'C');
 }
 
-std::string MechanismMode(float km) { return RunChain(km, 0.5f, "L4", "L3", kMechanismModeSteps); }
+std::string MechanismMode(float km) {
+    return RunChain(km, classes::kMechanismModeLimits, 'L', classes::kFirstMechanismMode);
+}
 
 std::string MechanismClass(std::uint32_t minutes) {
-    return RunChain<std::uint32_t>(minutes, 3000000, "T9", "T8", kMechanismClassSteps);
+    return RunChain(minutes, classes::kMechanismClassLimits, 'T');
 }
 
 std::string CraneGroup(std::string_view mode, std::string_view craneClass) {
     const unsigned row = LabelDigit(mode);
     const unsigned col = LabelDigit(craneClass);
-    if (row > 4 || col > 9) return "--(--)";
-    const auto& entry = kCraneGroups[row][col];
-    return std::string(entry[0]) + "(" + entry[1] + ")";
+    if (row >= classes::kCraneModes || col >= classes::kCraneClasses) return "--(--)";
+    const classes::CraneGroupEntry& entry = classes::kCraneGroups[row][col];
+    return std::string(entry.group) + "(" + entry.aGroup + ")";
 }
 
 std::string MechanismGroup(std::string_view mode, std::string_view mechanismClass) {
     const unsigned row = LabelDigit(mode);
     const unsigned col = LabelDigit(mechanismClass);
-    if (row < 1 || row > 4 || col > 9) return "--";
-    return kMechanismGroups[row - 1][col];
+    const unsigned first = classes::kFirstMechanismMode;
+    if (row < first || row - first >= classes::kMechanismModes ||
+        col >= classes::kMechanismClasses) {
+        return "--";
+    }
+    return classes::kMechanismGroups[row - first][col];
 }
 
 std::string NumberText(float value, std::string_view decimalSeparator) {
@@ -170,8 +98,9 @@ Classification Classify(const ClassificationInput& input, std::string_view decim
     v.kp =
         v.cycles > 0 ? static_cast<float>(static_cast<double>(v.characteristic) / v.cycles) : 0.0f;
     for (std::uint32_t t : input.minutes) v.minutes += t;
-    const float sm = WeightedSum(input.minutes);
-    v.km = v.minutes > 0 ? static_cast<float>(static_cast<double>(sm) / v.minutes) : 0.0f;
+    v.mechanismSum = WeightedSum(input.minutes);
+    v.km =
+        v.minutes > 0 ? static_cast<float>(static_cast<double>(v.mechanismSum) / v.minutes) : 0.0f;
 
     Classification out;
     out.values = v;

@@ -86,21 +86,27 @@ bool PassesValidityCheck(const KeyImage& image) {
     return HasSignature(image) && ReadField(image, header::kFormatVersion) == 8;
 }
 
+ClassificationInput ReadClassificationInput(const KeyImage& image) {
+    ClassificationInput input;
+    for (std::size_t b = 0; b < header::kBands; ++b) {
+        input.cycles[b] = static_cast<std::uint16_t>(ReadField(image, header::Cycles(b)));
+        input.minutes[b] =
+            ReadField(image, header::LoadHours(b)) * 60 + ReadField(image, header::LoadMinutes(b));
+    }
+    return input;
+}
+
 bool DecodeSummary(const KeyImage& image, ReportTable& table, std::string_view decimalSeparator) {
     if (!PassesValidityCheck(image)) return false;
 
     const auto get = [&](Field f) { return ReadField(image, f); };
 
-    ClassificationInput input;
+    const ClassificationInput input = ReadClassificationInput(image);
     std::uint32_t totalHours = 0;
     std::uint32_t totalMinutes = 0;
     for (std::size_t b = 0; b < header::kBands; ++b) {
-        input.cycles[b] = static_cast<std::uint16_t>(get(header::Cycles(b)));
-        const std::uint32_t hours = get(header::LoadHours(b));
-        const std::uint32_t minutes = get(header::LoadMinutes(b));
-        input.minutes[b] = hours * 60 + minutes;
-        totalHours += hours;
-        totalMinutes += minutes;
+        totalHours += get(header::LoadHours(b));
+        totalMinutes += get(header::LoadMinutes(b));
     }
     totalHours += totalMinutes / 60;
     totalMinutes %= 60;

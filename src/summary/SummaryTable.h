@@ -8,6 +8,7 @@
 
 #include "image/KeyImage.h"
 #include "report/ReportTable.h"
+#include "summary/Classification.h"
 
 namespace keydec {
 
@@ -40,6 +41,13 @@ bool PassesValidityCheck(const KeyImage& image);
 // the image fails the validity check (signature 0xAA 0x55 and format version 8); the caller
 // then reports kInvalidFile. `decimalSeparator` is the user's, used in rows 13, 14 and 24.
 bool DecodeSummary(const KeyImage& image, ReportTable& table, std::string_view decimalSeparator);
+
+// The validity check: signature 0xAA 0x55 and format version 8.
+bool PassesValidityCheck(const KeyImage& image);
+
+// The counters the classification takes, as the header area holds them: c1 to c5 and the
+// load time of each band in minutes (whole hours * 60 + minutes). No validity check.
+ClassificationInput ReadClassificationInput(const KeyImage& image);
 
 // The rated capacity as shown in row 29, e.g. "12,50 т" or "1250 кГ".
 std::string CapacityText(std::uint16_t capacity, std::uint8_t decimals);

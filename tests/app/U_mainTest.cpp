@@ -45,11 +45,12 @@ TEST_F(MainWindowTest, StartsWithTheSourceRowAndNothingLoaded) {
     EXPECT_EQ(m.ClientWidth(), 290);
     EXPECT_EQ(InView(), (std::vector<const QWidget*>{&m.bsSkinTextLabel1, &m.bsSkinComboBox1,
                                                      &m.bsSkinButton1}));
-    ASSERT_EQ(m.bsSkinComboBox1.count(), 5);
+    ASSERT_EQ(m.bsSkinComboBox1.count(), 6);
     EXPECT_EQ(m.bsSkinComboBox1.itemText(0), "Файл");
     EXPECT_EQ(m.bsSkinComboBox1.itemText(1), "COM 1");
     EXPECT_EQ(m.bsSkinComboBox1.itemText(3), "COM 3");
     EXPECT_EQ(m.bsSkinComboBox1.itemText(4), "Поиск УСИ");
+    EXPECT_EQ(m.bsSkinComboBox1.itemText(5), "Архив");
     EXPECT_EQ(m.bsSkinComboBox1.ItemIndex(), 0);
     EXPECT_FALSE(m.bsSkinComboBox1.isEditable());
     EXPECT_EQ(m.bsSkinComboBox1.toolTip(), "Выбор номера порта");

@@ -1,0 +1,136 @@
+#include "app/U_archive.h"
+
+#include <QFile>
+#include <algorithm>
+
+#include "app/U_dat1.h"
+#include "app/U_main.h"
+#include "image/ImageFile.h"
+#include "summary/SummaryTable.h"
+
+namespace keydec {
+
+TForm_Archive* Form_Archive = nullptr;
+
+namespace {
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+QString LimiterLine(const archive::Limiter& limiter) {
+    QString line = Text(limiter.id);
+    if (!limiter.info.crane.empty()) line += "  " + Text(limiter.info.crane);
+    return line + QString("  (%1)").arg(limiter.readouts.size());
+}
+
+QString ReadoutLine(const archive::HistoryEntry& entry) {
+    const QString overloads =
+        entry.change ? QString::number(entry.change->overloads) : QString("-");
+    return Text(archive::StampText(entry.readout.stamp)) +
+           QString("   N %1   перегрузок %2").arg(entry.counters.totalCycles).arg(overloads);
+}
+
+}  // namespace
+
+TForm_Archive::TForm_Archive()
+    : TForm(" Архив", 560, 300),
+      LabelLimiters(this, "Ограничители:"),
+      LabelReadouts(this, "Считывания:"),
+      LabelSkipped(this, ""),
+      ListLimiters(this),
+      ListReadouts(this),
+      ButtonOpen(this, "Открыть"),
+      ButtonCrane(this, "Кран..."),
+      ButtonClose(this, "Закрыть") {
+    SetBounds(LabelLimiters, 8, 8, 200, 18);
+    SetBounds(LabelReadouts, 216, 8, 336, 18);
+    SetBounds(ListLimiters, 8, 28, 200, 224);
+    SetBounds(ListReadouts, 216, 28, 336, 224);
+    SetBounds(ButtonCrane, 8, 264, 97, 25);
+    SetBounds(LabelSkipped, 113, 269, 247, 18);
+    SetBounds(ButtonOpen, 368, 264, 89, 25);
+    SetBounds(ButtonClose, 463, 264, 89, 25);
+
+    ListLimiters.OnClick = [this] { ListLimitersClick(); };
+    ListReadouts.OnDblClick = [this] { ButtonOpenClick(); };
+    ButtonOpen.OnClick = [this] { ButtonOpenClick(); };
+    ButtonCrane.OnClick = [this] { ButtonCraneClick(); };
+    ButtonClose.OnClick = [this] { Close(); };
+}
+
+void TForm_Archive::FormShow() {
+    const int chosen = ListLimiters.ItemIndex();
+    listing_ = archive::Archive(archive::ArchiveRoot()).Scan();
+    QStringList lines;
+    for (const auto& limiter : listing_.limiters) lines << LimiterLine(limiter);
+    ListLimiters.SetItems(lines);
+    const auto skipped = static_cast<int>(listing_.problems.size());
+    LabelSkipped.setText(skipped ? QString("Пропущено файлов: %1").arg(skipped) : QString());
+    LabelSkipped.setToolTip([&] {
+        QStringList paths;
+        for (const auto& p : listing_.problems)
+            paths << QFile::decodeName(p.path.c_str()) + ": " + Text(p.reason);
+        return paths.join('\n');
+    }());
+    if (ListLimiters.Count() > 0)
+        ListLimiters.SetItemIndex(std::clamp(chosen, 0, ListLimiters.Count() - 1));
+    FillReadouts();
+}
+
+void TForm_Archive::ListLimitersClick() { FillReadouts(); }
+
+void TForm_Archive::FillReadouts() {
+    readouts_.clear();
+    const int chosen = ListLimiters.ItemIndex();
+    if (chosen >= 0 && chosen < static_cast<int>(listing_.limiters.size())) {
+        readouts_ = archive::History(listing_.limiters[chosen]);
+        std::reverse(readouts_.begin(), readouts_.end());
+    }
+    QStringList lines;
+    for (const auto& entry : readouts_) lines << ReadoutLine(entry);
+    ListReadouts.SetItems(lines);
+    if (!readouts_.empty()) ListReadouts.SetItemIndex(0);
+}
+
+void TForm_Archive::ButtonOpenClick() {
+    const int chosen = ListReadouts.ItemIndex();
+    if (chosen < 0 || chosen >= static_cast<int>(readouts_.size())) return;
+    const auto& limiter = listing_.limiters[ListLimiters.ItemIndex()];
+    Form_Main->OpenImageFile(QFile::decodeName(readouts_[chosen].readout.path.c_str()));
+    if (Form_Main->Height() != TForm_Main::kHeightFull) return;  // the load showed its error
+    if (!limiter.info.crane.empty())
+        Form_Dat1->AdvStringGrid_Dat1.SetCells(1, kCraneRow, Text(limiter.info.crane));
+    // The passport groups kept for the limiter serve its protocol too.
+    if (auto g = ParsePassportGroup(LifeSubject::Crane, limiter.info.craneGroup))
+        Form_Dat1->CraneGroup = g;
+    if (auto g = ParsePassportGroup(LifeSubject::Mechanism, limiter.info.mechanismGroup))
+        Form_Dat1->MechanismGroup = g;
+    Close();
+}
+
+void TForm_Archive::ButtonCraneClick() {
+    const int chosen = ListLimiters.ItemIndex();
+    if (chosen < 0 || chosen >= static_cast<int>(listing_.limiters.size())) return;
+    auto& limiter = listing_.limiters[chosen];
+    const QString caption = Text(std::string(SummaryCaption(kCraneRow)));
+    const QString typed = InputDialog.InputBox(caption, "", Text(limiter.info.crane));
+    archive::LimiterInfo info = limiter.info;
+    info.crane = typed.toStdString();
+    if (info == limiter.info) return;
+    if (auto error = archive::Archive(archive::ArchiveRoot()).SaveInfo(limiter.id, info)) {
+        Form_Main->ShowError(
+            Text(std::string(kCannotCreateFile) + " (" + error->what + ": " + error->reason + ")"));
+        return;
+    }
+    limiter.info = info;
+    ListLimiters.item(chosen)->setText(LimiterLine(limiter));
+}
+
+void ArchiveDeviceRead(const KeyImage& image) {
+    if (auto error = archive::StoreDeviceRead(image)) {
+        Form_Main->bsSkinMessage1.MessageDlg(
+            Text("Образ не сохранен в архиве: " + error->what + ": " + error->reason), mtWarning,
+            mbOK, 0);
+    }
+}
+
+}  // namespace keydec

@@ -1,0 +1,59 @@
+#pragma once
+// The archive window: the limiters of the read-out archive, then the read-outs of the chosen
+// one, newest first. Opening a read-out loads it into the main window as a file load does,
+// and the crane name kept for its limiter goes into row 0 of the summary (its passport groups
+// to the summary window's).
+
+#include <filesystem>
+#include <vector>
+
+#include "app/shims/SkinControls.h"
+#include "app/shims/SkinDialogs.h"
+#include "app/shims/TForm.h"
+#include "app/shims/TbsSkinListBox.h"
+#include "archive/Archive.h"
+#include "archive/Fleet.h"
+#include "image/KeyImage.h"
+
+namespace keydec {
+
+class TForm_Archive : public TForm {
+public:
+    TForm_Archive();
+
+    TbsSkinTextLabel LabelLimiters;
+    TbsSkinTextLabel LabelReadouts;
+    TbsSkinTextLabel LabelSkipped;  // damaged or foreign files in the archive, if any
+    TbsSkinListBox ListLimiters;
+    TbsSkinListBox ListReadouts;
+    TbsSkinButton ButtonOpen;
+    TbsSkinButton ButtonCrane;
+    TbsSkinButton ButtonClose;
+    TbsSkinInputDialog InputDialog;
+
+    void ListLimitersClick();
+    void ButtonOpenClick();
+    void ButtonCraneClick();
+
+    // The read-outs shown for the chosen limiter, newest first.
+    const std::vector<archive::HistoryEntry>& Readouts() const { return readouts_; }
+
+protected:
+    void FormShow() override;
+
+private:
+    void FillReadouts();
+
+    archive::Listing listing_;
+    std::vector<archive::HistoryEntry> readouts_;
+};
+
+extern TForm_Archive* Form_Archive;
+
+// The main window's source item that opens the archive window.
+inline constexpr const char* kArchiveSource = "Архив";
+
+// Stores a successful device read in the archive; a failure is a warning box.
+void ArchiveDeviceRead(const KeyImage& image);
+
+}  // namespace keydec

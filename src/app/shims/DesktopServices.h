@@ -1,0 +1,28 @@
+#pragma once
+// Opening a document with the program the desktop has for it (the browser for a protocol).
+// With a DesktopSeam installed (tests), nothing is started: the request is recorded.
+
+#include <QString>
+#include <vector>
+
+namespace keydec {
+
+class DesktopSeam {
+public:
+    DesktopSeam();
+    ~DesktopSeam();
+    DesktopSeam(const DesktopSeam&) = delete;
+    DesktopSeam& operator=(const DesktopSeam&) = delete;
+
+    static DesktopSeam* Installed();
+
+    std::vector<QString> opened;  // the files asked to be opened, oldest first
+
+private:
+    DesktopSeam* previous_;
+};
+
+// Opens a local file in the desktop's program for it; false when none could be started.
+bool OpenDocument(const QString& fileName);
+
+}  // namespace keydec

@@ -1,0 +1,57 @@
+#pragma once
+// What the archive needs of the operating system, one file per OS behind it
+// (ArchiveSystemPosix.cpp): the default folder, whole-file writes and a folder lock.
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace keydec::archive {
+
+// What failed (a path) and why (the system's words).
+struct ArchiveError {
+    std::string what;
+    std::string reason;
+};
+
+// The archive folder when KEYDEC_ARCHIVE is not set: $XDG_DATA_HOME/keydec/archive, else
+// ~/.local/share/keydec/archive. Empty when neither variable gives a home.
+std::filesystem::path DefaultArchiveRoot();
+
+// Writes `bytes` to a temporary file beside `path`, syncs it and renames it over `path`, so a
+// reader sees the old file or the whole new one, never a part. The folder must exist. A
+// device or a pipe (/dev/stdout) is written in place.
+std::optional<ArchiveError> WriteFileWhole(const std::filesystem::path& path,
+                                           std::span<const std::uint8_t> bytes);
+
+// Holds an exclusive lock on a folder (through a hidden ".lock" file in it) for its lifetime,
+// so two processes storing into one limiter's folder take turns.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // The reason the lock could not be taken, if it could not.
+    const std::optional<ArchiveError>& Error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    std::optional<ArchiveError> error_;
+};
+
+}  // namespace keydec::archive
+
+namespace keydec::archive {
+
+// The local time of `t` as "YYYY-MM-DDTHHMMSS".
+std::string LocalStamp(std::time_t t);
+
+// The seconds since the epoch of a local "YYYY-MM-DDTHHMMSS", nothing when it is no time.
+std::optional<std::time_t> StampTime(std::string_view stamp);
+
+}  // namespace keydec::archive

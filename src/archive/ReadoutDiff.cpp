@@ -1,0 +1,81 @@
+#include "archive/ReadoutDiff.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "eventlog/EventLog.h"
+#include "image/ImageLayout.h"
+#include "summary/Classification.h"
+
+namespace keydec::archive {
+
+Counters ReadCounters(const KeyImage& image) {
+    Counters c;
+    ClassificationInput input;
+    for (std::size_t b = 0; b < header::kBands; ++b) {
+        c.cycles[b] = ReadField(image, header::Cycles(b));
+        c.totalCycles += c.cycles[b];
+        c.loadMinutes[b] =
+            ReadField(image, header::LoadHours(b)) * 60 + ReadField(image, header::LoadMinutes(b));
+        c.totalLoadMinutes += c.loadMinutes[b];
+        input.cycles[b] = static_cast<std::uint16_t>(c.cycles[b]);
+        input.minutes[b] = c.loadMinutes[b];
+    }
+    c.characteristic = Classify(input, ".").values.characteristic;
+    c.engineMinutes =
+        ReadField(image, header::kEngineHours) * 60 + ReadField(image, header::kEngineMinutes);
+    c.lengthWord = ReadField(image, header::kLengthWord);
+    return c;
+}
+
+bool CounterSaturated(const Counters& counters) {
+    return std::find(counters.cycles.begin(), counters.cycles.end(), 65535u) !=
+           counters.cycles.end();
+}
+
+NewEvents FindNewEvents(const KeyImage& before, const KeyImage& after) {
+    const std::size_t had = EventCount(before);
+    const std::size_t has = EventCount(after);
+    const auto* a = before.data() + record::kFirst;
+    const auto* b = after.data() + record::kFirst;
+    if (had <= has && std::memcmp(a, b, had * record::kSize) == 0) return {had, has - had, false};
+    return {0, has, true};
+}
+
+std::uint64_t CountOverloads(const KeyImage& image, const NewEvents& events) {
+    std::uint64_t overloads = 0;
+    for (std::size_t i = events.first; i < events.first + events.count; ++i) {
+        const auto bytes = RecordBytes(image, i);
+        if (!bytes) break;
+        const auto load =
+            LoadPercent(image, static_cast<std::uint16_t>(ReadField(*bytes, record::kRawLoad)));
+        if (load && *load >= 100) ++overloads;
+    }
+    return overloads;
+}
+
+Change Compare(const KeyImage& before, const KeyImage& after) {
+    Change change;
+    change.events = FindNewEvents(before, after);
+    change.overloads = CountOverloads(after, change.events);
+    const Counters a = ReadCounters(before);
+    const Counters b = ReadCounters(after);
+    for (std::size_t i = 0; i < header::kBands; ++i) {
+        if (b.cycles[i] < a.cycles[i] || b.loadMinutes[i] < a.loadMinutes[i])
+            change.counterDown = true;
+    }
+    if (b.engineMinutes < a.engineMinutes) change.counterDown = true;
+    change.lengthDown = b.lengthWord < a.lengthWord;
+    return change;
+}
+
+std::vector<std::string> FlagTexts(const Flags& flags) {
+    std::vector<std::string> texts;
+    if (flags.counterDown) texts.push_back("counter went down (key replaced or reset)");
+    if (flags.lengthDown) texts.push_back("length word went down");
+    if (flags.saturated) texts.push_back("cycle counter at 65535");
+    if (flags.idMismatch) texts.push_back("identification number not its folder's");
+    return texts;
+}
+
+}  // namespace keydec::archive

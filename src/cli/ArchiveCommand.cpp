@@ -1,0 +1,281 @@
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "archive/Archive.h"
+#include "archive/Fleet.h"
+#include "archive/FleetPage.h"
+#include "cli/ArchiveHook.h"
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "cli/PassportOptions.h"
+#include "cli/TablePrint.h"
+#include "image/ImageFile.h"
+#include "summary/SummaryTable.h"
+
+namespace keydec::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using archive::Archive;
+
+constexpr OptionSpec kJsonOption[] = {{"json", false}};
+constexpr OptionSpec kReportOptions[] = {{"output", true, 'o'}};
+constexpr OptionSpec kSetOptions[] = {{"crane", true}, kCraneGroupOption, kMechanismGroupOption};
+
+Archive OpenArchive() { return Archive(archive::ArchiveRoot()); }
+
+void ReportProblems(const std::vector<archive::Problem>& problems, std::ostream& err) {
+    for (const auto& p : problems)
+        err << "keydec archive: " << p.path.string() << ": skipped: " << p.reason << "\n";
+}
+
+bool NoRoot(const Archive& a, std::ostream& err) {
+    if (!a.Root().empty()) return false;
+    err << "keydec archive: no archive folder: set KEYDEC_ARCHIVE or HOME\n";
+    return true;
+}
+
+int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunList(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunHistory(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunDiff(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+const Command kAdd = {"archive add", "archive add FILE...",
+                      "Stores image files (.512) in the archive, by their modification time.\n"
+                      "A file that is not a valid key image is refused with the summary's\n"
+                      "message; the others are stored. Exit status 1 when any was refused.",
+                      RunAdd};
+const Command kList = {"archive list", "archive list [--json]",
+                       "Prints a line per limiter of the archive: identification number, crane,\n"
+                       "read-outs, first and last, N and S of the last, the design life used\n"
+                       "where the passport groups are known, overloads since the read-out before. "
+                       "Damaged or foreign files are named on standard error\n"
+                       "and skipped.\n"
+                       "  --json  the table as a JSON array of rows",
+                       RunList};
+const Command kHistory = {
+    "archive history", "archive history ID [--json]",
+    "Prints every read-out of one limiter with its counters and their change\n"
+    "since the read-out before, the new event records and the flags.\n"
+    "  --json  the table as a JSON array of rows",
+    RunHistory};
+const Command kDiff = {"archive diff", "archive diff A B",
+                       "Compares two image files: the counters and their change, the flags,\n"
+                       "and the event records of B that A does not have.",
+                       RunDiff};
+const Command kReport = {"archive report", "archive report -o FILE.htm",
+                         "Writes the fleet page: one HTML page with a row per limiter.", RunReport};
+const Command kSet = {
+    "archive set", "archive set ID [--crane TEXT] [--crane-group G] [--mechanism-group G]",
+    "Keeps what is known of a limiter: the crane's name and number, the passport groups.", RunSet};
+
+const Command* const kSubcommands[] = {&kAdd, &kList, &kHistory, &kDiff, &kReport, &kSet};
+
+int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    std::string error;
+    const auto parsed = ParseArgs(args, {}, error);
+    if (parsed && parsed->help) {
+        out << "usage: keydec " << kAdd.synopsis << "\n\n" << kAdd.help << "\n";
+        return FinishOutput(out, err);
+    }
+    if (!parsed || parsed->positional.empty()) {
+        err << "keydec archive add: " << (parsed ? "missing argument" : error) << "\n"
+            << "usage: keydec " << kAdd.synopsis << "\n";
+        return kExitUsage;
+    }
+    const Archive a = OpenArchive();
+    if (NoRoot(a, err)) return kExitOutput;
+    int status = kExitOk;
+    for (const std::string& file : parsed->positional) {
+        KeyImage image{};
+        if (!LoadImageForCommand(file, image, err)) {
+            status = std::max(status, kExitUsage);
+            continue;
+        }
+        if (!PassesValidityCheck(image)) {
+            err << "keydec archive add: " << file << ": " << kInvalidFile << "\n";
+            status = std::max(status, kExitInvalidImage);
+            continue;
+        }
+        std::error_code ec;
+        const auto written = fs::last_write_time(file, ec);
+        const std::time_t when =
+            ec ? std::time(nullptr)
+               : std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
+        const auto result = a.Store(image, when);
+        if (result.error) {
+            err << "keydec archive add: " << file << ": not stored: " << result.error->what << ": "
+                << result.error->reason << "\n";
+            status = std::max(status, kExitOutput);
+            continue;
+        }
+        out << file << ": " << (result.stored->added ? "stored as " : "already stored as ")
+            << result.stored->file.string() << "\n";
+    }
+    return FinishOutput(out, err, status);
+}
+
+int RunList(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    ParsedArgs parsed;
+    if (auto done = ParseCommandArgs(kList, args, kJsonOption, 0, parsed, out, err)) return *done;
+    const archive::Listing listing = OpenArchive().Scan();
+    ReportProblems(listing.problems, err);
+    PrintTable(archive::ListTable(archive::Overview(listing, Today()), LocaleDecimalSeparator()),
+               parsed.Has("json"), out);
+    return FinishOutput(out, err);
+}
+
+int RunHistory(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    ParsedArgs parsed;
+    if (auto done = ParseCommandArgs(kHistory, args, kJsonOption, 1, parsed, out, err))
+        return *done;
+    std::string id = parsed.positional[0];
+    // "1473" is limiter 01473, as the summary writes it.
+    if (!id.empty() && id.size() < 5 && id.find_first_not_of("0123456789") == std::string::npos)
+        id.insert(0, 5 - id.size(), '0');
+    std::vector<archive::Problem> problems;
+    const auto limiter = OpenArchive().Find(id, &problems);
+    ReportProblems(problems, err);
+    if (!limiter) {
+        err << "keydec archive history: no limiter '" << id << "' in the archive\n";
+        return kExitUsage;
+    }
+    PrintTable(archive::HistoryTable(archive::History(*limiter), LocaleDecimalSeparator()),
+               parsed.Has("json"), out);
+    return FinishOutput(out, err);
+}
+
+int RunDiff(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    ParsedArgs parsed;
+    if (auto done = ParseCommandArgs(kDiff, args, {}, 2, parsed, out, err)) return *done;
+    KeyImage a{}, b{};
+    if (!LoadImageForCommand(parsed.positional[0], a, err) ||
+        !LoadImageForCommand(parsed.positional[1], b, err))
+        return kExitUsage;
+    for (const auto* image : {&a, &b}) {
+        if (!PassesValidityCheck(*image)) {
+            err << "keydec archive diff: " << parsed.positional[image == &a ? 0 : 1] << ": "
+                << kInvalidFile << "\n";
+            return kExitInvalidImage;
+        }
+    }
+    const std::string sep = LocaleDecimalSeparator();
+    const archive::Counters ca = archive::ReadCounters(a);
+    const archive::Counters cb = archive::ReadCounters(b);
+    const archive::Change change = archive::Compare(a, b);
+    const std::string idA = archive::LimiterId(a), idB = archive::LimiterId(b);
+    if (idA != idB) out << "Different limiters: " << idA << " and " << idB << "\n";
+    PrintTableText(archive::DiffTable(ca, cb, sep), out);
+    archive::Flags flags;
+    flags.counterDown = change.counterDown;
+    flags.lengthDown = change.lengthDown;
+    flags.saturated = archive::CounterSaturated(cb);
+    for (const auto& f : archive::FlagTexts(flags)) out << "Flag: " << f << "\n";
+    out << "\n";
+    if (change.events.overwritten)
+        out << "Log overwritten: B's " << change.events.count << " records\n";
+    else
+        out << "New records: " << change.events.count << "\n";
+    out << "Overloads: " << change.overloads << "\n";
+    if (change.events.count > 0) PrintTableText(archive::NewEventTable(b, change.events), out);
+    return FinishOutput(out, err);
+}
+
+int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    ParsedArgs parsed;
+    if (auto done = ParseCommandArgs(kReport, args, kReportOptions, 0, parsed, out, err))
+        return *done;
+    const auto output = parsed.Value("output");
+    if (!output || output->empty()) {
+        err << "keydec archive report: -o is required\nusage: keydec " << kReport.synopsis << "\n";
+        return kExitUsage;
+    }
+    const archive::Listing listing = OpenArchive().Scan();
+    ReportProblems(listing.problems, err);
+    std::ostringstream page;
+    archive::WriteFleetPage(archive::Overview(listing, Today()), std::time(nullptr),
+                            LocaleDecimalSeparator(), page);
+    const std::string text = page.str();
+    const fs::path target = *output;
+    if (auto error = archive::WriteFileWhole(
+            target, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
+        err << "keydec: " << target.string() << ": " << kCannotCreateFile << " (" << error->reason
+            << ")\n";
+        return kExitOutput;
+    }
+    return kExitOk;
+}
+
+int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    ParsedArgs parsed;
+    if (auto done = ParseCommandArgs(kSet, args, kSetOptions, 1, parsed, out, err)) return *done;
+    const Archive a = OpenArchive();
+    if (NoRoot(a, err)) return kExitOutput;
+    const std::string& id = parsed.positional[0];
+    std::optional<archive::Problem> problem;
+    archive::LimiterInfo info = a.LoadInfo(id, &problem);
+    if (problem) {
+        err << "keydec archive set: " << problem->path.string() << ": " << problem->reason << "\n";
+        return kExitUsage;
+    }
+    PassportOptions groups;
+    if (auto done = ReadPassportOptions(kSet, parsed, groups, err)) return *done;
+    if (auto v = parsed.Value("crane")) info.crane = *v;
+    if (groups.crane) info.craneGroup = groups.crane->text;
+    if (groups.mechanism) info.mechanismGroup = groups.mechanism->text;
+    if (auto error = a.SaveInfo(id, info)) {
+        err << "keydec archive set: " << error->what << ": " << error->reason << "\n";
+        return kExitOutput;
+    }
+    return kExitOk;
+}
+
+void PrintArchiveUsage(std::ostream& out) {
+    out << "usage:\n";
+    for (const Command* c : kSubcommands) out << "  keydec " << c->synopsis << "\n";
+    out << "\nThe archive keeps every read-out by limiter, in KEYDEC_ARCHIVE or else\n"
+           "$XDG_DATA_HOME/keydec/archive (~/.local/share/keydec/archive).\n";
+}
+
+int RunArchive(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        PrintArchiveUsage(err);
+        return kExitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h") {
+        PrintArchiveUsage(out);
+        return FinishOutput(out, err);
+    }
+    for (const Command* c : kSubcommands) {
+        if (c->name.substr(std::string_view("archive ").size()) == args[0])
+            return c->run(args.subspan(1), out, err);
+    }
+    err << "keydec archive: unknown command '" << args[0] << "'\n";
+    PrintArchiveUsage(err);
+    return kExitUsage;
+}
+
+}  // namespace
+
+void ArchiveDeviceRead(const KeyImage& image, std::ostream& err) {
+    if (auto error = archive::StoreDeviceRead(image)) {
+        err << "keydec: warning: the image was not stored in the archive: " << error->what << ": "
+            << error->reason << "\n";
+    }
+}
+
+const Command kArchiveCommand = {
+    "archive",
+    "archive add|list|history|diff|report|set ...",
+    "Keeps every read-out by limiter and shows what changed between them; see\n"
+    "\"keydec archive --help\".",
+    RunArchive,
+};
+
+}  // namespace keydec::cli

@@ -1,0 +1,79 @@
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "cli/PassportOptions.h"
+#include "eventlog/EventLog.h"
+#include "protocol/Protocol.h"
+#include "report/ReportFile.h"
+#include "summary/SummaryTable.h"
+
+namespace keydec::cli {
+
+namespace {
+
+constexpr OptionSpec kOptions[] = {{"output", true, 'o'},
+                                   {"crane", true},
+                                   {"signature", true},
+                                   kCraneGroupOption,
+                                   kMechanismGroupOption};
+
+int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    ParsedArgs parsed;
+    if (auto done = ParseCommandArgs(kProtocolCommand, args, kOptions, 1, parsed, out, err)) {
+        return *done;
+    }
+    const auto output = parsed.Value("output");
+    if (!output || output->empty()) {
+        err << "keydec protocol: missing -o FILE\n"
+            << "usage: keydec " << kProtocolCommand.synopsis << "\n";
+        return kExitUsage;
+    }
+    PassportOptions groups;
+    if (auto done = ReadPassportOptions(kProtocolCommand, parsed, groups, err)) return *done;
+
+    KeyImage image{};
+    if (!LoadImageForCommand(parsed.positional[0], image, err)) return kExitUsage;
+    const Date today = Today();
+    const std::string separator = LocaleDecimalSeparator();
+    ReportTable summary = MakeSummaryTable(today);
+    if (auto crane = parsed.Value("crane")) summary.SetCell(1, kCraneRow, *crane);
+    if (auto signature = parsed.Value("signature")) summary.SetCell(1, kSignatureRow, *signature);
+    if (!DecodeSummary(image, summary, separator)) {
+        err << kInvalidFile << "\n";
+        return kExitInvalidImage;
+    }
+    ReportTable events = MakeEventLogTable();
+    RebuildEventLog(image, events);
+
+    const ProtocolSource source{image, summary,  events, groups.crane, groups.mechanism,
+                                today, separator};
+    if (const auto failure =
+            WriteReportFile(*output, [&](std::ostream& file) { SaveProtocol(source, file); })) {
+        err << "keydec: " << *output << ": cannot write the protocol (" << *failure << ")\n";
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+const Command kProtocolCommand = {
+    "protocol",
+    "protocol IMAGE -o FILE.htm [--crane TEXT] [--signature TEXT] [--crane-group G] "
+    "[--mechanism-group G]",
+    "Writes the inspection protocol of an image file: one HTML document (UTF-8, no outside\n"
+    "files, charts drawn inline) laid out for A4 portrait, to print or save as PDF from a\n"
+    "browser. It holds the identification, the whole summary table, the classification beside\n"
+    "the passport groups, the design life used, the cycles and load hours per load band, the\n"
+    "event statistics with the list of overloads and sensor faults, and a signature block.\n"
+    "The file is written whole or not at all, as by export.\n"
+    "  -o, --output FILE        where to write it (taken as given)\n"
+    "  --crane TEXT             the crane name and number (summary row 0)\n"
+    "  --signature TEXT         the signature (summary row 33)\n"
+    "  --crane-group G          the crane's passport group: A1-A8, 1K-8K or a pair C4/Q2\n"
+    "  --mechanism-group G      the mechanism's passport group: M1-M8 or a pair T5/L2\n"
+    "Without a passport group the design life used is left out. Exit status 1 when the image\n"
+    "is not a valid key image, 2 for a bad group or a file that cannot be written.",
+    RunProtocol,
+};
+
+}  // namespace keydec::cli

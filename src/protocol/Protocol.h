@@ -1,0 +1,38 @@
+#pragma once
+// The inspection protocol: one self-contained HTML document (UTF-8, inline SVG charts, print
+// styles for A4 portrait) that records a key read-out: identification, the whole summary
+// table, the classification beside the passport groups, the design life used, the load
+// spectrum, the event statistics and a signature block. Every text goes through HtmlEscape.
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "image/KeyImage.h"
+#include "protocol/LifeUsed.h"
+#include "report/ReportTable.h"
+#include "summary/SummaryTable.h"
+
+namespace keydec {
+
+struct ProtocolSource {
+    const KeyImage& image;
+    const ReportTable& summary;  // decoded, with the crane name and the signature
+    const ReportTable& events;   // the event-log table, header row included
+    std::optional<PassportGroup> craneGroup;
+    std::optional<PassportGroup> mechanismGroup;
+    Date today;  // the protocol's date, and the end of the life-used pace
+    std::string_view decimalSeparator;
+};
+
+void SaveProtocol(const ProtocolSource& source, std::ostream& out);
+
+// keydec's version, as the protocol names it.
+std::string_view ProgramVersion();
+
+// Numbers as the protocol writes them: `decimals` places, thousands set apart by a no-break
+// space, `separator` for the decimal point ("12 345,60").
+std::string FormatNumber(double value, int decimals, std::string_view separator);
+
+}  // namespace keydec

@@ -1,0 +1,46 @@
+#pragma once
+// Small key images for the archive tests: a limiter with a known load scale (a raw load of
+// 100 is 1 % of the rated capacity), its counters and event records.
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <string>
+
+#include "image/ImageBuilder.h"
+#include "tests/support/TempDir.h"
+
+namespace keydec::test {
+
+inline EventRecord Event(std::uint16_t rawLoad) {
+    EventRecord e;
+    e.date = {5, 21};
+    e.time = {14, 7, 0};
+    e.rawLoad = rawLoad;
+    return e;
+}
+
+// Valid for the summary; `records` events of 50 % load after the header.
+inline ImageBuilder LimiterKey(std::uint16_t id, std::uint16_t cycles, std::size_t records) {
+    ImageBuilder b;
+    b.SetSignature().SetVersion(8).SetLimiterId(id).SetInstallDate(2108).SetCapacity(1000, 1);
+    b.SetSpan(1000, 3000).SetLoadScaleDivisor(100).SetTransferCoefficient(2);
+    b.SetReadingDate(5, 21, 14, 7).SetEngineHours(10, 0);
+    for (int band = 1; band <= 5; ++band)
+        b.SetCycles(band, cycles).SetLoadTime(band, cycles / 10, 0);
+    for (std::size_t i = 0; i < records; ++i) b.AddEvent(Event(5000));
+    return b;
+}
+
+// Points KEYDEC_ARCHIVE at a fresh folder for the test's lifetime.
+class ArchiveDir {
+public:
+    ArchiveDir() { ::setenv("KEYDEC_ARCHIVE", Root().c_str(), 1); }
+    std::filesystem::path Root() const { return dir_ / "archive"; }
+    const TempDir& Dir() const { return dir_; }
+
+private:
+    TempDir dir_;
+};
+
+}  // namespace keydec::test

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+
+#include "archive/Archive.h"
+#include "archive/Fleet.h"
+#include "archive/LimiterJson.h"
+#include "image/ImageFile.h"
+#include "protocol/Sha256.h"
+#include "summary/SummaryTable.h"
+#include "tests/archive/ArchiveFixture.h"
+#include "tests/hardening/Sandbox.h"
+
+namespace keydec::archive {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LimiterKey;
+
+constexpr std::time_t kNoon = 1798020000;  // some day in late 2026
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(FolderNameTest, UnsafeIdsAreEncodedAndComeBack) {
+    struct Case {
+        std::string id;
+        bool kept;
+    };
+    const Case cases[] = {{"01473", true}, {"A-1_b.2", true}, {"..", false},
+                          {".", false},    {"", false},       {"a/b", false},
+                          {"a\\b", false}, {"x\ny", false},   {std::string("\0z", 2), false},
+                          {"~1", false},   {"CON", false},    {"com1.txt", false},
+                          {"крaн", false}, {".hidden", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string name = FolderName(c.id);
+        EXPECT_EQ(name == c.id, c.kept);
+        EXPECT_NE(name, "");
+        EXPECT_EQ(name.find_first_of("/\\"), std::string::npos);
+        EXPECT_FALSE(name.starts_with('.'));
+        EXPECT_EQ(FolderId(name), c.id);
+    }
+    // Names no id gives: not the encoding of an unsafe id, or no encoding at all.
+    for (std::string_view name : {"~3031", "~4", "~zz", "..", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(FolderId(name), std::nullopt);
+    }
+}
+
+TEST(LimiterJsonTest, RoundTripAndRefusals) {
+    const std::vector<std::pair<std::string, std::string>> fields = {
+        {"crane", "КС-45717 \"№12\"\\\n\t\x01"}, {"craneGroup", "A5"}, {"x", ""}};
+    std::string error;
+    const auto parsed = ParseFlatJson(WriteFlatJson(fields), error);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_EQ(parsed->fields, fields);
+    EXPECT_EQ(parsed->Get("missing"), "");
+    const auto escapes = ParseFlatJson(R"({"a":"\u00e9\ud83d\ude00\/"})", error);
+    ASSERT_TRUE(escapes) << error;
+    EXPECT_EQ(escapes->Get("a"), "é\xF0\x9F\x98\x80/");
+    for (std::string_view bad : {"", "[]", "{", R"({"a":1})", R"({"a":"b",})", R"({"a":"b"} x)",
+                                 R"({"a":"\ud800"})", "{\"a\":\"\n\"}", R"({"a":"\q"})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseFlatJson(bad, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+class ArchiveTest : public ::testing::Test {
+protected:
+    test::ArchiveDir dir_;
+    Archive archive_{dir_.Root()};
+};
+
+TEST_F(ArchiveTest, StoresAPlainImageNamedByTimeAndHashOnce) {
+    const KeyImage image = LimiterKey(1473, 100, 3).Image();
+    const StoreResult first = archive_.Store(image, kNoon);
+    ASSERT_FALSE(first.error) << first.error->reason;
+    EXPECT_TRUE(first.stored->added);
+    const fs::path file = first.stored->file;
+    EXPECT_EQ(file.parent_path(), dir_.Root() / "01473");
+    EXPECT_EQ(file.filename().string(),
+              LocalStamp(kNoon) + "-" + Sha256Hex(image).substr(0, 8) + ".512");
+    EXPECT_TRUE(std::regex_match(file.filename().string(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d{6}-[0-9a-f]{8}\.512)")));
+    KeyImage back{};
+    ASSERT_FALSE(LoadImageFile(file, back));
+    EXPECT_EQ(back, image);
+    EXPECT_EQ(fs::file_size(file), kImageSize);
+
+    // The same image an hour later is the same read-out.
+    const StoreResult again = archive_.Store(image, kNoon + 3600);
+    ASSERT_TRUE(again.stored);
+    EXPECT_FALSE(again.stored->added);
+    EXPECT_EQ(again.stored->file, file);
+    ASSERT_TRUE(archive_.Store(LimiterKey(1473, 101, 3).Image(), kNoon + 60).stored->added);
+
+    const Listing listing = archive_.Scan();
+    EXPECT_TRUE(listing.problems.empty());
+    ASSERT_EQ(listing.limiters.size(), 1u);
+    EXPECT_EQ(listing.limiters[0].id, "01473");
+    ASSERT_EQ(listing.limiters[0].readouts.size(), 2u);
+    EXPECT_EQ(listing.limiters[0].readouts[0].path, file);  // oldest first
+    EXPECT_EQ(listing.limiters[0].readouts[1].stamp, LocalStamp(kNoon + 60));
+}
+
+TEST_F(ArchiveTest, RefusesAnImageTheSummaryRefuses) {
+    KeyImage image = LimiterKey(7, 1, 0).Image();
+    image[2] = 9;
+    const StoreResult result = archive_.Store(image, kNoon);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->reason, kInvalidFile);
+    EXPECT_FALSE(fs::exists(dir_.Root()));
+}
+
+TEST_F(ArchiveTest, DamagedAndForeignFilesAreProblemsAndSkipped) {
+    const fs::path good = archive_.Store(LimiterKey(12, 5, 1).Image(), kNoon).stored->file;
+    const fs::path folder = good.parent_path();
+    const KeyImage other = LimiterKey(99, 5, 1).Image();
+    std::string otherBytes(other.begin(), other.end());
+    WriteBytes(folder / "2026-01-01T000000-00000000.512", std::string(100, 'x'));  // short
+    WriteBytes(folder / "2026-01-02T000000-00000000.512", std::string(kImageSize, '\0'));
+    WriteBytes(folder / "2026-01-03T000000-11111111.512", otherBytes);  // another limiter's
+    WriteBytes(folder / "notes.txt", "hello");
+    WriteBytes(folder / ".limiter.json.AbCdEf", "{");  // a write that never finished
+    WriteBytes(dir_.Root() / "stray.512", otherBytes);
+    fs::create_directories(dir_.Root() / "~zz");
+
+    const Listing listing = archive_.Scan();
+    std::vector<std::string> problems;
+    for (const auto& p : listing.problems)
+        problems.push_back(p.path.filename().string() + ": " + p.reason);
+    EXPECT_EQ(problems.size(), 5u) << testing::PrintToString(problems);
+    ASSERT_EQ(listing.limiters.size(), 1u);
+    const auto& readouts = listing.limiters[0].readouts;
+    ASSERT_EQ(readouts.size(), 2u);
+    EXPECT_EQ(readouts[0].id, "00099");  // kept, and flagged by the history
+    EXPECT_EQ(readouts[1].path, good);
+    const auto history = History(listing.limiters[0]);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_TRUE(history[0].flags.idMismatch);
+    EXPECT_FALSE(history[1].flags.idMismatch);
+    for (std::string_view reason : {"not a key image: 100 bytes", "Файл не верный !",
+                                    "not a read-out of the archive", "not a limiter folder"}) {
+        EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const std::string& p) {
+            return p.find(reason) != std::string::npos;
+        })) << reason;
+    }
+}
+
+TEST_F(ArchiveTest, LimiterInfoIsKeptWhole) {
+    const LimiterInfo info{"КС-45717 №12", "A5", "M5"};
+    ASSERT_FALSE(archive_.SaveInfo("01473", info));
+    EXPECT_EQ(archive_.LoadInfo("01473"), info);
+    EXPECT_EQ(FilesIn(dir_.Root() / "01473"), (std::vector<fs::path>{".lock", "limiter.json"}));
+    archive_.Store(LimiterKey(1473, 1, 0).Image(), kNoon);
+    EXPECT_EQ(archive_.Scan().limiters.at(0).info, info);
+
+    WriteBytes(dir_.Root() / "01473" / "limiter.json", "{\"crane\": ");
+    std::optional<Problem> problem;
+    EXPECT_EQ(archive_.LoadInfo("01473", &problem), LimiterInfo{});
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->reason.find("not a limiter file"), std::string::npos);
+}
+
+TEST_F(ArchiveTest, AFolderThatCannotBeWrittenIsAClearError) {
+    fs::create_directories(dir_.Root());
+    fs::permissions(dir_.Root(), fs::perms(0555));
+    const KeyImage image = LimiterKey(1, 1, 0).Image();
+    const std::string denied = hardening::RunUnprivileged([&] {
+        const StoreResult r = archive_.Store(image, kNoon);
+        return r.error ? r.error->what + ": " + r.error->reason : std::string("stored");
+    });
+    EXPECT_NE(denied.find("00001: Permission denied"), std::string::npos) << denied;
+
+    // A file where the archive folder should be.
+    WriteBytes(dir_.Dir() / "plain", "x");
+    const StoreResult onFile = Archive(dir_.Dir() / "plain").Store(image, kNoon);
+    ASSERT_TRUE(onFile.error);
+    EXPECT_FALSE(onFile.error->reason.empty());
+}
+
+TEST_F(ArchiveTest, AFullDiskLeavesNoPartialFile) {
+    const fs::path small = dir_.Dir() / "small";
+    fs::create_directories(small);
+    const KeyImage image = LimiterKey(2, 1, 0).Image();
+    const std::string outcome = hardening::RunWithSmallDisk(small, 48 * 1024, [&] {
+        const StoreResult r = Archive(small / "archive").Store(image, kNoon);
+        std::string files;
+        for (const auto& e : fs::recursive_directory_iterator(small))
+            if (e.is_regular_file()) files += " " + e.path().filename().string();
+        return (r.error ? r.error->reason : std::string("stored")) + " |" + files;
+    });
+    if (outcome.starts_with("child:")) GTEST_SKIP() << outcome;
+    EXPECT_EQ(outcome, "No space left on device | .lock");
+}
+
+TEST_F(ArchiveTest, TwoProcessesStoringAtOnceLoseNothing) {
+    // Each child stores its own images and one image all of them share, as fast as it can.
+    constexpr int kChildren = 4;
+    constexpr int kEach = 20;
+    const KeyImage shared = LimiterKey(5, 1, 2).Image();
+    std::vector<pid_t> children;
+    for (int c = 0; c < kChildren; ++c) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            for (int i = 0; i < kEach; ++i) {
+                const auto image =
+                    LimiterKey(5, static_cast<std::uint16_t>(100 + c * kEach + i), 40).Image();
+                ok = ok && archive_.Store(image, kNoon + i).stored.has_value();
+                ok = ok && archive_.Store(shared, kNoon + 1000 + c).stored.has_value();
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const Listing listing = archive_.Scan();
+    EXPECT_TRUE(listing.problems.empty());
+    ASSERT_EQ(listing.limiters.size(), 1u);
+    EXPECT_EQ(listing.limiters[0].readouts.size(), std::size_t(kChildren * kEach + 1));
+    for (const auto& name : FilesIn(dir_.Root() / "00005")) {
+        const std::string n = name.string();
+        EXPECT_TRUE(n == ".lock" || n.ends_with(".512")) << n;  // no temporary file left
+    }
+}
+
+}  // namespace
+}  // namespace keydec::archive

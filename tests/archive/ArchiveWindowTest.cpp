@@ -1,0 +1,141 @@
+// The source "Архив" and the archive window, in the real windows (offscreen).
+
+#include <fstream>
+
+#include "app/U_archive.h"
+#include "archive/Archive.h"
+#include "platform/comm/CommOpen.h"
+#include "tests/app/GuiTest.h"
+#include "tests/archive/ArchiveFixture.h"
+#include "tests/sim/SimProcess.h"
+
+namespace keydec {
+namespace {
+
+class ArchiveWindowTest : public GuiTest {
+protected:
+    void ChooseSource(const QString& text) {
+        TbsSkinComboBox& list = Form_Main->bsSkinComboBox1;
+        const int index = list.findText(text);
+        ASSERT_GE(index, 0);
+        list.SetItemIndex(index);
+        Form_Main->bsSkinComboBox1Change();
+    }
+
+    test::ArchiveDir dir_;
+    archive::Archive archive_{dir_.Root()};
+};
+
+TEST_F(ArchiveWindowTest, TheSourceComesAfterTheOthersWhichStayAsTheyWere) {
+    const TbsSkinComboBox& list = Form_Main->bsSkinComboBox1;
+    const QStringList before = {"Файл", "COM 1", "COM 2", "COM 3"};
+    for (int i = 0; i < before.size(); ++i) EXPECT_EQ(list.itemText(i), before[i]);
+    EXPECT_GT(list.findText("Архив"), 3);
+    EXPECT_EQ(list.ItemIndex(), 0);
+}
+
+TEST_F(ArchiveWindowTest, OpensEitherReadOutAsAFileLoadWould) {
+    const KeyImage older = GoodImage(3, 4242);
+    const KeyImage newer = ImageBuilder(GoodImage(5, 4242)).SetCycles(5, 7).Image();
+    ASSERT_TRUE(archive_.Store(older, 1798020000).stored);
+    ASSERT_TRUE(archive_.Store(newer, 1798020000 + 86400).stored);
+    ASSERT_TRUE(archive_.Store(GoodImage(1, 77), 1798020000).stored);
+    ASSERT_FALSE(archive_.SaveInfo("04242", {"КС-45717 №12", "A5", ""}));
+    std::ofstream(dir_.Root() / "04242" / "2026-01-01T000000-00000000.512") << "damaged";
+
+    ChooseSource("Архив");
+    Form_Main->bsSkinButton1.click();
+    TForm_Archive& a = *Form_Archive;
+    ASSERT_TRUE(a.isVisible());
+    EXPECT_EQ(Form_Main->Height(), TForm_Main::kHeightSource);
+    ASSERT_EQ(a.ListLimiters.Count(), 2);
+    EXPECT_EQ(a.LabelSkipped.text(), "Пропущено файлов: 1");
+    EXPECT_TRUE(a.LabelSkipped.toolTip().endsWith(": not a key image: 7 bytes"));
+    EXPECT_EQ(a.ListLimiters.Item(0), "00077  (1)");
+    EXPECT_EQ(a.ListLimiters.Item(1), "04242  КС-45717 №12  (2)");
+
+    a.ListLimiters.SetItemIndex(1);
+    ASSERT_EQ(a.ListReadouts.Count(), 2);
+    // Newest first, with N and the overloads since the read-out before.
+    EXPECT_TRUE(a.ListReadouts.Item(0).endsWith("N 7   перегрузок 0"))
+        << a.ListReadouts.Item(0).toStdString();
+    EXPECT_TRUE(a.ListReadouts.Item(1).endsWith("N 0   перегрузок -"));
+    EXPECT_LT(a.ListReadouts.Item(1), a.ListReadouts.Item(0));
+
+    for (int row : {1, 0}) {
+        SCOPED_TRACE(row);
+        if (!a.isVisible()) Form_Main->bsSkinButton1.click();
+        a.ListLimiters.SetItemIndex(1);
+        a.ListReadouts.SetItemIndex(row);
+        a.ButtonOpen.click();
+        EXPECT_FALSE(a.isVisible());
+        EXPECT_EQ(Form_Main->Key_Image, row == 1 ? older : newer);
+        EXPECT_EQ(Form_Main->Height(), TForm_Main::kHeightFull);
+        EXPECT_EQ(Form_Main->bsSkinGauge1.text(), "Считано ...100%");
+    }
+    Form_Main->bsSkinButton2.click();
+    EXPECT_EQ(Form_Dat1->AdvStringGrid_Dat1.Cells(1, 0), "КС-45717 №12");
+    EXPECT_EQ(Form_Dat1->AdvStringGrid_Dat1.Cells(1, 5), "04242");
+    ASSERT_TRUE(Form_Dat1->CraneGroup);
+    EXPECT_EQ(Form_Dat1->CraneGroup->text, "A5");
+    EXPECT_FALSE(Form_Dat1->MechanismGroup);
+    EXPECT_TRUE(seam_.messages.empty());
+}
+
+TEST_F(ArchiveWindowTest, TheCraneNameIsTypedForALimiter) {
+    ASSERT_TRUE(archive_.Store(GoodImage(3, 5), 1798020000).stored);
+    ChooseSource("Архив");
+    Form_Main->bsSkinButton1.click();
+    TForm_Archive& a = *Form_Archive;
+    seam_.inputAnswers.push_back(QString("Кран \"7\""));
+    a.ButtonCrane.click();
+    ASSERT_EQ(seam_.inputCalls.size(), 1u);
+    EXPECT_EQ(seam_.inputCalls[0].caption, " Наименование крана, его номер:");
+    EXPECT_EQ(seam_.inputCalls[0].value, "");
+    EXPECT_EQ(archive_.LoadInfo("00005").crane, "Кран \"7\"");
+    EXPECT_EQ(a.ListLimiters.Item(0), "00005  Кран \"7\"  (1)");
+    a.ButtonCrane.click();  // cancelled: nothing changes
+    EXPECT_EQ(archive_.LoadInfo("00005").crane, "Кран \"7\"");
+
+    // An empty archive: nothing to choose, nothing happens.
+    std::filesystem::remove_all(dir_.Root());
+    a.Close();
+    Form_Main->bsSkinButton1.click();
+    EXPECT_EQ(a.ListLimiters.Count(), 0);
+    EXPECT_EQ(a.LabelSkipped.text(), "");
+    a.ButtonOpen.click();
+    a.ButtonCrane.click();
+    EXPECT_EQ(Form_Main->Height(), TForm_Main::kHeightSource);
+}
+
+TEST_F(ArchiveWindowTest, ADeviceReadIsStoredAndAFailureToStoreIsAWarning) {
+    const KeyImage device = GoodImage(20, 321);
+    for (bool broken : {false, true}) {
+        SCOPED_TRACE(broken);
+        if (broken) {  // a file where the archive folder should be
+            std::filesystem::remove_all(dir_.Root());
+            std::ofstream(dir_.Root()) << "x";
+        }
+        test::SimProcess sim(broken ? ImageBuilder(device).SetCycles(1, 9).Image() : device,
+                             {"--no-pace"});
+        comm::MapCommPort(2, sim.DevicePath());
+        Form_Main->bsSkinComboBox1.SetItemIndex(2);
+        Form_Main->bsSkinButton1.click();
+        comm::MapCommPort(2, "");
+        EXPECT_EQ(Form_Main->Height(), TForm_Main::kHeightFull);
+        if (!broken) {
+            EXPECT_TRUE(seam_.messages.empty());
+            ASSERT_EQ(archive_.Scan().limiters.size(), 1u);
+            EXPECT_EQ(archive_.Scan().limiters[0].readouts.size(), 1u);
+        } else {
+            ASSERT_EQ(seam_.messages.size(), 1u);
+            EXPECT_EQ(seam_.messages[0].icon, QMessageBox::Warning);
+            EXPECT_TRUE(seam_.messages[0].text.startsWith("Образ не сохранен в архиве: "))
+                << seam_.messages[0].text.toStdString();
+            EXPECT_EQ(Form_Main->Key_Image, ImageBuilder(device).SetCycles(1, 9).Image());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace keydec

@@ -1,0 +1,137 @@
+// The protocol of the demo key printed to PDF by a real browser (headless Chromium) and read
+// back with pdftotext: the figures are there, the page is A4, and the summary table stands
+// whole on the first page.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "RunProgram.h"
+#include "image/ImageFile.h"
+#include "protocol/Sha256.h"
+#include "summary/SummaryTable.h"
+#include "tests/support/TempDir.h"
+
+namespace keydec {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDemo = KEYDEC_SOURCE_DIR "/samples/demo.512";
+
+// Blanks of any kind and number as one blank, none at the ends.
+std::string Squeezed(std::string_view s) {
+    std::string out;
+    bool blank = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool nbsp = s.substr(i, 2) == "\xC2\xA0";
+        if (s[i] == ' ' || s[i] == '\t' || nbsp) {
+            blank = true;
+            i += nbsp;
+            continue;
+        }
+        if (blank && !out.empty()) out.push_back(' ');
+        blank = false;
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(Squeezed(line));
+    return lines;
+}
+
+class ProtocolBrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        html_ = dir_ / "Протокол.htm";
+        pdf_ = dir_ / "protocol.pdf";
+        const auto made = Run(KEYDEC_CLI, {"protocol", kDemo, "--crane-group", "A5",
+                                           "--mechanism-group", "M5", "--crane", "КС-45717 №12",
+                                           "--signature", "Иванов И.И.", "-o", html_.string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+
+        std::vector<std::string> args = {"--headless",
+                                         "--disable-gpu",
+                                         "--no-first-run",
+                                         "--disable-background-networking",
+                                         "--disable-component-update",
+                                         "--disable-sync",
+                                         "--user-data-dir=" + (dir_ / "profile").string(),
+                                         "--no-pdf-header-footer",
+                                         "--print-to-pdf=" + pdf_.string()};
+        if (::geteuid() == 0) args.push_back("--no-sandbox");  // Chromium refuses root otherwise
+        args.push_back("file://" + html_.string());
+        const auto printed = Run("chromium", args);
+        ASSERT_EQ(printed.status, 0) << "chromium: " << printed.err;
+        ASSERT_TRUE(fs::exists(pdf_)) << printed.err;
+    }
+
+    test::ProgramResult Run(const std::string& program, const std::vector<std::string>& args) {
+        return test::RunProgram(program, args,
+                                {"LC_ALL=C.UTF-8", "TZ=UTC", "HOME=" + dir_.Path().string(),
+                                 "PATH=/usr/local/bin:/usr/bin:/bin"},
+                                dir_.Path());
+    }
+
+    // The text of pages `first` to `last` (0: to the end), laid out as printed.
+    std::string PageText(int first, int last = 0) {
+        std::vector<std::string> args = {"-layout", "-f", std::to_string(first)};
+        if (last > 0) args.insert(args.end(), {"-l", std::to_string(last)});
+        args.insert(args.end(), {pdf_.string(), "-"});
+        const auto r = Run("pdftotext", args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+
+    test::TempDir dir_;
+    fs::path html_;
+    fs::path pdf_;
+};
+
+TEST_F(ProtocolBrowserTest, PrintsToA4WithTheFiguresAndCharts) {
+    const auto info = Run("pdfinfo", {pdf_.string()});
+    EXPECT_NE(info.out.find("(A4)"), std::string::npos) << info.out;
+
+    const std::string all = Squeezed(PageText(1));
+    for (const char* text :
+         {"ПРОТОКОЛ", "КС-45717 №12", "01473", "2021-08", "05-21 14:07", "keydec 8.0.0",
+          // The classification beside the passport groups, and the life used.
+          "Группа режима по паспорту A5 M5", "по клетке C6/Q1", "0.44 %", "по клетке T6/L1",
+          "1.76 %", "100 %", "по эквивалентным циклам нагружения, по таблицам групп",
+          "не заменяет заключения эксперта",
+          // Bar values of the load bands, the event statistics and the overload list.
+          "980", "760", "455", "210", "72.4", "48.2", "Наибольшая загрузка 163 % (блок 0176",
+          "Перегрузки (загрузка 100 % и более) 20", "Неисправности датчика 3",
+          "0176 04-16 11:44:57 163 00:00:00 Ошибка", "Протокол составил", "Должность",
+          "Фамилия, инициалы Иванов И.И.", "Подпись"}) {
+        EXPECT_NE(all.find(text), std::string::npos) << text;
+    }
+    KeyImage image{};
+    ASSERT_FALSE(LoadImageFile(kDemo, image));
+    EXPECT_NE(all.find(Sha256Hex(image)), std::string::npos);
+}
+
+TEST_F(ProtocolBrowserTest, TheSummaryStandsWholeOnTheFirstPage) {
+    // Each row of the summary table on one line of page 1: caption and value together.
+    ReportTable summary = MakeSummaryTable(Today());
+    summary.SetCell(1, kCraneRow, "КС-45717 №12");
+    summary.SetCell(1, kSignatureRow, "Иванов И.И.");
+    KeyImage image{};
+    ASSERT_FALSE(LoadImageFile(kDemo, image));
+    ASSERT_TRUE(DecodeSummary(image, summary, "."));
+    const std::vector<std::string> page1 = Lines(PageText(1, 1));
+    for (std::size_t r = 0; r < kSummaryRows; ++r) {
+        const std::string caption = Squeezed(summary.Cell(0, r));
+        if (caption.empty()) continue;
+        const std::string row = caption + " " + Squeezed(summary.Cell(1, r));
+        EXPECT_NE(std::find(page1.begin(), page1.end(), row), page1.end()) << row;
+    }
+    EXPECT_EQ(PageText(2, 2).find(" Дата установки ограничителя:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace keydec

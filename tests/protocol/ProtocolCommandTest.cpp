@@ -1,0 +1,91 @@
+// keydec protocol and keydec life, run as processes.
+#include <gtest/gtest.h>
+
+#include "RunProgram.h"
+#include "tests/support/TempDir.h"
+
+namespace keydec {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadWhole;
+
+const std::string kDemo = KEYDEC_SOURCE_DIR "/samples/demo.512";
+
+class ProtocolCommandTest : public ::testing::Test {
+protected:
+    test::ProgramResult Run(const std::vector<std::string>& args) {
+        return test::RunProgram(KEYDEC_CLI, args, {"LC_ALL=C", "TZ=UTC"}, dir_.Path());
+    }
+    test::TempDir dir_;
+};
+
+TEST_F(ProtocolCommandTest, WritesTheProtocolOfTheDemoKey) {
+    const fs::path out = dir_ / "p.htm";
+    const auto r = Run({"protocol", kDemo, "--crane-group", "A5", "--mechanism-group", "M5", "-o",
+                        out.string(), "--crane", "КС-45717 №12", "--signature", "Иванов И.И."});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    const std::string doc = ReadWhole(out);
+    for (const char* text :
+         {"<!DOCTYPE html>", "КС-45717 №12", "Иванов И.И.", "C6/Q1", "T6/L1", "0.44 %", "1.76 %"}) {
+        EXPECT_NE(doc.find(text), std::string::npos) << text;
+    }
+}
+
+TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
+    const fs::path out = dir_ / "p.htm";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"protocol", kDemo, "--crane-group", "A9", "-o", out.string()},
+         2,
+         "keydec protocol: bad crane group 'A9' (accepted: A1-A8, 1K-8K, C0/Q0-C9/Q4)\n"},
+        {{"protocol", kDemo, "--mechanism-group", "L2/T5x", "-o", out.string()},
+         2,
+         "keydec protocol: bad mechanism group 'L2/T5x' (accepted: M1-M8, T0/L1-T9/L4)\n"},
+        {{"protocol", kDemo}, 2, "keydec protocol: missing -o FILE\n"},
+        {{"protocol", KEYDEC_SOURCE_DIR "/samples/CMakeLists.txt", "-o", out.string()},
+         1,
+         "Файл не верный !\n"},
+        {{"life", kDemo, "--crane-group", "A5"}, 2, "keydec life: missing --mechanism-group\n"},
+        {{"life", kDemo, "--crane-group", "5K", "--mechanism-group", "M0"},
+         2,
+         "keydec life: bad mechanism group 'M0'"},
+        {{"protocol", kDemo, "-o", (dir_ / "no" / "p.htm").string()},
+         2,
+         "cannot write the protocol (No such file or directory)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const auto r = Run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(ProtocolCommandTest, LifePrintsTheFigures) {
+    const auto text = Run({"life", kDemo, "--crane-group", "C5/Q2", "--mechanism-group", "T5/L2"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Клетка расчета           C5/Q2             T5/L2"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("Дата установки           2021-08           2021-08"),
+              std::string::npos);
+
+    const auto json =
+        Run({"life", kDemo, "--crane-group", "a5", "--mechanism-group", "M5", "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    for (const char* text :
+         {"\"installed\": \"2021-08\"", "\"crane\": {\"group\": \"A5\"",
+          "\"pair\": \"C6/Q1\", \"capacity\": 125000, \"used\": 545.46875",
+          "\"pair\": \"T6/L1\", \"capacity\": 1562.5", "\"lowerBound\": false"}) {
+        EXPECT_NE(json.out.find(text), std::string::npos) << text << "\n" << json.out;
+    }
+}
+
+}  // namespace
+}  // namespace keydec
