@@ -108,7 +108,7 @@ TEST(CliBadInput, OddPaths) {
     const auto uncreated = [](const std::string& p, const char* reason) {
         return "keydec: " + p + ": Не удается создать файл ! (" + reason + ")\n";
     };
-    const std::string portFailed = "Не могу открыть выбранный порт !\n";
+    const std::string portFailed = "\nНе могу открыть выбранный порт !\n";
     const struct {
         std::string path;
         int imageStatus;
@@ -144,7 +144,8 @@ TEST(CliBadInput, OddPaths) {
         const Outcome read = RunKeydec({"read", "--port", noPort, "-o", c.path}, out);
         EXPECT_EQ(read.status, c.readStatus);
         if (c.readStatus == 4) {
-            EXPECT_TRUE(read.err.ends_with(c.readError)) << read.err;
+            // The message, then the cause on the lines below it.
+            EXPECT_NE(read.err.find(c.readError), std::string::npos) << read.err;
         } else {
             EXPECT_EQ(read.err, c.readError);
         }
