@@ -10,6 +10,7 @@
 #include "image/ImageLayout.h"
 #include "protocol/EventStats.h"
 #include "protocol/Sha256.h"
+#include "report/CellText.h"
 #include "report/HtmlReport.h"
 #include "report/PadNumber.h"
 #include "summary/Classification.h"
@@ -92,6 +93,21 @@ public:
 private:
     std::string out_;
 };
+
+std::string OneLine(std::string_view text) {
+    std::string out;
+    bool blank = false;
+    for (char c : CleanCellText(text)) {
+        if (c == ' ') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out.push_back(' ');
+        blank = false;
+        out.push_back(c);
+    }
+    return out;
+}
 
 std::string Percent(double p, std::string_view sep) {
     if (p > 0 && p < 0.005) return "< " + FormatNumber(0.01, 2, sep) + " %";
@@ -467,7 +483,9 @@ void SaveProtocol(const ProtocolSource& src, std::ostream& out) {
     Html h;
     h.Str().reserve(64 * 1024);
     h.Raw("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n");
-    h.Element("title", "Протокол — " + src.summary.Cell(1, kCraneRow));
+    // A title is one line of plain text: blanks as single blanks, none at the ends.
+    const std::string crane = OneLine(src.summary.Cell(1, kCraneRow));
+    h.Element("title", crane.empty() ? std::string("Протокол") : "Протокол — " + crane);
     h.Raw(kStyle).Raw("</head>\n<body>\n");
     h.Element("h1", "ПРОТОКОЛ");
     h.Element("p", "считывания и анализа данных ключа ограничителя грузоподъемности",

@@ -6,10 +6,10 @@
 
 #include <sstream>
 
-#include "RunProgram.h"
 #include "image/ImageFile.h"
 #include "protocol/Sha256.h"
 #include "summary/SummaryTable.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace keydec {

@@ -1,7 +1,7 @@
 // keydec protocol and keydec life, run as processes.
 #include <gtest/gtest.h>
 
-#include "RunProgram.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace keydec {

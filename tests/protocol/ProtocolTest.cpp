@@ -88,10 +88,12 @@ TEST(Protocol, HoldsTheRecordAndTheFigures) {
 
 TEST(Protocol, EscapesWhatTheUserTyped) {
     Doc d;
-    d.craneName = "<b>КС</b> & \"Co\"";
+    d.craneName = " <b>КС</b>  & \"Co\"\t";
     const std::string doc = d.Of(Key().Image());
     EXPECT_FALSE(Has(doc, "<b>КС"));
-    EXPECT_TRUE(Has(doc, "&lt;b&gt;КС&lt;/b&gt; &amp; &quot;Co&quot;"));
+    EXPECT_TRUE(Has(doc, "&lt;b&gt;КС&lt;/b&gt;"));
+    // The title is one plain line; the tables keep every blank.
+    EXPECT_TRUE(Has(doc, "<title>Протокол — &lt;b&gt;КС&lt;/b&gt; &amp; &quot;Co&quot;</title>"));
 }
 
 TEST(Protocol, SaysWhatItCannotCompute) {
