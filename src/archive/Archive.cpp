@@ -10,6 +10,7 @@
 #include "archive/LimiterJson.h"
 #include "image/ImageFile.h"
 #include "image/ImageLayout.h"
+#include "platform/fs/WholeFile.h"
 #include "protocol/Sha256.h"
 #include "report/PadNumber.h"
 #include "summary/SummaryTable.h"
@@ -84,6 +85,16 @@ bool SameContent(const fs::path& path, const KeyImage& image) {
 }
 
 }  // namespace
+
+std::optional<ArchiveError> WriteFileWhole(const fs::path& path,
+                                           std::span<const std::uint8_t> bytes) {
+    const auto error = files::WriteWholeFile(path, [&](std::ostream& out) {
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    });
+    if (error) return ArchiveError{path.string(), error->reason};
+    return std::nullopt;
+}
 
 fs::path ArchiveRoot() {
     const char* chosen = std::getenv("KEYDEC_ARCHIVE");

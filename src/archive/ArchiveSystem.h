@@ -1,6 +1,7 @@
 #pragma once
 // What the archive needs of the operating system, one file per OS behind it
-// (ArchiveSystemPosix.cpp): the default folder, whole-file writes and a folder lock.
+// (ArchiveSystemPosix.cpp): the default folder and a folder lock; whole-file writes go
+// through the platform layer.
 
 #include <ctime>
 #include <filesystem>
@@ -21,9 +22,10 @@ struct ArchiveError {
 // ~/.local/share/keydec/archive. Empty when neither variable gives a home.
 std::filesystem::path DefaultArchiveRoot();
 
-// Writes `bytes` to a temporary file beside `path`, syncs it and renames it over `path`, so a
-// reader sees the old file or the whole new one, never a part. The folder must exist. A
-// device or a pipe (/dev/stdout) is written in place.
+// Writes `bytes` through the platform's whole-file writer (platform/fs/WholeFile.h): a
+// temporary file beside `path`, synced and renamed over it, so a reader sees the old file or
+// the whole new one, never a part. The folder must exist. A device or a pipe (/dev/stdout) is
+// written in place.
 std::optional<ArchiveError> WriteFileWhole(const std::filesystem::path& path,
                                            std::span<const std::uint8_t> bytes);
 
