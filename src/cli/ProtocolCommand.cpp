@@ -47,9 +47,10 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
     const ProtocolSource source{image, summary,  events, groups.crane, groups.mechanism,
                                 today, separator};
     if (const auto failure =
-            WriteReportFile(*output, [&](std::ostream& file) { SaveProtocol(source, file); })) {
+            WriteReportFile(*output, [&](std::ostream& file) { SaveProtocol(source, file); },
+                            {.notOver = {parsed.positional[0]}})) {
         err << "keydec: " << *output << ": cannot write the protocol (" << *failure << ")\n";
-        return kExitUsage;
+        return kExitOutput;
     }
     return kExitOk;
 }
@@ -72,7 +73,7 @@ const Command kProtocolCommand = {
     "  --crane-group G          the crane's passport group: A1-A8, 1K-8K or a pair C4/Q2\n"
     "  --mechanism-group G      the mechanism's passport group: M1-M8 or a pair T5/L2\n"
     "Without a passport group the design life used is left out. Exit status 1 when the image\n"
-    "is not a valid key image, 2 for a bad group or a file that cannot be written.",
+    "is not a valid key image, 2 for a bad group, 3 when the file cannot be written.",
     RunProtocol,
 };
 

@@ -38,6 +38,7 @@ std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
 // Writes whatever `write` puts out the same way: for a document that is not one table.
 using ReportWriter = std::function<void(std::ostream&)>;
 std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
-                                           const ReportWriter& write);
+                                           const ReportWriter& write,
+                                           files::WriteOptions options = {});
 
 }  // namespace keydec

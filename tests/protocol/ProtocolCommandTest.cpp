@@ -36,6 +36,8 @@ TEST_F(ProtocolCommandTest, WritesTheProtocolOfTheDemoKey) {
 
 TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
     const fs::path out = dir_ / "p.htm";
+    const fs::path key = dir_ / "k.512";
+    fs::copy_file(kDemo, key);
     const struct {
         std::vector<std::string> args;
         int status;
@@ -56,8 +58,11 @@ TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
          2,
          "keydec life: bad mechanism group 'M0'"},
         {{"protocol", kDemo, "-o", (dir_ / "no" / "p.htm").string()},
-         2,
+         3,
          "cannot write the protocol (No such file or directory)"},
+        {{"protocol", key.string(), "-o", key.string()},
+         3,
+         "cannot write the protocol (the same file as the input)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -66,6 +71,7 @@ TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out));
     }
+    EXPECT_EQ(ReadWhole(key), ReadWhole(kDemo));
 }
 
 TEST_F(ProtocolCommandTest, LifePrintsTheFigures) {
