@@ -26,11 +26,16 @@ function(keydec_add_test name)
   keydec_area_label(area)
   list(PREPEND T_LABELS ${area})
   add_test(NAME ${name} COMMAND ${name})
+  set(tests ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${T_ENVIRONMENT}")
   if(NOT T_NO_LOCALE_RUN)
     add_test(NAME ${name}.ru COMMAND ${name})
+    list(APPEND tests ${name}.ru)
     set_tests_properties(${name}.ru PROPERTIES LABELS "${T_LABELS};locale" TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "TZ=Asia/Yekaterinburg;LC_ALL=ru_RU.UTF-8;LANG=ru_RU.UTF-8;${T_ENVIRONMENT}")
+  endif()
+  if(WIN32)  # under Wine, in the run's prefix (cmake/Windows.cmake); Wine takes the locale too
+    set_property(TEST ${tests} APPEND PROPERTY FIXTURES_REQUIRED wine-prefix)
   endif()
 endfunction()

@@ -1,8 +1,7 @@
 #include "cli/CliSupport.h"
 
-#include <clocale>
-
 #include "image/ImageFile.h"
+#include "platform/console/Console.h"
 
 namespace keydec::cli {
 
@@ -105,17 +104,7 @@ bool LoadImageForCommand(const std::string& path, KeyImage& image, std::ostream&
     return true;
 }
 
-std::string LocaleDecimalSeparator() {
-    const char* current = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = current ? current : "C";
-    std::string separator = ".";
-    if (std::setlocale(LC_NUMERIC, "")) {
-        const char* point = std::localeconv()->decimal_point;
-        if (point && *point) separator = point;
-    }
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    return separator;
-}
+std::string LocaleDecimalSeparator() { return console::UserDecimalSeparator(); }
 
 int FinishOutput(std::ostream& out, std::ostream& err, int status) {
     out.flush();

@@ -52,8 +52,9 @@ std::optional<int> ParseCommandArgs(const Command& command, std::span<const std:
 // and returns false.
 bool LoadImageForCommand(const std::string& path, KeyImage& image, std::ostream& err);
 
-// The decimal separator of the user's locale (LC_ALL, LC_NUMERIC, LANG), "." when none is
-// set or it cannot be loaded. Leaves the program's own locale as it was. Not thread-safe.
+// The decimal separator of the user's locale (on Linux LC_ALL, LC_NUMERIC, LANG; on Windows
+// the regional settings), "." when none is set or it cannot be loaded. Leaves the program's
+// own locale as it was. Not thread-safe.
 std::string LocaleDecimalSeparator();
 
 // Flushes `out` and reports a failed write ("keydec: cannot write the output"): returns

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "../platform/comm/PtyPair.h"
 #include "PortTestSupport.h"
 #include "platform/comm/FakeComm.h"
 #include "serial/CommPort.h"
+#include "tests/support/ProcessCpuTime.h"
 
 namespace keydec {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/comm/FakeComm.h"
-#include "platform/comm/TermiosComm.h"
+#include "platform/comm/SystemComm.h"
 
 namespace keydec::comm {
 namespace {
@@ -41,7 +41,7 @@ std::string ResolveCommPath(const std::string& Name) {
     }
     const std::string variable = "KEYDEC_COM" + std::to_string(n);
     if (const char* value = std::getenv(variable.c_str()); value && *value) return value;
-    return "/dev/ttyS" + std::to_string(n - 1);
+    return SystemPortPath(n);
 }
 
 void MapCommPort(int N, const std::string& Path) {
@@ -62,7 +62,7 @@ TCommHandle CreateCommFile(const std::string& Name, std::string* Reason) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    return OpenTermiosDevice(path, Reason);
+    return OpenSystemDevice(path, Reason);
 }
 
 }  // namespace keydec::comm

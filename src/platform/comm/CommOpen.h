@@ -2,7 +2,8 @@
 //
 // "\\.\COMn" (n from 1) names the port n. Its device is, in this order: the path given to
 // MapCommPort(n, ...), the value of the environment variable KEYDEC_COMn when it is set and
-// not empty, else /dev/ttyS(n-1). A fake line registered under the name (FakeComm) takes
+// not empty, else the system's port n (SystemPortPath: /dev/ttyS(n-1) on Linux, the name itself
+// on Windows). A fake line registered under the name (FakeComm) takes
 // precedence over all of them. Any other name is used as a device path as it is, so
 // CreateCommFile("/dev/ttyUSB0") opens that device directly.
 //
