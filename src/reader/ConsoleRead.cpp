@@ -19,7 +19,7 @@ constexpr int kBarWidth = 32;
 // would be in view, and an error box is a line of text.
 class ConsoleHost : public ReaderHost {
 public:
-    ConsoleHost(loop::TTimer& timer, std::ostream& messages, std::ostream* progress)
+    ConsoleHost(loop::TLoopTimer& timer, std::ostream& messages, std::ostream* progress)
         : timer_(timer), messages_(messages), progress_(progress) {}
 
     void SetHeight(int height) override {
@@ -62,7 +62,7 @@ private:
         drawn_ = percent;
     }
 
-    loop::TTimer& timer_;
+    loop::TLoopTimer& timer_;
     std::ostream& messages_;
     std::ostream* progress_;
     bool barInView_ = false;
@@ -102,7 +102,7 @@ ReadOutcome ReadKeyOnConsole(const PortChoice& port, KeyImage& image, std::ostre
     bool In_Time = false;
     ReadOutcome outcome;
     {
-        loop::TTimer Timer_TO;
+        loop::TLoopTimer Timer_TO;
         Timer_TO.SetEnabled(false);
         Timer_TO.SetInterval(kTimerInterval);
         TCommPort CommPort1;
@@ -112,7 +112,7 @@ ReadOutcome ReadKeyOnConsole(const PortChoice& port, KeyImage& image, std::ostre
         ReaderDialogue dialogue({TO_Ticks, Wait_Reply, Wait_Open, Wait_Block, In_Time, image}, link,
                                 host);
         ConnectReaderPort(CommPort1, dialogue);
-        Timer_TO.OnTimer = [&dialogue](loop::TTimer*) { dialogue.Timer_TOTimer(); };
+        Timer_TO.OnTimer = [&dialogue](loop::TLoopTimer*) { dialogue.Timer_TOTimer(); };
         outcome = dialogue.DeviceRead(number);
         host.EndLine();
         // The port is closed by now; its handlers must not outlive the dialogue.

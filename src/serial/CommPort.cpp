@@ -59,7 +59,7 @@ void TCommPort::OpenPort() {
     if (!FHandle) {
         FOutBuffer.reset();
         FInBuffer.reset();
-        loop::ShowMessageBox(
+        loop::ApplicationMessageBox(
             reason.empty() ? "Can't open COM port" : "Can't open COM port\n" + reason,
             "COM port error", loop::TMessageIcon::Error);
         return;
@@ -388,11 +388,11 @@ void TCommPort::SetEventChar(std::uint8_t Value) {
 
 void TCommPort::BitsWarning() {
     if (FDataBits == 5 && FStopBits == sb2_0)
-        loop::ShowMessageBox("Invalid combination (5 data bits with 2 stop bits)",
-                             "COM port warning", loop::TMessageIcon::Warning);
+        loop::ApplicationMessageBox("Invalid combination (5 data bits with 2 stop bits)",
+                                    "COM port warning", loop::TMessageIcon::Warning);
     if (FDataBits != 5 && FStopBits == sb1_5)
-        loop::ShowMessageBox("Invalid combination (6,7 or 8 data bits with 1.5 stop bits)",
-                             "COM port warning", loop::TMessageIcon::Warning);
+        loop::ApplicationMessageBox("Invalid combination (6,7 or 8 data bits with 1.5 stop bits)",
+                                    "COM port warning", loop::TMessageIcon::Warning);
 }
 
 bool TCommPort::Escape(std::uint32_t Function) {

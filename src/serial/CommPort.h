@@ -19,7 +19,7 @@
 //     the counts are read without a lock by GetInBuffUsed, GetOutBuffUsed and CharReady.
 //
 // Failures are reported by results (0, false) and by the component's own message boxes
-// (ShowMessageBox): "Can't open COM port" / "COM port error" when the device cannot be
+// (ApplicationMessageBox): "Can't open COM port" / "COM port error" when the device cannot be
 // opened, and the two data/stop bits warnings / "COM port warning".
 #pragma once
 

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <thread>
 
-#include "../platform/comm/PtyPair.h"
 #include "PortTestSupport.h"
 #include "platform/comm/CommOpen.h"
 #include "serial/CommPort.h"
+#include "tests/support/PtyPair.h"
 
 namespace keydec {
 namespace {

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "PortTestSupport.h"
-#include "platform/comm/FakeComm.h"
 #include "serial/CommPort.h"
+#include "tests/support/FakeComm.h"
 #include "tests/support/ProcessCpuTime.h"
 
 namespace keydec {

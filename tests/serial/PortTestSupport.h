@@ -16,7 +16,7 @@ namespace keydec::testing {
 template <class Pred>
 bool PumpUntil(Pred Done, std::chrono::milliseconds Timeout = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + Timeout;
-    loop::TTimer tick;  // wakes the wait to look at Done and the deadline
+    loop::TLoopTimer tick;  // wakes the wait to look at Done and the deadline
     tick.SetInterval(5);
     for (;;) {
         loop::MainLoop().ProcessMessages();

@@ -4,8 +4,8 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
-#include "platform/comm/FakeComm.h"
 #include "platform/comm/SystemComm.h"
 
 namespace keydec::comm {
@@ -13,6 +13,7 @@ namespace {
 
 std::mutex mapMutex;
 std::map<int, std::string> mappedPorts;
+TCommOpener opener;  // under mapMutex
 
 constexpr std::string_view kPrefix = "\\\\.\\COM";
 
@@ -52,10 +53,19 @@ void MapCommPort(int N, const std::string& Path) {
         mappedPorts[N] = Path;
 }
 
+TCommOpener SetCommOpener(TCommOpener Opener) {
+    std::lock_guard<std::mutex> lock(mapMutex);
+    return std::exchange(opener, std::move(Opener));
+}
+
 TCommHandle CreateCommFile(const std::string& Name, std::string* Reason) {
-    bool found = false;
-    TCommHandle fake = OpenFakeLine(Name, found, Reason);
-    if (found) return fake;
+    TCommOpener current;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        current = opener;
+    }
+    TCommHandle handle;
+    if (current && current(Name, handle, Reason)) return handle;
     const std::string path = ResolveCommPath(Name);
     if (path.empty()) {
         if (Reason) *Reason = Name + ": no such port";

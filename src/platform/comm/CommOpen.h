@@ -2,14 +2,15 @@
 //
 // "\\.\COMn" (n from 1) names the port n. Its device is, in this order: the path given to
 // MapCommPort(n, ...), the value of the environment variable KEYDEC_COMn when it is set and
-// not empty, else the system's port n (SystemPortPath: /dev/ttyS(n-1) on Linux, the name itself
-// on Windows). A fake line registered under the name (FakeComm) takes
-// precedence over all of them. Any other name is used as a device path as it is, so
-// CreateCommFile("/dev/ttyUSB0") opens that device directly.
+// not empty, else the system's port n (/dev/ttyS(n-1) on Linux, "\\.\COMn" itself on
+// Windows). Any other name is used as a device path as it is, so
+// CreateCommFile("/dev/ttyUSB0") opens that device directly. An opener installed with
+// SetCommOpener (a test's stand-in line) is asked before any of them.
 //
 // Threading: any thread.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/comm/CommDevice.h"
@@ -26,5 +27,14 @@ std::string ResolveCommPath(const std::string& Name);
 
 // Lets "\\.\COMn" stand for Path in this process (an empty Path removes the mapping).
 void MapCommPort(int N, const std::string& Path);
+
+// Asked first by CreateCommFile. It returns true when it answers for Name: Handle is then the
+// device, or empty with the last error and Reason set as for a failed open. False passes the
+// name on to the real devices.
+using TCommOpener =
+    std::function<bool(const std::string& Name, TCommHandle& Handle, std::string* Reason)>;
+
+// Installs Opener and returns the one it replaces; an empty Opener removes it.
+TCommOpener SetCommOpener(TCommOpener Opener);
 
 }  // namespace keydec::comm

@@ -22,7 +22,7 @@ TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler Handler) {
     return previous;
 }
 
-void ShowMessageBox(const std::string& Text, const std::string& Caption, TMessageIcon Icon) {
+void ApplicationMessageBox(const std::string& Text, const std::string& Caption, TMessageIcon Icon) {
     TMessageBoxHandler current;
     {
         std::lock_guard<std::mutex> lock(handlerMutex);

@@ -89,8 +89,8 @@ void TMessageLoop::ProcessMessages() {
 
 void TMessageLoop::FireDueTimers() {
     const auto now = TClock::now();
-    const std::vector<TTimer*> timers = FTimers;  // a handler may add or remove timers
-    for (TTimer* timer : timers) {
+    const std::vector<TLoopTimer*> timers = FTimers;  // a handler may add or remove timers
+    for (TLoopTimer* timer : timers) {
         auto registered = [&] {
             return std::find(FTimers.begin(), FTimers.end(), timer) != FTimers.end();
         };
@@ -112,7 +112,7 @@ void TMessageLoop::FireDueTimers() {
 
 std::optional<TMessageLoop::TClock::time_point> TMessageLoop::NextTimerDue() const {
     std::optional<TClock::time_point> due;
-    for (const TTimer* timer : FTimers) {
+    for (const TLoopTimer* timer : FTimers) {
         if (!timer->Running() || timer->FInHandler) continue;
         if (!due || timer->FDue < *due) due = timer->FDue;
     }
@@ -151,9 +151,9 @@ void TMessageLoop::NotifyWaiters() {
     FCond.notify_all();
 }
 
-void TMessageLoop::AddTimer(TTimer* Timer) { FTimers.push_back(Timer); }
+void TMessageLoop::AddTimer(TLoopTimer* Timer) { FTimers.push_back(Timer); }
 
-void TMessageLoop::RemoveTimer(TTimer* Timer) {
+void TMessageLoop::RemoveTimer(TLoopTimer* Timer) {
     FTimers.erase(std::remove(FTimers.begin(), FTimers.end(), Timer), FTimers.end());
 }
 

@@ -7,11 +7,11 @@
 //   - when it processes messages: ProcessMessages(), called by the command line's own loop,
 //     or by the windows from the pump that the wake hook asks Qt to run;
 //   - while it waits for a worker in TThread::WaitFor.
-// Timers (TTimer) belong to a loop too and fire in ProcessMessages.
+// Timers (TLoopTimer) belong to a loop too and fire in ProcessMessages.
 //
 // Threading contract:
 //   any thread:     Synchronize, Wake, IsUiThread, SetWakeHook
-//   UI thread only: ProcessMessages, WaitMessage, NextTimerDue, and everything about TTimer
+//   UI thread only: ProcessMessages, WaitMessage, NextTimerDue, and everything about TLoopTimer
 //   AttachToCurrentThread: the thread that is to be the UI thread, before workers start
 //
 // Driving it without Qt (the command line):
@@ -34,7 +34,7 @@
 
 namespace keydec::loop {
 
-class TTimer;
+class TLoopTimer;
 class TThread;
 
 class TMessageLoop {
@@ -76,7 +76,7 @@ public:
     std::optional<TClock::time_point> NextTimerDue() const;
 
 private:
-    friend class TTimer;
+    friend class TLoopTimer;
     friend class TThread;
 
     struct THandOff {
@@ -94,8 +94,8 @@ private:
                             std::optional<TClock::time_point> Deadline);
     void NotifyWaiters();
 
-    void AddTimer(TTimer* Timer);
-    void RemoveTimer(TTimer* Timer);
+    void AddTimer(TLoopTimer* Timer);
+    void RemoveTimer(TLoopTimer* Timer);
     void TimerChanged();
 
     mutable std::mutex FMutex;
@@ -106,7 +106,7 @@ private:
     TWakeHook FWakeHook;
     std::thread::id FUiThread;
 
-    std::vector<TTimer*> FTimers;  // UI thread only
+    std::vector<TLoopTimer*> FTimers;  // UI thread only
 };
 
 // The loop of the program's UI thread; the serial component and TThread use it.

@@ -2,26 +2,26 @@
 
 namespace keydec::loop {
 
-TTimer::TTimer(TComponent* AOwner, TMessageLoop& Loop) : TComponent(AOwner), FLoop(Loop) {
+TLoopTimer::TLoopTimer(TComponent* AOwner, TMessageLoop& Loop) : TComponent(AOwner), FLoop(Loop) {
     Restart();
     FLoop.AddTimer(this);
     FLoop.TimerChanged();
 }
 
-TTimer::~TTimer() { FLoop.RemoveTimer(this); }
+TLoopTimer::~TLoopTimer() { FLoop.RemoveTimer(this); }
 
-void TTimer::Restart() {
+void TLoopTimer::Restart() {
     FDue = TMessageLoop::TClock::now() + std::chrono::milliseconds(FInterval);
 }
 
-void TTimer::SetInterval(std::uint32_t Milliseconds) {
+void TLoopTimer::SetInterval(std::uint32_t Milliseconds) {
     if (Milliseconds == FInterval) return;
     FInterval = Milliseconds;
     Restart();
     FLoop.TimerChanged();
 }
 
-void TTimer::SetEnabled(bool Value) {
+void TLoopTimer::SetEnabled(bool Value) {
     if (Value == FEnabled) return;
     FEnabled = Value;
     Restart();

@@ -1,4 +1,6 @@
-// A timer on a message loop, fired on the loop's UI thread from ProcessMessages.
+// A timer on a message loop, fired on the loop's UI thread from ProcessMessages: the command
+// line's wait timer and the tests' waits. The windows' Timer_TO is the toolkit's timer (TTimer
+// of the app shims).
 //
 // Threading: create, change and destroy it on the UI thread only.
 // A running timer (Enabled and Interval above 0) is first due Interval milliseconds after it
@@ -14,17 +16,17 @@
 
 namespace keydec::loop {
 
-class TTimer : public TComponent {
+class TLoopTimer : public TComponent {
 public:
-    explicit TTimer(TComponent* AOwner = nullptr, TMessageLoop& Loop = MainLoop());
-    ~TTimer() override;
+    explicit TLoopTimer(TComponent* AOwner = nullptr, TMessageLoop& Loop = MainLoop());
+    ~TLoopTimer() override;
 
     std::uint32_t GetInterval() const { return FInterval; }
     void SetInterval(std::uint32_t Milliseconds);  // default 1000
     bool GetEnabled() const { return FEnabled; }
     void SetEnabled(bool Value);  // default true
 
-    std::function<void(TTimer* Sender)> OnTimer;
+    std::function<void(TLoopTimer* Sender)> OnTimer;
 
 private:
     friend class TMessageLoop;

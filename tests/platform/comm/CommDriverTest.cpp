@@ -6,7 +6,7 @@
 
 #include "platform/comm/CommDriver.h"
 #include "platform/comm/CommOpen.h"
-#include "platform/comm/FakeComm.h"
+#include "tests/support/FakeComm.h"
 
 namespace keydec::comm {
 namespace {

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
-#include "PtyPair.h"
 #include "platform/comm/CommOpen.h"
 #include "platform/comm/TermiosComm.h"
 #include "platform/comm/TermiosSettings.h"
+#include "tests/support/PtyPair.h"
 
 namespace keydec::comm {
 namespace {

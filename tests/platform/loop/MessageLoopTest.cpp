@@ -28,10 +28,10 @@ std::chrono::nanoseconds ProcessCpuTime() {
 // Runs the loop as the command line does until Done holds or a second has passed.
 template <class Pred>
 bool RunUntil(TMessageLoop& loop, Pred Done) {
-    TTimer deadline(nullptr, loop);
+    TLoopTimer deadline(nullptr, loop);
     deadline.SetInterval(1000);
     bool late = false;
-    deadline.OnTimer = [&](TTimer*) { late = true; };
+    deadline.OnTimer = [&](TLoopTimer*) { late = true; };
     while (!Done() && !late) {
         loop.ProcessMessages();
         if (!Done() && !late) loop.WaitMessage();
@@ -115,7 +115,7 @@ TEST(MessageLoopTest, TheHookHearsOfTimerChanges) {
     TMessageLoop loop;
     int wakes = 0;
     loop.SetWakeHook([&] { ++wakes; });
-    TTimer timer(nullptr, loop);
+    TLoopTimer timer(nullptr, loop);
     const int afterCreate = wakes;
     timer.SetInterval(100);
     timer.SetEnabled(false);
@@ -129,10 +129,10 @@ TEST(MessageLoopTest, TheHookHearsOfTimerChanges) {
 
 TEST(MessageLoopTest, WaitMessageSleepsUntilTheTimerIsDueWithoutBurningTime) {
     TMessageLoop loop;
-    TTimer timer(nullptr, loop);
+    TLoopTimer timer(nullptr, loop);
     timer.SetInterval(80);
     int ticks = 0;
-    timer.OnTimer = [&](TTimer* sender) {
+    timer.OnTimer = [&](TLoopTimer* sender) {
         EXPECT_EQ(sender, &timer);
         ++ticks;
     };
@@ -148,10 +148,10 @@ TEST(MessageLoopTest, WaitMessageSleepsUntilTheTimerIsDueWithoutBurningTime) {
 
 TEST(MessageLoopTest, MissedTicksAreMergedAndADisabledTimerIsQuiet) {
     TMessageLoop loop;
-    TTimer timer(nullptr, loop);
+    TLoopTimer timer(nullptr, loop);
     timer.SetInterval(10);
     int ticks = 0;
-    timer.OnTimer = [&](TTimer*) { ++ticks; };
+    timer.OnTimer = [&](TLoopTimer*) { ++ticks; };
     std::this_thread::sleep_for(60ms);
     loop.ProcessMessages();
     EXPECT_EQ(ticks, 1);
@@ -165,9 +165,9 @@ TEST(MessageLoopTest, MissedTicksAreMergedAndADisabledTimerIsQuiet) {
 
 TEST(MessageLoopTest, ATimerHandlerMayDestroyItsTimer) {
     TMessageLoop loop;
-    auto timer = std::make_unique<TTimer>(nullptr, loop);
+    auto timer = std::make_unique<TLoopTimer>(nullptr, loop);
     timer->SetInterval(1);
-    timer->OnTimer = [&](TTimer*) { timer.reset(); };
+    timer->OnTimer = [&](TLoopTimer*) { timer.reset(); };
     std::this_thread::sleep_for(5ms);
     loop.ProcessMessages();
     EXPECT_EQ(timer, nullptr);

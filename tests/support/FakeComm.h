@@ -2,10 +2,11 @@
 // line errors, breaks, a transmitter that holds its bytes, a line that hangs up.
 //
 // A TFakeLine is registered under a device name for its lifetime; CreateCommFile with that
-// name opens its device end (one at a time). The test drives the far end through the line.
-// Bytes sent from the far end go to the device's receive queue as far as it has room and
-// wait in the line otherwise. The device transmits at once, unless the transmitter is held,
-// or the control block asks for CTS flow control while CTS is off; its writes then stay
+// name opens its device end (one at a time). The first line installs the opener that does
+// this (SetCommOpener); names of no line go on to the real devices. The test drives the far end
+// through the line. Bytes sent from the far end go to the device's receive queue as far as it has
+// room and wait in the line otherwise. The device transmits at once, unless the transmitter is
+// held, or the control block asks for CTS flow control while CTS is off; its writes then stay
 // pending until that changes.
 //
 // Threading: any thread; the line shares one lock with its open device.
@@ -66,8 +67,5 @@ public:
 private:
     std::shared_ptr<TState> FState;
 };
-
-// The device end of the fake line registered under Name; Found tells whether there is one.
-TCommHandle OpenFakeLine(const std::string& Name, bool& Found, std::string* Reason);
 
 }  // namespace keydec::comm

@@ -1,4 +1,4 @@
-#include "platform/comm/FakeComm.h"
+#include "tests/support/FakeComm.h"
 
 #include <condition_variable>
 #include <deque>
@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/comm/CommDriver.h"
+#include "platform/comm/CommOpen.h"
 
 namespace keydec::comm {
 
@@ -124,9 +125,19 @@ namespace {
 std::mutex registryMutex;
 std::map<std::string, std::weak_ptr<TFakeLine::TState>> registry;
 
+bool OpenFakeLine(const std::string& Name, TCommHandle& Handle, std::string* Reason);
+
 }  // namespace
 
 TFakeLine::TFakeLine(std::string Name) : FState(std::make_shared<TState>()) {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        auto next = std::make_shared<TCommOpener>();
+        *next = SetCommOpener([next](const std::string& Name, TCommHandle& Handle,
+                                     std::string* Reason) {
+            return OpenFakeLine(Name, Handle, Reason) || (*next && (*next)(Name, Handle, Reason));
+        });
+    });
     FState->Name = Name;
     std::lock_guard<std::mutex> lock(registryMutex);
     registry[std::move(Name)] = FState;
@@ -248,27 +259,32 @@ void TFakeLine::ClearCalls() {
     FState->Calls.clear();
 }
 
-TCommHandle OpenFakeLine(const std::string& Name, bool& Found, std::string* Reason) {
+namespace {
+
+bool OpenFakeLine(const std::string& Name, TCommHandle& Handle, std::string* Reason) {
     std::shared_ptr<TFakeLine::TState> state;
     {
         std::lock_guard<std::mutex> lock(registryMutex);
         auto it = registry.find(Name);
         if (it != registry.end()) state = it->second.lock();
     }
-    Found = state != nullptr;
-    if (!state) return nullptr;
+    if (!state) return false;
     std::lock_guard<std::mutex> lock(*state->Mutex);
     auto fail = [&](std::uint32_t code, const char* why) {
         if (Reason) *Reason = Name + ": " + why;
         SetLastError(code);
-        return nullptr;
+        Handle = nullptr;
+        return true;
     };
     if (!state->Present) return fail(ERROR_FILE_NOT_FOUND, "no such device");
     if (state->Device) return fail(ERROR_ACCESS_DENIED, "in use by another program");
     auto device = std::make_unique<TFakeDevice>(state);
     state->Device = device.get();
     ++state->Opens;
-    return device;
+    Handle = std::move(device);
+    return true;
 }
+
+}  // namespace
 
 }  // namespace keydec::comm
