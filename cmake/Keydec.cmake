@@ -9,12 +9,14 @@ function(keydec_area_label var)
 endfunction()
 
 # keydec_add_test(NAME SOURCES a.cpp... LIBS lib... [LABELS l...] [NO_LOCALE_RUN] [TIMEOUT s]
-#                 [ENVIRONMENT k=v...])
+#                 [ENVIRONMENT k=v...] [WRAPPER command...])
 # One GoogleTest program registered with CTest, labelled with its folder's area and LABELS,
 # with a timeout (300 s unless TIMEOUT); unless NO_LOCALE_RUN, it is registered a second time
-# (NAME.ru) to run under a Russian locale and a non-UTC time zone.
+# (NAME.ru) to run under a Russian locale and a non-UTC time zone. WRAPPER runs the program
+# through a command of ours (which gets the program, behind the emulator of a cross build).
 function(keydec_add_test name)
-  cmake_parse_arguments(T "NO_LOCALE_RUN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NO_LOCALE_RUN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT;WRAPPER"
+    ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})  # tests/support/...
@@ -25,12 +27,17 @@ function(keydec_add_test name)
   endif()
   keydec_area_label(area)
   list(PREPEND T_LABELS ${area})
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_WRAPPER)
+    set(command ${T_WRAPPER} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+  else()
+    set(command ${name})
+  endif()
+  add_test(NAME ${name} COMMAND ${command})
   set(tests ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${T_ENVIRONMENT}")
   if(NOT T_NO_LOCALE_RUN)
-    add_test(NAME ${name}.ru COMMAND ${name})
+    add_test(NAME ${name}.ru COMMAND ${command})
     list(APPEND tests ${name}.ru)
     set_tests_properties(${name}.ru PROPERTIES LABELS "${T_LABELS};locale" TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "TZ=Asia/Yekaterinburg;LC_ALL=ru_RU.UTF-8;LANG=ru_RU.UTF-8;${T_ENVIRONMENT}")

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/comm/CommOpen.h"
+#include "platform/comm/SystemComm.h"
 #include "platform/loop/MessageBox.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Timer.h"
@@ -76,6 +77,7 @@ private:
 }  // namespace
 
 std::optional<PortChoice> ParsePortChoice(std::string_view text) {
+    if (const int n = comm::SystemPortNumber(text); n > 0) return PortChoice{n, {}};
     if (text.find('/') != std::string_view::npos) return PortChoice{0, std::string(text)};
     int n = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);

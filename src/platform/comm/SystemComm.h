@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/comm/CommDevice.h"
 
@@ -13,6 +14,10 @@ namespace keydec::comm {
 // The device of port N when nothing else names one: /dev/ttyS(N-1) on Linux, "\\.\COMN" on
 // Windows.
 std::string SystemPortPath(int N);
+
+// The port number that a name the user gave stands for on this system, 0 for none: on
+// Windows "COMn" and "\\.\COMn" (any case) give n; Linux has no such names.
+int SystemPortNumber(std::string_view Name);
 
 // Opens the device at Path for overlapped use, exclusively; the failure results are those of
 // CreateCommFile.

@@ -41,7 +41,7 @@ public:
     }
 
     ~TWin32Device() override {
-        ::CancelIo(FHandle);
+        ::CancelIoEx(FHandle, nullptr);
         for (TSlot* slot : {&FWait, &FRead, &FWrite}) {
             std::uint32_t unused = 0;
             if (slot->Owner) GetOverlappedResult(*slot->Owner, unused, true);
@@ -171,7 +171,11 @@ public:
     }
 
     bool PurgeComm(std::uint32_t Flags) override {
-        return ::PurgeComm(FHandle, Flags) || FailFromSystem();
+        if (!::PurgeComm(FHandle, Flags)) return FailFromSystem();
+        // Windows' driver ends the transfer itself; Wine's leaves it pending.
+        if ((Flags & PURGE_RXABORT) && FRead.Owner) ::CancelIoEx(FHandle, &FRead.Native);
+        if ((Flags & PURGE_TXABORT) && FWrite.Owner) ::CancelIoEx(FHandle, &FWrite.Native);
+        return true;
     }
 
     bool ClearCommError(std::uint32_t& Errors, TComStat* Stat) override {
@@ -281,6 +285,19 @@ TCommHandle Failed(DWORD Code, std::string* Reason, std::string Text) {
 }  // namespace
 
 std::string SystemPortPath(int N) { return "\\\\.\\COM" + std::to_string(N); }
+
+int SystemPortNumber(std::string_view Name) {
+    if (Name.starts_with("\\\\.\\")) Name.remove_prefix(4);
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    if (Name.size() < 4 || upper(Name[0]) != 'C' || upper(Name[1]) != 'O' || upper(Name[2]) != 'M')
+        return 0;
+    int n = 0;
+    for (const char c : Name.substr(3)) {
+        if (c < '0' || c > '9' || n > 100000) return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
 
 TCommHandle OpenSystemDevice(const std::string& Path, std::string* Reason) {
     const HANDLE handle = ::CreateFileW(fs::WideFromUtf8(Path).c_str(), GENERIC_READ | GENERIC_WRITE,
