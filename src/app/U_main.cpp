@@ -116,7 +116,7 @@ void TForm_Main::bsSkinButton3Click() {
 void TForm_Main::bsSkinButton4Click() {
     if (!bsSkinSaveDialog1.Execute()) return;
     if (auto error = SaveImageFile(FilePath(bsSkinSaveDialog1.FileName), Key_Image)) {
-        ShowError(QString::fromStdString(error->message));
+        ShowError(QString::fromStdString(error->message + "\n" + error->reason));
     }
 }
 
@@ -140,7 +140,7 @@ void TForm_Main::DeviceRead(int source) {
 }
 
 void TForm_Main::OpenImageFile(const QString& fileName) {
-    if (auto error = LoadImageFile(FilePath(fileName), Key_Image)) {
+    if (auto error = LoadImageFile(FilePath(fileName), Key_Image, files::ReadFrom::FileOrDevice)) {
         ShowError(QString::fromStdString(error->message));
         return;
     }

@@ -1,7 +1,10 @@
 #include "cli/CliSupport.h"
 
+#include <iostream>
+
 #include "image/ImageFile.h"
 #include "platform/console/Console.h"
+#include "summary/SummaryTable.h"
 
 namespace keydec::cli {
 
@@ -102,6 +105,16 @@ bool LoadImageForCommand(const std::string& path, KeyImage& image, std::ostream&
         return false;
     }
     return true;
+}
+
+bool CheckKeyImage(const KeyImage& image, std::ostream& err) {
+    if (PassesValidityCheck(image)) return true;
+    err << kInvalidFile << "\n";
+    return false;
+}
+
+bool IsTerminal(const std::ostream& out) {
+    return &out == &std::cout && console::StdoutIsTerminal();
 }
 
 std::string LocaleDecimalSeparator() { return console::UserDecimalSeparator(); }

@@ -1,6 +1,6 @@
 #pragma once
 // What the keydec subcommands share: argument parsing, loading the image, the user's
-// decimal separator, and the exit statuses.
+// decimal separator, and where the output goes.
 
 #include <map>
 #include <optional>
@@ -11,14 +11,10 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/ExitStatus.h"
 #include "image/KeyImage.h"
 
 namespace keydec::cli {
-
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitInvalidImage = 1;  // the summary's validity check failed
-inline constexpr int kExitUsage = 2;         // bad arguments, or the image cannot be opened
-inline constexpr int kExitOutput = 3;        // the output could not be written
 
 struct OptionSpec {
     std::string_view name;  // without the leading "--"
@@ -51,6 +47,17 @@ std::optional<int> ParseCommandArgs(const Command& command, std::span<const std:
 // Loads an image file; on failure reports "keydec: PATH: Файл не удается открыть ! (reason)"
 // and returns false.
 bool LoadImageForCommand(const std::string& path, KeyImage& image, std::ostream& err);
+
+// The summary's validity check for commands that would decode anything (--no-check skips
+// it): reports "Файл не верный !" and returns false when the image fails it.
+bool CheckKeyImage(const KeyImage& image, std::ostream& err);
+
+// "-o -": the output goes to standard output.
+inline constexpr std::string_view kStandardOutput = "-";
+
+// Whether `out` is the program's standard output and that is a terminal, where a binary
+// file would only garble the screen.
+bool IsTerminal(const std::ostream& out);
 
 // The decimal separator of the user's locale (on Linux LC_ALL, LC_NUMERIC, LANG; on Windows
 // the regional settings), "." when none is set or it cannot be loaded. Leaves the program's

@@ -7,7 +7,7 @@ namespace keydec::cli {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"json", false}};
+constexpr OptionSpec kOptions[] = {{"json", false}, {"no-check", false}};
 
 int RunEvents(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     ParsedArgs parsed;
@@ -16,6 +16,7 @@ int RunEvents(std::span<const std::string> args, std::ostream& out, std::ostream
     }
     KeyImage image{};
     if (!LoadImageForCommand(parsed.positional[0], image, err)) return kExitUsage;
+    if (!parsed.Has("no-check") && !CheckKeyImage(image, err)) return kExitInvalidImage;
 
     ReportTable table = MakeEventLogTable();
     RebuildEventLog(image, table);
@@ -27,9 +28,11 @@ int RunEvents(std::span<const std::string> args, std::ostream& out, std::ostream
 
 const Command kEventsCommand = {
     "events",
-    "events IMAGE [--json]",
+    "events IMAGE [--json] [--no-check]",
     "Prints the event-log table of an image file: a header row, then one row per event record.\n"
-    "  --json  the table as a JSON array of rows, each an array of cell texts",
+    "  --json      the table as a JSON array of rows, each an array of cell texts\n"
+    "  --no-check  decode the records of an image that fails the summary's validity check\n"
+    "Exit status 1 when the image is not a valid key image (without --no-check).",
     RunEvents,
 };
 

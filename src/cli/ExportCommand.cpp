@@ -8,8 +8,8 @@ namespace keydec::cli {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {
-    {"table", true}, {"format", true}, {"output", true, 'o'}, {"crane", true}, {"signature", true}};
+constexpr OptionSpec kOptions[] = {{"table", true}, {"format", true},    {"output", true, 'o'},
+                                   {"crane", true}, {"signature", true}, {"no-check", false}};
 
 int Usage(std::ostream& err, const std::string& problem) {
     err << "keydec export: " << problem << "\n"
@@ -35,9 +35,19 @@ int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream
     if (!format) return Usage(err, "unknown format '" + *formatName + "' (txt, doc, xls or htm)");
     if (!summary && (parsed.Has("crane") || parsed.Has("signature")))
         return Usage(err, "--crane and --signature belong to the summary table");
+    if (summary && parsed.Has("no-check"))
+        return Usage(err, "--no-check belongs to the events table");
+    const bool toStdout = *output == kStandardOutput;
+    if (toStdout && (*format == ReportFormat::Doc || *format == ReportFormat::Xls) &&
+        IsTerminal(out)) {
+        return Usage(err, "a " + *formatName +
+                              " report is not for a terminal: redirect standard output or give "
+                              "-o FILE");
+    }
 
+    const std::string& input = parsed.positional[0];
     KeyImage image{};
-    if (!LoadImageForCommand(parsed.positional[0], image, err)) return kExitUsage;
+    if (!LoadImageForCommand(input, image, err)) return kExitUsage;
     ReportTable table;
     if (summary) {
         table = MakeSummaryTable(Today());
@@ -48,12 +58,17 @@ int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream
             return kExitInvalidImage;
         }
     } else {
+        if (!parsed.Has("no-check") && !CheckKeyImage(image, err)) return kExitInvalidImage;
         table = MakeEventLogTable();
         RebuildEventLog(image, table);
     }
-    if (const auto failure = WriteReportFile(*output, table, *format)) {
+    if (toStdout) {
+        SaveReport(table, *format, out);
+        return FinishOutput(out, err);
+    }
+    if (const auto failure = WriteReportFile(*output, table, *format, {.notOver = {input}})) {
         err << "keydec: " << *output << ": cannot write the report (" << *failure << ")\n";
-        return kExitUsage;
+        return kExitOutput;
     }
     return kExitOk;
 }
@@ -63,18 +78,21 @@ int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream
 const Command kExportCommand = {
     "export",
     "export IMAGE --table summary|events --format txt|doc|xls|htm -o FILE [--crane TEXT] "
-    "[--signature TEXT]",
+    "[--signature TEXT] [--no-check]",
     "Writes the summary or the event-log table of an image file as a report file: plain text\n"
     "(UTF-8), Word (RTF), Excel (.xls) or HTML. FILE is taken as given; no extension is added.\n"
     "The file is written whole or not at all: a report that cannot be written leaves a file of\n"
-    "that name as it was. A device or a pipe is written directly.\n"
+    "that name as it was. A device or a pipe is written directly; \"-o -\" is standard output\n"
+    "(not for doc or xls when that is a terminal). The image file itself is never replaced.\n"
     "  --table summary|events    which table\n"
     "  --format txt|doc|xls|htm  which file format\n"
     "  -o, --output FILE         where to write it\n"
     "  --crane TEXT              the crane name and number (summary row 0)\n"
     "  --signature TEXT          the signature (summary row 33)\n"
-    "Exit status 1 when the summary's image is not a valid key image, 2 also when the file\n"
-    "cannot be written (the system's reason on standard error).",
+    "  --no-check                export the events of an image that fails the summary's\n"
+    "                            validity check\n"
+    "Exit status 1 when the image is not a valid key image (events: without --no-check), 3\n"
+    "when the report cannot be written (the system's reason on standard error).",
     RunExport,
 };
 

@@ -16,9 +16,9 @@ void PrintUsage(std::ostream& out) {
            "       keydec --help | --version\n\n"
            "Decodes the key image of a crane load limiter (.512 files).\n\ncommands:\n";
     for (const auto* c : AllCommands()) out << "  keydec " << c->synopsis << "\n";
-    out << "\nExit status: 0 done, 1 not a valid key image, 2 bad arguments, an image file\n"
-           "that cannot be opened or a report file that cannot be written, 3 the output could\n"
-           "not be written.\n";
+    out << "\nexit status:\n";
+    for (const auto& e : keydec::cli::kExitStatuses)
+        out << "  " << e.status << "  " << e.meaning << "\n";
 }
 
 }  // namespace

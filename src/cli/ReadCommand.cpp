@@ -1,69 +1,23 @@
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "image/ImageFile.h"
+#include "platform/fs/WholeFile.h"
 #include "reader/ConsoleRead.h"
 
 namespace keydec::cli {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kExitReadFailed = 4;
 constexpr OptionSpec kOptions[] = {{"port", true}, {"output", true, 'o'}};
 
-// The image goes to a file of its own beside the target and takes the target's name only once
-// it is complete, so a failed or interrupted read never leaves a partial image under that name.
-// The file is made before the read starts: a folder we cannot write to is found out at once,
-// not after a minute at the device.
-char gPartial[4096];
-
-void RemovePartialAndExit(int signal) {
-    ::unlink(gPartial);
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
-
-bool MakePartial(const fs::path& target, std::ostream& err) {
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    if (pattern.size() >= sizeof gPartial) {
-        err << "keydec: " << target.string() << ": " << kCannotCreateFile << " (name too long)\n";
-        return false;
-    }
-    std::strcpy(gPartial, pattern.c_str());
-    const int fd = ::mkstemp(gPartial);
-    if (fd < 0) {
-        err << "keydec: " << target.string() << ": " << kCannotCreateFile << " ("
-            << std::strerror(errno) << ")\n";
-        return false;
-    }
-    // mkstemp makes it private; the image gets the mode any new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, RemovePartialAndExit);
-    return true;
-}
-
-// Forgets the partial file, removing it unless it has become the target.
-void DropPartial(bool remove = true) {
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
-    if (remove) ::unlink(gPartial);
-    gPartial[0] = '\0';
+int CannotSave(std::ostream& err, const std::string& target, const ImageFileError& failure) {
+    err << "keydec: " << target << ": " << failure.message << " (" << failure.reason << ")\n";
+    return kExitOutput;
 }
 
 int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -83,48 +37,34 @@ int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& 
             << "'\n";
         return kExitUsage;
     }
-    const fs::path target = *output;
-    // A device or a pipe (/dev/full, a FIFO) is written in place: renaming a file over it would
-    // replace the device itself. A file the user may not write to is left alone, as a save
-    // over it would be refused.
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    const bool inPlace = exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-    if (exists && S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) != 0) {
-        err << "keydec: " << target.string() << ": " << kCannotCreateFile << " ("
-            << std::strerror(errno) << ")\n";
-        return kExitOutput;
+    const bool toStdout = *output == kStandardOutput;
+    if (toStdout && IsTerminal(out)) {
+        err << "keydec read: an image is not for a terminal: redirect standard output or give "
+               "-o FILE\n";
+        return kExitUsage;
     }
-    if (!inPlace && !MakePartial(target, err)) return kExitOutput;
+    // The target is checked before the port is opened: a folder, a missing or read-only
+    // folder, a name too long or a pipe nobody reads is found out at once, not after a minute
+    // at the device. A device or a pipe is held open from here on.
+    std::optional<files::WholeFileTarget> target;
+    if (!toStdout) {
+        target.emplace(*output);
+        if (const auto& error = target->Error()) {
+            return CannotSave(err, *output, ImageSaveFailure(*error));
+        }
+    }
 
     KeyImage image{};
     const bool bar = &err == &std::cerr && ::isatty(STDERR_FILENO);
     const ReadOutcome outcome = ReadKeyOnConsole(*port, image, err, bar ? &err : nullptr);
-    if (outcome != ReadOutcome::Done) {
-        if (!inPlace) DropPartial();
-        return kExitReadFailed;
+    if (outcome != ReadOutcome::Done) return kExitReadFailed;
+    if (toStdout) {
+        out.write(reinterpret_cast<const char*>(image.data()),
+                  static_cast<std::streamsize>(image.size()));
+        return FinishOutput(out, err);
     }
-    if (inPlace) {
-        if (const auto failure = SaveImageFile(target, image)) {
-            err << "keydec: " << target.string() << ": " << failure->message << " ("
-                << failure->reason << ")\n";
-            return kExitOutput;
-        }
-        return kExitOk;
-    }
-    if (const auto failure = SaveImageFile(gPartial, image)) {
-        DropPartial();
-        err << "keydec: " << target.string() << ": " << failure->message << " (" << failure->reason
-            << ")\n";
-        return kExitOutput;
-    }
-    std::error_code ec;
-    fs::rename(gPartial, target, ec);
-    DropPartial(bool(ec));
-    if (ec) {
-        err << "keydec: " << target.string() << ": " << kCannotCreateFile << " (" << ec.message()
-            << ")\n";
-        return kExitOutput;
+    if (const auto failure = SaveImageFile(*target, image)) {
+        return CannotSave(err, *output, *failure);
     }
     return kExitOk;
 }
@@ -137,10 +77,11 @@ const Command kReadCommand = {
     "Reads the key through the reading device and saves its image (.512).\n"
     "  --port PORT       1, 2 or 3 for COM1 to COM3 (the device KEYDEC_COMn names, else\n"
     "                    /dev/ttyS0 to /dev/ttyS2), or the path of a serial device\n"
-    "  -o, --output FILE the image file; written only when the whole read succeeded\n"
-    "A progress bar is drawn on standard error when it is a terminal. Every failure shows its\n"
-    "message on standard error. Exit status 4 when the read failed, 3 when the file could not\n"
-    "be written.",
+    "  -o, --output FILE the image file; written whole, and only when the whole read\n"
+    "                    succeeded; \"-\" is standard output (not a terminal)\n"
+    "A target that cannot be written is refused before the port is opened. A progress bar is\n"
+    "drawn on standard error when it is a terminal. Every failure shows its message on\n"
+    "standard error. Exit status 4 when the read failed, 3 when the file could not be written.",
     RunRead,
 };
 

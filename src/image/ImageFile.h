@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "image/KeyImage.h"
+#include "platform/fs/WholeFile.h"
 
 namespace keydec {
 
@@ -20,14 +21,23 @@ struct ImageFileError {
 };
 
 // Reads an image file of any length and content: a short file leaves 0xFF in the bytes past
-// its end, a long one gives its first 65,536 bytes. On failure (missing, unreadable, a folder)
-// `image` is left untouched and the error carries kCannotOpenFile.
-std::optional<ImageFileError> LoadImageFile(const std::filesystem::path& path, KeyImage& image);
+// its end, a long one gives its first 65,536 bytes. On failure (missing, unreadable, a folder,
+// a pipe nobody writes to, or with FileOrDevice anything but a file or a character device)
+// `image` is left untouched and the error carries kCannotOpenFile. Never waits for a writer.
+std::optional<ImageFileError> LoadImageFile(const std::filesystem::path& path, KeyImage& image,
+                                            files::ReadFrom from = files::ReadFrom::Anything);
 
-// Creates the file (or empties it) and writes exactly 65,536 bytes. kCannotCreateFile when it
-// cannot be created; kCannotWriteFile when writing or closing it fails afterwards (disk full,
-// I/O error): the file is then incomplete and must not be trusted.
+// Writes exactly 65,536 bytes through the whole-file writer: a failed save leaves a file
+// already there whole. kCannotCreateFile when the file cannot be made or replaced at all;
+// kCannotWriteFile when writing, syncing or putting it in place fails afterwards (disk full,
+// I/O error).
 std::optional<ImageFileError> SaveImageFile(const std::filesystem::path& path,
                                             const KeyImage& image);
+
+// The same into a target checked earlier (before a read from the device).
+std::optional<ImageFileError> SaveImageFile(files::WholeFileTarget& target, const KeyImage& image);
+
+// The program's message for a failed write of an image.
+ImageFileError ImageSaveFailure(const files::FileError& error);
 
 }  // namespace keydec

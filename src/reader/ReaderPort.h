@@ -9,8 +9,8 @@
 namespace keydec {
 
 // 9600 bit/s, 8 data bits, no parity, 1 stop bit, no flow control, DTR and RTS off, the
-// ring sizes, limits and characters the dialogue was designed with, and port 1 until a read
-// names its own.
+// main window's CommPort1 settings for the rest (rings of 2048 and 4096 bytes, XON/XOFF
+// limits and characters, event character 0), and port 1 until a read names its own.
 void ConfigureReaderPort(TCommPort& port);
 
 // The dialogue's view of a TCommPort.

@@ -13,58 +13,74 @@ char32_t Visible(char32_t cp) {
 
 }  // namespace
 
+std::size_t NextCellCodePoint(std::string_view text, std::size_t i, char32_t& cp) {
+    const std::size_t n = text.size();
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+        cp = Visible(lead);
+        return i + 1;
+    }
+    // Each lead byte admits its own range for the first continuation byte; this rules out
+    // overlong forms, surrogates and values past U+10FFFF.
+    int needed = 0;
+    unsigned char lower = 0x80, upper = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        cp = lead & 0x0F;
+        if (lead == 0xE0) lower = 0xA0;
+        if (lead == 0xED) upper = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        cp = lead & 0x07;
+        if (lead == 0xF0) lower = 0x90;
+        if (lead == 0xF4) upper = 0x8F;
+    } else {
+        cp = kReplacement;
+        return i + 1;
+    }
+    std::size_t j = i + 1;
+    for (int k = 0; k < needed; ++k, ++j) {
+        const unsigned char c = j < n ? static_cast<unsigned char>(text[j]) : 0;
+        if (j >= n || c < lower || c > upper) {
+            // An incomplete sequence is replaced as a whole; the byte that broke it starts
+            // afresh.
+            cp = kReplacement;
+            return j;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+        lower = 0x80;
+        upper = 0xBF;
+    }
+    cp = Visible(cp);
+    return j;
+}
+
 std::u32string CellCodePoints(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out.push_back(Visible(lead));
-            ++i;
-            continue;
-        }
-        // Each lead byte admits its own range for the first continuation byte; this rules
-        // out overlong forms, surrogates and values past U+10FFFF.
-        int needed = 0;
-        unsigned char lower = 0x80, upper = 0xBF;
-        char32_t cp = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-            cp = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            cp = lead & 0x0F;
-            if (lead == 0xE0) lower = 0xA0;
-            if (lead == 0xED) upper = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            cp = lead & 0x07;
-            if (lead == 0xF0) lower = 0x90;
-            if (lead == 0xF4) upper = 0x8F;
-        } else {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        bool complete = true;
-        for (int k = 0; k < needed; ++k, ++j) {
-            const unsigned char c = j < n ? static_cast<unsigned char>(text[j]) : 0;
-            if (j >= n || c < lower || c > upper) {
-                complete = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-            lower = 0x80;
-            upper = 0xBF;
-        }
-        // An incomplete sequence is replaced as a whole; the byte that broke it starts afresh.
-        out.push_back(complete ? Visible(cp) : kReplacement);
-        i = j;
+    char32_t cp;
+    for (std::size_t i = 0; i < text.size();) {
+        i = NextCellCodePoint(text, i, cp);
+        out.push_back(cp);
     }
     return out;
+}
+
+void AppendCleanCellText(std::string& out, std::string_view text) {
+    char32_t cp;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x20 && b < 0x7F) {  // printable ASCII, the most of every table
+            out.push_back(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        i = NextCellCodePoint(text, i, cp);
+        AppendUtf8(out, cp);
+    }
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -88,7 +104,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 std::string CleanCellText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char32_t cp : CellCodePoints(text)) AppendUtf8(out, cp);
+    AppendCleanCellText(out, text);
     return out;
 }
 

@@ -13,6 +13,14 @@
 
 namespace keydec {
 
+// Decodes the character at text[i] (i below text.size()), cleaned as above, into `cp` and
+// returns the index of the next one. The one decoder behind everything here, for a writer
+// that escapes as it goes.
+std::size_t NextCellCodePoint(std::string_view text, std::size_t i, char32_t& cp);
+
+// Appends the cell text cleaned as above, as UTF-8.
+void AppendCleanCellText(std::string& out, std::string_view text);
+
 // The cell text as code points, cleaned as above.
 std::u32string CellCodePoints(std::string_view text);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/WholeFile.h"
 #include "report/ReportTable.h"
 
 namespace keydec {
@@ -23,14 +24,14 @@ std::optional<ReportFormat> ParseReportFormat(std::string_view name);
 // Writes the table in the given format (SaveToASCII, SaveToDOC, SaveToXLS or SaveToHTML).
 void SaveReport(const ReportTable& table, ReportFormat format, std::ostream& out);
 
-// Writes the table to a file. A new or regular file is written to a temporary file beside
-// it, synced, and renamed into place, so a failure leaves no truncated report and leaves an
-// existing file as it was; an existing file keeps its permissions, and a symbolic link is
-// followed, not replaced. A target that exists and is not a regular file (a device such as
-// /dev/full, a pipe) is written directly. Returns nothing on success, else the reason: the
+// Writes the table to a file whole or not at all, through the platform's whole-file writer
+// (platform/fs/WholeFile.h: a failure leaves an existing file as it was; a link is followed;
+// a device or a pipe is written in place; `options.notOver` names files, such as the input
+// image, that must not be replaced). Returns nothing on success, else the reason: the
 // system's text for a failed call ("No such file or directory", "Permission denied", "No
 // space left on device", ...) or the writer's own for a table the format cannot hold.
 std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
-                                           const ReportTable& table, ReportFormat format);
+                                           const ReportTable& table, ReportFormat format,
+                                           files::WriteOptions options = {});
 
 }  // namespace keydec

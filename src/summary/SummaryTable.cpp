@@ -82,8 +82,12 @@ std::string CapacityText(std::uint16_t capacity, std::uint8_t decimals) {
     return s.substr(0, a) + " кГ";
 }
 
+bool PassesValidityCheck(const KeyImage& image) {
+    return HasSignature(image) && ReadField(image, header::kFormatVersion) == 8;
+}
+
 bool DecodeSummary(const KeyImage& image, ReportTable& table, std::string_view decimalSeparator) {
-    if (!HasSignature(image) || ReadField(image, header::kFormatVersion) != 8) return false;
+    if (!PassesValidityCheck(image)) return false;
 
     const auto get = [&](Field f) { return ReadField(image, f); };
 

@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QFontInfo>
 #include <QStyleOptionComboBox>
 
@@ -136,6 +141,17 @@ TEST_F(MainWindowTest, CancelledOrFailedLoadShrinksTheWindowAndKeepsTheImage) {
     EXPECT_EQ(Form_Main->Height(), 84);
     EXPECT_EQ(Form_Main->bsSkinGauge1.Value(), 0);
     EXPECT_EQ(Form_Main->Key_Image, loaded);
+
+    // The window loads files and devices only: a pipe, even one with a writer, is refused at
+    // once instead of freezing the window.
+    seam_.messages.clear();
+    const QString fifo = Path("pipe.512");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+    PressRead(fifo);
+    ::close(writer);
+    ExpectOneError("Файл не удается открыть !");
+    EXPECT_EQ(Form_Main->Key_Image, loaded);
 }
 
 TEST_F(MainWindowTest, SaveWritesTheImageUnderTheNameAsTyped) {
@@ -168,7 +184,7 @@ TEST_F(MainWindowTest, SaveWritesTheImageUnderTheNameAsTyped) {
 TEST_F(MainWindowTest, SaveToAFileThatCannotBeCreatedShowsTheError) {
     seam_.fileAnswers.push_back(Path("no such folder/key.512"));
     Form_Main->bsSkinButton4.click();
-    ExpectOneError("Не удается создать файл !");
+    ExpectOneError("Не удается создать файл !\nNo such file or directory");
 }
 
 TEST_F(MainWindowTest, ChoosingASourceShrinksTheWindow) {

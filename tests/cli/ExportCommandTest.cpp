@@ -1,6 +1,7 @@
 // keydec export run as a process: the report files it writes and how it fails.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,12 +38,13 @@ class ExportTest : public ::testing::Test {
 protected:
     // Runs "keydec export" with the arguments; as an ordinary user when `unprivileged` and the
     // tests run as root, since root ignores file permissions.
-    Result Run(const std::vector<std::string>& args, bool unprivileged = false) {
+    // Standard output goes to `outFd` when it is given, else to /dev/null.
+    Result Run(const std::vector<std::string>& args, bool unprivileged = false, int outFd = -1) {
         const fs::path errPath = dir_ / "stderr";
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            const int null = ::open("/dev/null", O_WRONLY);
+            const int null = outFd >= 0 ? outFd : ::open("/dev/null", O_WRONLY);
             ::dup2(null, 1);
             ::dup2(err, 2);
             if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
@@ -95,7 +97,7 @@ TEST_F(ExportTest, WritesEachFormatOfBothTables) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 35);
 }
 
-TEST_F(ExportTest, AFailedWriteExitsTwoWithTheReasonAndKeepsTheOldFile) {
+TEST_F(ExportTest, AFailedWriteExitsThreeWithTheReasonAndKeepsTheOldFile) {
     const fs::path readOnly = dir_ / "ro";
     fs::create_directory(readOnly);
     const fs::path kept = readOnly / "report.xls";
@@ -116,7 +118,7 @@ TEST_F(ExportTest, AFailedWriteExitsTwoWithTheReasonAndKeepsTheOldFile) {
         SCOPED_TRACE(c.target);
         const Result r =
             Run({kDemo, "--table", "events", "--format", "xls", "-o", c.target}, c.unprivileged);
-        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.status, 3);
         EXPECT_EQ(r.err,
                   "keydec: " + c.target.string() + ": cannot write the report " + c.reason + "\n");
     }
@@ -154,12 +156,62 @@ TEST_F(ExportTest, RefusesBadArgumentsAndInvalidImagesWritingNothing) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out));
     }
-    // The event log checks nothing, so the same image still gives its (empty) event log.
-    EXPECT_EQ(Run({zeros, "--table", "events", "--format", "txt", "-o", out}).status, 0);
+    // Unchecked, the same image gives its (empty) event log.
+    EXPECT_EQ(Run({zeros, "--table", "events", "--format", "txt", "-o", out, "--no-check"}).status,
+              0);
     EXPECT_EQ(ReadAll(out),
               "\xEF\xBB\xBF"
               "Блок Дата Время Загр Период Датчик Упр Блкр "
               "Контр.вх Реле\r\n");
+}
+
+// The report never replaces the image it was made from, by whatever name it is given.
+TEST_F(ExportTest, TheInputImageIsNeverTheOutput) {
+    const fs::path image = dir_ / "k.512";
+    fs::copy_file(kDemo, image);
+    fs::create_symlink("k.512", dir_ / "link.512");
+    fs::create_hard_link(image, dir_ / "hard.512");
+    fs::create_directory(dir_ / "sub");
+    for (const fs::path& target :
+         {image, dir_ / "link.512", dir_ / "hard.512", dir_ / "sub" / ".." / "k.512"}) {
+        SCOPED_TRACE(target);
+        const Result r = Run({image, "--table", "events", "--format", "htm", "-o", target});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err, "keydec: " + target.string() +
+                             ": cannot write the report (the same file as the input)\n");
+    }
+    EXPECT_EQ(ReadAll(image), ReadAll(kDemo));
+}
+
+TEST_F(ExportTest, DashIsStandardOutputButNotForBinaryOnATerminal) {
+    KeyImage demo{};
+    ASSERT_FALSE(LoadImageFile(kDemo, demo).has_value());
+    ReportTable events = MakeEventLogTable();
+    RebuildEventLog(demo, events);
+    for (ReportFormat f : {ReportFormat::Txt, ReportFormat::Htm, ReportFormat::Xls}) {
+        const std::string ext(ReportExtension(f));
+        const fs::path out = dir_ / ("stdout" + ext);
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const Result r =
+            Run({kDemo, "--table", "events", "--format", ext.substr(1), "-o", "-"}, false, fd);
+        ::close(fd);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(ReadAll(out) == Expected(events, f)) << ext;
+        EXPECT_FALSE(fs::exists(dir_ / "-"));
+    }
+
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    for (const char* format : {"doc", "xls"}) {
+        const Result r =
+            Run({kDemo, "--table", "events", "--format", format, "-o", "-"}, false, slave);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(std::string("a ") + format + " report is not for a terminal"),
+                  std::string::npos)
+            << r.err;
+    }
+    ::close(slave);
+    ::close(master);
 }
 
 }  // namespace

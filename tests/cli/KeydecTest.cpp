@@ -194,22 +194,26 @@ TEST_F(KeydecTest, PlainTextIsAlignedByCharacters) {
     }
 }
 
-TEST_F(KeydecTest, InvalidImageFailsTheSummaryOnly) {
+TEST_F(KeydecTest, InvalidImageIsRefusedUnlessUnchecked) {
     const std::string zeros = WriteFile("zeros.512", kImageSize, 0).string();
-    const Result summary = Run({"summary", zeros, "--json"});
-    EXPECT_EQ(summary.status, 1);
-    EXPECT_EQ(summary.out, "");
-    EXPECT_EQ(summary.err, "Файл не верный !\n");
-
-    // The event log checks nothing: an empty file loads as 0xFF bytes, 5,455 records.
     const std::string empty = WriteFile("empty.512", 0, 0).string();
-    const Result events = Run({"events", empty, "--json"});
+    for (const std::string& image : {zeros, empty}) {
+        for (const char* command : {"summary", "events"}) {
+            const Result r = Run({command, image, "--json"});
+            EXPECT_EQ(r.status, 1) << command;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "Файл не верный !\n");
+        }
+    }
+
+    // Unchecked, the event log decodes what is there: an empty file loads as 0xFF bytes,
+    // 5,455 records.
+    const Result events = Run({"events", empty, "--json", "--no-check"});
     EXPECT_EQ(events.status, 0);
     const auto rows = ParseJsonRows(events.out);
     ASSERT_TRUE(rows.has_value());
     EXPECT_EQ(rows->size(), 5456u);
     EXPECT_EQ(rows->back()[0], "5454");
-    EXPECT_EQ(Run({"summary", empty}).status, 1);
 }
 
 TEST_F(KeydecTest, UnopenableImages) {
@@ -257,6 +261,12 @@ TEST_F(KeydecTest, HelpAndVersion) {
     const Result summaryHelp = Run({"summary", "--help"});
     EXPECT_EQ(summaryHelp.status, 0);
     EXPECT_NE(summaryHelp.out.find("--signature"), std::string::npos);
+
+    // Every exit status is listed.
+    for (const char* status :
+         {"0  done", "1  not a valid", "2  bad arguments", "3  the output", "4  the read"}) {
+        EXPECT_NE(help.out.find(status), std::string::npos) << status;
+    }
 
     const Result version = Run({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -8,7 +8,7 @@
 namespace keydec::cli {
 namespace {
 
-TEST(JsonString, EscapesAndRepairs) {
+TEST(JsonString, EscapesAndCleans) {
     struct Case {
         std::string text;
         std::string json;
@@ -17,14 +17,14 @@ TEST(JsonString, EscapesAndRepairs) {
         {"", R"("")"},
         {"Норма ", "\"Норма \""},
         {"a\"b\\c", R"("a\"b\\c")"},
-        {"line\nnext\ttab\r", R"("line\nnext\ttab\r")"},
-        {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\x7f\""},
-        {std::string("nul\0end", 7), R"("nul\u0000end")"},
-        {"\xF0\x9F\x99\x82", "\"\xF0\x9F\x99\x82\""},                  // four-byte sequence kept
-        {"\xFF", "\"\xEF\xBF\xBD\""},                                  // stray byte
-        {"\xD0", "\"\xEF\xBF\xBD\""},                                  // cut sequence at the end
-        {"\xD0x", "\"\xEF\xBF\xBDx\""},                                // cut sequence in the middle
-        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // overlong "/"
+        {"line\nnext\ttab\r", R"("line next tab ")"},  // controls as blanks
+        {std::string("\x01\x1f\x7f", 3), R"("   ")"},
+        {std::string("nul\0end", 7), R"("nul end")"},
+        {"\xF0\x9F\x99\x82", "\"\xF0\x9F\x99\x82\""},  // four-byte sequence kept
+        {"\xFF", "\"\xEF\xBF\xBD\""},                  // stray byte
+        {"\xD0", "\"\xEF\xBF\xBD\""},                  // cut sequence at the end
+        {"\xE2\x82x", "\"\xEF\xBF\xBDx\""},            // one U+FFFD for the cut pair
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // overlong "/"
         {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate
     };
     for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.json;
@@ -49,7 +49,7 @@ TEST(PrintTableJson, EveryCellComesBack) {
     const auto rows = testing::ParseJsonRows(out.str());
     ASSERT_TRUE(rows.has_value()) << out.str();
     const testing::Rows want = {
-        {"Блок", "x", "Реле"}, {"0000", "Нет ", "Работа"}, {"\"q\"\n", "", ""}};
+        {"Блок", "x", "Реле"}, {"0000", "Нет ", "Работа"}, {"\"q\" ", "", ""}};
     EXPECT_EQ(*rows, want);
 
     std::ostringstream empty;

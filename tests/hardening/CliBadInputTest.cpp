@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ Outcome RunKeydec(std::vector<std::string> args, const fs::path& out, bool asNob
     if (::pipe(errPipe) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::alarm(10);  // a keydec that waits ends with SIGALRM, not a hung test
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(errPipe[1], 2) < 0) ::_exit(126);
         if (asNobody && IsRoot() &&
@@ -88,16 +90,79 @@ TEST(CliBadInput, ImageFilesThatCannotBeRead) {
     }
 }
 
-// An empty file loads as 65,536 bytes of 0xFF: no key image for the summary, and the event
-// log of every record that fits.
-TEST(CliBadInput, EmptyImageFile) {
+// Paths that are not key image files, given where an image is read (summary, events,
+// export) and where one is written (read -o). Each gets its clear error at once: a pipe
+// nobody writes to or reads from is never waited for. A target read accepts is let through
+// to the port, which here does not exist.
+TEST(CliBadInput, OddPaths) {
     ScratchDir dir;
-    WriteAll(dir / "empty.512", "");
-    EXPECT_EQ(RunKeydec({"summary", (dir / "empty.512").string()}, dir / "out.txt"),
-              (Outcome{1, "Файл не верный !\n"}));
-    EXPECT_EQ(RunKeydec({"events", (dir / "empty.512").string()}, dir / "out.txt"),
-              (Outcome{0, ""}));
-    EXPECT_NE(ReadAll(dir / "out.txt").find("5454"), std::string::npos);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    WriteAll(dir / "empty", "");
+    fs::create_symlink("nowhere", dir / "dangling");
+    const std::string noPort = (dir / "no-port").string();
+    const std::string invalid = "Файл не верный !\n";
+    const auto unopened = [](const std::string& p, const char* reason) {
+        return "keydec: " + p + ": Файл не удается открыть ! (" + reason + ")\n";
+    };
+    const auto uncreated = [](const std::string& p, const char* reason) {
+        return "keydec: " + p + ": Не удается создать файл ! (" + reason + ")\n";
+    };
+    const std::string portFailed = "Не могу открыть выбранный порт !\n";
+    const struct {
+        std::string path;
+        int imageStatus;
+        std::string imageError;
+        int readStatus;  // read -o PATH; 4 when the target was accepted and the port failed
+        std::string readError;
+    } cases[] = {
+        {(dir / "fifo").string(), 2, unopened(dir / "fifo", "no process writes to the pipe"), 3,
+         uncreated(dir / "fifo", "no process reads from the pipe")},
+        {(dir / "folder").string(), 2, unopened(dir / "folder", "Is a directory"), 3,
+         uncreated(dir / "folder", "Is a directory")},
+        {"/dev/null", 1, invalid, 4, portFailed},
+        {"/proc/self/maps", 1, invalid, 3,
+         uncreated("/proc/self/maps", "No such file or directory")},
+        {(dir / "empty").string(), 1, invalid, 4, portFailed},
+        {(dir / "dangling").string(), 2, unopened(dir / "dangling", "No such file or directory"), 4,
+         portFailed},
+    };
+    const fs::path out = dir / "out.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (const char* command : {"summary", "events"}) {
+            SCOPED_TRACE(command);
+            EXPECT_EQ(RunKeydec({command, c.path}, out), (Outcome{c.imageStatus, c.imageError}));
+            EXPECT_EQ(ReadAll(out), "");
+        }
+        EXPECT_EQ(RunKeydec({"export", c.path, "--table", "events", "--format", "htm", "-o",
+                             (dir / "report.htm").string()},
+                            out),
+                  (Outcome{c.imageStatus, c.imageError}));
+        EXPECT_FALSE(fs::exists(dir / "report.htm"));
+
+        const Outcome read = RunKeydec({"read", "--port", noPort, "-o", c.path}, out);
+        EXPECT_EQ(read.status, c.readStatus);
+        if (c.readStatus == 4) {
+            EXPECT_TRUE(read.err.ends_with(c.readError)) << read.err;
+        } else {
+            EXPECT_EQ(read.err, c.readError);
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "nowhere")) << "a failed read made the link's file";
+    EXPECT_EQ(ReadAll(dir / "empty"), "");
+}
+
+// A pipe with a writer is read as any file: the shell's pipeline into /dev/stdin.
+TEST(CliBadInput, APipeWithAWriterIsAnImage) {
+    ScratchDir dir;
+    const std::string command = "cat '" + kDemo.string() + "' | '" + kKeydec.string() +
+                                "' summary /dev/stdin > '" + (dir / "piped").string() + "' && '" +
+                                kKeydec.string() + "' summary '" + kDemo.string() + "' > '" +
+                                (dir / "direct").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadAll(dir / "piped"), ReadAll(dir / "direct"));
+    EXPECT_NE(ReadAll(dir / "piped"), "");
 }
 
 TEST(CliBadInput, OutputOntoAFullDevice) {
@@ -122,7 +187,7 @@ TEST(CliBadInput, ExportsThatCannotBeWritten) {
     }
     fs::permissions(folder, fs::perms(0555));
     const auto failed = [](const fs::path& p, const char* reason) {
-        return Outcome{2, "keydec: " + p.string() + ": cannot write the report (" + reason + ")\n"};
+        return Outcome{3, "keydec: " + p.string() + ": cannot write the report (" + reason + ")\n"};
     };
     for (const char* format : {"txt", "doc", "xls", "htm"}) {
         SCOPED_TRACE(format);
@@ -174,6 +239,29 @@ TEST(CliBadInput, ReadsThatCannotBeSaved) {
     EXPECT_EQ(readTo(missing), failed(missing, kCannotCreateFile, "No such file or directory"));
     EXPECT_FALSE(fs::exists(missing.parent_path()));
     EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+}
+
+// The two targets of read that are not plain new files: standard output, and a private file
+// that must stay private.
+TEST(CliBadInput, ReadOntoStandardOutputOrAPrivateFile) {
+    ScratchDir dir;
+    KeyImage demo{};
+    ASSERT_FALSE(LoadImageFile(kDemo, demo));
+    test::SimProcess sim(demo, {"--no-pace"});
+    const std::string image(demo.begin(), demo.end());
+
+    EXPECT_EQ(RunKeydec({"read", "--port", sim.DevicePath(), "-o", "-"}, dir / "stdout.512"),
+              (Outcome{0, ""}));
+    EXPECT_TRUE(ReadAll(dir / "stdout.512") == image);
+    EXPECT_FALSE(fs::exists(fs::path("-")));
+
+    const fs::path kept = dir / "private.512";
+    WriteAll(kept, "earlier");
+    fs::permissions(kept, fs::perms(0600));
+    EXPECT_EQ(RunKeydec({"read", "--port", sim.DevicePath(), "-o", kept.string()}, dir / "out"),
+              (Outcome{0, ""}));
+    EXPECT_TRUE(ReadAll(kept) == image);
+    EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0600));
 }
 
 }  // namespace

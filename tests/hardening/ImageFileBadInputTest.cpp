@@ -4,11 +4,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -86,8 +89,13 @@ TEST(ImageFileBadInput, PipeDeliveringPiecesLoadsAllOfThem) {
     const fs::path fifo = dir / "pipe.512";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string bytes = Pattern(50000);
+    // The writer is there before the load starts (a load never waits for one); the reading
+    // end held here only lets the writer's open return.
+    const int holder = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    std::promise<void> opened;
     std::thread writer([&] {
         const int fd = ::open(fifo.c_str(), O_WRONLY);
+        opened.set_value();
         if (fd < 0) return;
         for (std::size_t at = 0; at < bytes.size(); at += 10000) {
             if (::write(fd, bytes.data() + at, 10000) != 10000) break;
@@ -95,9 +103,11 @@ TEST(ImageFileBadInput, PipeDeliveringPiecesLoadsAllOfThem) {
         }
         ::close(fd);
     });
+    opened.get_future().wait();
     KeyImage image = Earlier();
     const auto error = LoadImageFile(fifo, image);
     writer.join();
+    ::close(holder);
     ASSERT_FALSE(error) << error->reason;
     EXPECT_EQ(image, Loaded(bytes));
 }
@@ -168,6 +178,40 @@ TEST(ImageFileBadInput, RefusedSavesLoseNothing) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message, kCannotCreateFile);
     EXPECT_FALSE(fs::exists(missing.parent_path()));
+}
+
+// A disk that fills up, or a file-size limit, part way through a save: the image saved
+// earlier under that name stays whole.
+TEST(ImageFileBadInput, ASaveThatRunsOutOfRoomKeepsTheOldImage) {
+    ScratchDir dir;
+    const fs::path disk = dir / "disk";
+    fs::create_directory(disk);
+    KeyImage image;
+    image.fill(0x22);
+    const std::string old = Pattern(kImageSize);
+    const auto save = [&](const fs::path& path, const std::function<void()>& constrain) {
+        WriteAll(path, old);
+        constrain();
+        const auto error = SaveImageFile(path, image);
+        const std::string kept = ReadAll(path) == old ? "old image whole" : "old image lost";
+        return (error ? error->message + " / " + error->reason : "saved") + " / " + kept;
+    };
+    const std::string full =
+        RunWithSmallDisk(disk, 100 * 1024, [&] { return save(disk / "k.512", [] {}); });
+    if (full.rfind("child:", 0) != 0) {
+        EXPECT_EQ(full,
+                  std::string(kCannotWriteFile) + " / No space left on device / old image whole");
+    }
+    const std::string limited = RunInChild(
+        [&] {
+            return save(dir / "k.512", [] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{40960, 40960};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        },
+        false);
+    EXPECT_EQ(limited, std::string(kCannotWriteFile) + " / File too large / old image whole");
 }
 
 TEST(ImageFileBadInput, SaveOntoAFullDeviceIsAWriteError) {

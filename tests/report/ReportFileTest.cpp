@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -190,28 +191,36 @@ TEST(ReportFile, PipesAreWrittenInPlaceAndAClosedReaderIsAnError) {
     const fs::path fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const ReportTable table = test::EventLogLikeTable(5455);
+    EXPECT_EQ(Outcome(WriteReportFile(fifo, table, ReportFormat::Htm)),
+              "no process reads from the pipe");
 
+    // The reader is there before the write starts, as a shell's pipeline would have it.
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ::fcntl(fd, F_SETFL, 0);
     std::string received;
     std::thread reader([&] {
-        const int fd = ::open(fifo.c_str(), O_RDONLY);
         char buf[4096];
         for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) received.append(buf, n);
-        ::close(fd);
     });
     EXPECT_EQ(WriteReportFile(fifo, table, ReportFormat::Htm), std::nullopt);
     reader.join();
+    ::close(fd);
     EXPECT_TRUE(SameBytes(received, Rendered(table, ReportFormat::Htm)));
     EXPECT_TRUE(fs::is_fifo(fifo)) << "never replaced by a file";
 
     // The reader leaves after one byte: the rest cannot go out, and SIGPIPE is not fatal.
-    std::thread quitter([&] {
-        const int fd = ::open(fifo.c_str(), O_RDONLY);
+    const int quitter = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ::fcntl(quitter, F_SETFL, 0);
+    std::thread leaving([&] {
         char c;
-        (void)!::read(fd, &c, 1);
-        ::close(fd);
+        // The end of the pipe until the writer has opened it, then its first byte.
+        while (::read(quitter, &c, 1) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::close(quitter);
     });
     EXPECT_EQ(Outcome(WriteReportFile(fifo, table, ReportFormat::Htm)), "Broken pipe");
-    quitter.join();
+    leaving.join();
 }
 
 }  // namespace

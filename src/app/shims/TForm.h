@@ -1,7 +1,8 @@
 #pragma once
 // A top-level window with the few form duties the program relies on: a fixed client size, an
-// outer height given as designed (frame and caption included), Show running FormShow before
-// the window appears, and closing running FormClose and hiding the window, never destroying it.
+// outer height as the window's design gives it (frame and caption included: 84, 117 and 159
+// for the main window), Show running FormShow before the window appears, and closing running
+// FormClose and hiding the window, never destroying it.
 
 #include <QWidget>
 

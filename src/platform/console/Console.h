@@ -16,6 +16,8 @@ void UseUtf8Output();
 
 // Standard error is a terminal or a console, where a progress bar may be drawn in place.
 bool StderrIsTerminal();
+// Standard output is one, where a binary file would only garble the screen.
+bool StdoutIsTerminal();
 
 // The decimal separator of the user's locale: on Linux from LC_ALL, LC_NUMERIC or LANG
 // (leaving the program's own locale as it was), on Windows from the user's regional

@@ -9,6 +9,7 @@ namespace keydec::console {
 void UseUtf8Output() {}
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
+bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
 
 std::string UserDecimalSeparator() {
     const char* current = std::setlocale(LC_NUMERIC, nullptr);

@@ -20,10 +20,13 @@ void UseUtf8Output() {
     std::atexit(RestoreOutputCodePage);
 }
 
-bool StderrIsTerminal() {
+bool IsConsole(DWORD which) {
     DWORD mode = 0;
-    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
 }
+
+bool StderrIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
+bool StdoutIsTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
 
 std::string UserDecimalSeparator() {
     wchar_t separator[8] = {};

@@ -463,6 +463,26 @@ std::optional<FileError> WriteReplacing(const Resolved& r, const WriteContent& c
     return std::nullopt;
 }
 
+// Makes and removes a temporary file where the write will make one: the only sure test of a
+// folder (permission bits say nothing to root, nor about a read-only or special file system).
+std::optional<FileError> ProbeFolder(const Resolved& r) {
+    const int dirFd = ::open(r.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return Failure(FileStep::Open, errno);
+    std::optional<FileError> error;
+    {
+        InterruptsHeld held;
+        TempFile temp;
+        const int fd = temp.Create(dirFd);
+        if (fd < 0) {
+            error = Failure(FileStep::Open, errno);
+        } else {
+            ::close(fd);
+        }
+    }
+    ::close(dirFd);
+    return error;
+}
+
 }  // namespace
 
 struct WholeFileTarget::State {
@@ -483,8 +503,8 @@ WholeFileTarget::WholeFileTarget(const std::filesystem::path& target, WriteOptio
     if (s.error) return;
     if (InPlace(r)) {
         s.fd = OpenInPlace(r, s.error);
-    } else if (::faccessat(AT_FDCWD, r.Folder().c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        s.error = Failure(FileStep::Open, errno);
+    } else {
+        s.error = ProbeFolder(r);
     }
 }
 

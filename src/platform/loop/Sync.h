@@ -1,5 +1,5 @@
-// Waitable events and locks in the manner of the Windows objects the serial component was
-// designed around, over the standard library.
+// Waitable events and locks with the names and rules of the Win32 event objects and critical
+// sections that the serial component was designed around, over the standard library.
 //
 // Threading: every member may be called from any thread.
 #pragma once

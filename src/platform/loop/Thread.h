@@ -1,4 +1,5 @@
-// A thread object in the manner of the one the serial component's workers derive from.
+// A thread object with the TThread interface (Execute, Terminate, WaitFor, Synchronize) that
+// the serial component's workers derive from.
 //
 // A derived class overrides Execute and calls Start() as the last statement of its
 // constructor, so the thread runs only once the object is completely set up; such a class

@@ -1,0 +1,28 @@
+#pragma once
+// The exit statuses of keydec: one list for every command, the usage text and the README.
+
+#include <string_view>
+
+namespace keydec::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitInvalidImage = 1;  // the image fails the summary's validity check
+inline constexpr int kExitUsage = 2;         // bad arguments, or the image cannot be opened
+inline constexpr int kExitOutput = 3;        // the output, printed or a file, cannot be written
+inline constexpr int kExitReadFailed = 4;    // the read from the device failed
+
+struct ExitStatusText {
+    int status;
+    std::string_view meaning;
+};
+
+// As the usage text lists them.
+inline constexpr ExitStatusText kExitStatuses[] = {
+    {kExitOk, "done"},
+    {kExitInvalidImage, "not a valid key image (summary, events, export)"},
+    {kExitUsage, "bad arguments, or an image file that cannot be opened"},
+    {kExitOutput, "the output (standard output, a report or an image file) could not be written"},
+    {kExitReadFailed, "the read from the device failed (read)"},
+};
+
+}  // namespace keydec::cli
