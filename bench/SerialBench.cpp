@@ -6,10 +6,7 @@
 //               larger receive ring: between bursts the 50 ms pick-up sets the pace).
 //   Idle:       CPU time of the whole process while the port is open and the line idle.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +18,7 @@
 #include "platform/comm/CommOpen.h"
 #include "platform/loop/MessageLoop.h"
 #include "serial/CommPort.h"
+#include "tests/support/PtyPair.h"
 
 namespace keydec {
 namespace {
@@ -28,41 +26,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using loop::MainLoop;
 
-struct TPty {
-    int Master = -1, Slave = -1;
-    std::string Path;
-    TPty() {
-        char name[256];
-        if (openpty(&Master, &Slave, name, nullptr, nullptr) != 0) std::abort();
-        Path = name;
-        fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK);
-    }
-    ~TPty() {
-        close(Master);
-        close(Slave);
-    }
-    void Write(const char* data, std::size_t n) {
-        while (n) {
-            const ssize_t w = write(Master, data, n);
-            if (w > 0) {
-                data += w;
-                n -= static_cast<std::size_t>(w);
-            } else {
-                pollfd p{Master, POLLOUT, 0};
-                poll(&p, 1, 100);
-            }
-        }
-    }
-};
-
-double CpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
+double CpuSeconds() { return std::chrono::duration<double>(testing::ProcessCpuTime()).count(); }
 
 struct TOpenPort {
-    TPty Pty;
+    testing::TPtyPair Pty;
     TCommPort Port;
     explicit TOpenPort(std::uint32_t InSize = 2048, std::uint32_t OutSize = 4096) {
         MainLoop().AttachToCurrentThread();
@@ -91,7 +58,7 @@ void Latency(benchmark::State& state) {
         std::this_thread::sleep_for(gap);
         arrived = false;
         const auto start = Clock::now();
-        open.Pty.Write("x", 1);
+        open.Pty.Write("x");
         while (!arrived) {
             MainLoop().ProcessMessages();
             if (!arrived) MainLoop().WaitMessage();
@@ -117,7 +84,7 @@ void ReceiveThroughput(benchmark::State& state) {
     };
     for (auto _ : state) {
         got = 0;
-        std::thread farEnd([&] { open.Pty.Write(data.data(), data.size()); });
+        std::thread farEnd([&] { open.Pty.Write(data, std::chrono::seconds(60)); });
         while (got < kChunk) {
             MainLoop().ProcessMessages();
             if (got < kChunk) MainLoop().WaitMessage();

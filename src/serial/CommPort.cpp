@@ -29,13 +29,30 @@ constexpr auto kStallCheck = std::chrono::milliseconds(100);
 // machine may leave the worker unscheduled for a while, and queued bytes must still go out.
 constexpr int kStalledChecks = 10;
 
+// XoffLim is kept within the receive queue and the control block's 16 bits.
+std::uint16_t ClampXoffLim(std::uint16_t Value, std::uint32_t InSize) {
+    return static_cast<std::uint16_t>(
+        std::min<std::uint32_t>(Value, std::min<std::uint32_t>(InSize, 65535)));
+}
+
 }  // namespace
 
 TCommPort::TCommPort(loop::TComponent* AOwner) : loop::TComponent(AOwner) {
     loop::MainLoop();  // the first component's thread becomes the UI thread
 }
 
-TCommPort::~TCommPort() { ClosePort(); }
+TCommPort::~TCommPort() {
+    FDestroying = true;  // an OnClose handler that reopens does nothing now
+    ClosePort();
+    for (auto& worker : FRetired) worker->WaitFor();
+}
+
+void TPortShared::ReadLineStates(std::uint32_t ModemStatus) {
+    CTS = (ModemStatus & comm::MS_CTS_ON) != 0;
+    DSR = (ModemStatus & comm::MS_DSR_ON) != 0;
+    DCD = (ModemStatus & comm::MS_RLSD_ON) != 0;
+    Ring = (ModemStatus & comm::MS_RING_ON) != 0;
+}
 
 void TCommPort::SetOpen(bool Value) {
     if (Value == FOpen) return;
@@ -46,47 +63,46 @@ void TCommPort::SetOpen(bool Value) {
 }
 
 void TCommPort::OpenPort() {
-    if (FOpen) return;
-    FOutBuffer = std::make_unique<char[]>(FOutSize);
-    FInBuffer = std::make_unique<char[]>(FInSize);
-    FOutStart = FInStart = 0;
-    FOutCount = FInCount = 0;
+    if (FOpen || FDestroying) return;
+    FreeRetiredWorkers();
+    FOutRing = std::make_unique<comm::TByteRing>(FOutSize, &FShared.WriteRequest);
+    FInRing = std::make_unique<comm::TByteRing>(FInSize);
     comm::SetLastError(0);
 
     const std::string name = "\\\\.\\COM" + std::to_string(FComNumber);
     std::string reason;
     FHandle = comm::CreateCommFile(name, &reason);
     if (!FHandle) {
-        FOutBuffer.reset();
-        FInBuffer.reset();
+        FOutRing.reset();
+        FInRing.reset();
         loop::ApplicationMessageBox(
             reason.empty() ? "Can't open COM port" : "Can't open COM port\n" + reason,
             "COM port error", loop::TMessageIcon::Error);
         return;
     }
-    FHandle->SetupComm(FInSize, FOutSize);
+    FHandle->SetupComm(FInRing->Size(), FOutRing->Size());
     FHandle->SetCommTimeouts(comm::TCommTimeouts{});
 
-    SetComControl(GetControl());
-    SetBaudRate(FBaudRate);
-    SetParity(FParity);
-    SetStopBits(FStopBits);
-    SetDataBits(FDataBits);
-    SetXonLim(FXonLim);
-    SetXoffLim(FXoffLim);
-    SetXonChar(FXonChar);
-    SetXoffChar(FXoffChar);
-    SetEventChar(FEventChar);
+    // One write of the whole configuration: set one at a time, a valid pair such as 5 data
+    // bits with 1.5 stop bits would pass through a state the device refuses. The warnings
+    // come as from the stop bits' and the data bits' setters.
+    FXoffLim = ClampXoffLim(FXoffLim, FInSize);
+    ApplySettings();
+    BitsWarning();
+    BitsWarning();
 
-    FReadRequest.ResetEvent();
-    FWriteRequest.ResetEvent();
-    FDataReady.ResetEvent();
-    FStatusReady.ResetEvent();
-    FStatusThread = std::make_unique<TStatusThread>(this, MonitorEvents);
-    FReadThread = std::make_unique<TReadThread>(this);
-    FWriteThread = std::make_unique<TWriteThread>(this);
-    FReadEventThread = std::make_unique<TReadEventThread>(this);
-    FStatusEventThread = std::make_unique<TStatusEventThread>(this);
+    FShared.ReadRequest.ResetEvent();
+    FShared.WriteRequest.ResetEvent();
+    FShared.DataReady.ResetEvent();
+    FShared.StatusReady.ResetEvent();
+    comm::TCommDevice& device = *FHandle;
+    FStatusThread = std::make_unique<TStatusThread>(FShared, device, *FOutRing, MonitorEvents);
+    FReadThread = std::make_unique<TReadThread>(FShared, device, *FInRing);
+    FWriteThread = std::make_unique<TWriteThread>(FShared, device, *FOutRing);
+    FReadEventThread =
+        std::make_unique<TReadEventThread>(FShared.DataReady, [this] { DataDispatch(); });
+    FStatusEventThread =
+        std::make_unique<TStatusEventThread>(FShared.StatusReady, [this] { StatusDispatch(); });
 
     FOpen = true;
     SetDTR(FDTR);
@@ -104,19 +120,19 @@ void TCommPort::StopWorkers() {
 
     // A read that waits for bytes a flush has discarded would wait for ever.
     FReadThread->Terminate();
-    FReadRequest.SetEvent();
+    FShared.ReadRequest.SetEvent();
     while (!FReadThread->WaitFor(kStallCheck)) FHandle->PurgeComm(comm::PURGE_RXABORT);
     FReadThread.reset();
 
     // The write worker sends what is queued first. A transfer that makes no progress (flow
     // control, a line that has gone) is aborted.
     FWriteThread->Terminate();
-    FWriteRequest.SetEvent();
+    FShared.WriteRequest.SetEvent();
     auto unsent = [this] {
         std::uint32_t errors = 0;
         comm::TComStat stat;
         FHandle->ClearCommError(errors, &stat);
-        return std::uint64_t(FOutCount.load()) + stat.cbOutQue;
+        return std::uint64_t(FOutRing->Used()) + stat.cbOutQue;
     };
     // A line that has gone will never take the bytes: no point in waiting for it.
     auto hungUp = [this] {
@@ -135,38 +151,39 @@ void TCommPort::StopWorkers() {
     }
     FWriteThread.reset();
 
-    FReadEventThread->Terminate();
-    FDataReady.SetEvent();
-    FReadEventThread->WaitFor();
-    FReadEventThread.reset();
+    // An event worker whose hand-off is running the handler that closes cannot end before
+    // the handler returns; it is left to end then.
+    auto stopEventWorker = [this](auto& worker, loop::TEvent& wake, bool inHandOff) {
+        worker->Terminate();
+        wake.SetEvent();
+        if (inHandOff)
+            FRetired.push_back(std::move(worker));
+        else
+            worker->WaitFor();
+        worker.reset();
+    };
+    stopEventWorker(FReadEventThread, FShared.DataReady, FDataDispatches > 0);
+    stopEventWorker(FStatusEventThread, FShared.StatusReady, FStatusDispatches > 0);
+}
 
-    FStatusEventThread->Terminate();
-    FStatusReady.SetEvent();
-    FStatusEventThread->WaitFor();
-    FStatusEventThread.reset();
+void TCommPort::FreeRetiredWorkers() {
+    std::erase_if(FRetired, [](const auto& worker) { return worker->Finished(); });
 }
 
 void TCommPort::ClosePort() {
-    if (!FOpen) return;
-    FCTS = false;
-    FDSR = false;
-    FDCD = false;
-    FRing = false;
+    if (!FOpen || FClosing) return;
+    FClosing = true;
+    FShared.CTS = false;
+    FShared.DSR = false;
+    FShared.DCD = false;
+    FShared.Ring = false;
     StopWorkers();
     FHandle.reset();
-    FInBuffer.reset();
-    FOutBuffer.reset();
-    {
-        std::lock_guard<loop::TCriticalSection> lock(FInLock);
-        FInStart = 0;
-        FInCount = 0;
-    }
-    {
-        std::lock_guard<loop::TCriticalSection> lock(FOutLock);
-        FOutStart = 0;
-        FOutCount = 0;
-    }
+    FInRing.reset();
+    FOutRing.reset();
     FOpen = false;
+    FClosing = false;
+    FreeRetiredWorkers();
     if (OnClose) OnClose(this);
 }
 
@@ -175,48 +192,24 @@ void TCommPort::SetComNumber(std::int32_t Value) {
     FComNumber = Value;
 }
 
+// The size is stored before closing, so that an OnClose handler that opens the port again
+// already gets the new rings.
 void TCommPort::SetIBuffSize(std::uint32_t Value) {
     const bool wasOpen = FOpen;
-    ClosePort();
     FInSize = Value;
+    ClosePort();
     if (wasOpen) OpenPort();
 }
 
 void TCommPort::SetOBuffSize(std::uint32_t Value) {
     const bool wasOpen = FOpen;
-    ClosePort();
     FOutSize = Value;
+    ClosePort();
     if (wasOpen) OpenPort();
 }
 
 std::uint32_t TCommPort::PutBlock(const char* Data, std::uint32_t Len) {
-    if (!FHandle) return 0;
-    std::uint32_t start, count;
-    {
-        std::lock_guard<loop::TCriticalSection> lock(FOutLock);
-        start = FOutStart;
-        count = FOutCount.load();
-    }
-    const std::uint64_t size = FOutSize;
-    const std::uint64_t end = std::uint64_t(start) + count;
-    std::uint64_t index, first, second = 0;
-    if (end < size) {
-        index = end;
-        first = std::min<std::uint64_t>(Len, size - end);
-        if (Len > size - end) second = std::min<std::uint64_t>(Len - (size - end), start);
-    } else {
-        index = end - size;
-        first = std::min<std::uint64_t>(Len, start - index);
-    }
-    std::memcpy(FOutBuffer.get() + index, Data, first);
-    std::memcpy(FOutBuffer.get(), Data + first, second);
-    const auto queued = static_cast<std::uint32_t>(first + second);
-    {
-        std::lock_guard<loop::TCriticalSection> lock(FOutLock);
-        FOutCount += queued;
-        if (queued != 0) FWriteRequest.SetEvent();
-    }
-    return queued;
+    return FHandle ? FOutRing->Put(Data, Len) : 0;
 }
 
 std::uint32_t TCommPort::PutChar(char Value) { return PutBlock(&Value, 1); }
@@ -226,33 +219,10 @@ std::uint32_t TCommPort::PutString(const char* Text) {
 }
 
 std::uint32_t TCommPort::GetBlock(char* Buffer, std::uint32_t Len) {
-    if (!FHandle || FInCount.load() == 0) return 0;
-    std::uint32_t start, count;
-    {
-        std::lock_guard<loop::TCriticalSection> lock(FInLock);
-        start = FInStart;
-        count = FInCount.load();
-    }
-    const std::uint64_t size = FInSize;
-    const std::uint64_t end = std::uint64_t(start) + count;
-    std::uint64_t first, second = 0;
-    if (end < size) {
-        first = std::min<std::uint64_t>(Len, count);
-    } else {
-        first = std::min<std::uint64_t>(Len, size - start);
-        if (Len > size - start) second = std::min<std::uint64_t>(Len - (size - start), end - size);
-    }
-    std::memcpy(Buffer, FInBuffer.get() + start, first);
-    std::memcpy(Buffer + first, FInBuffer.get(), second);
-    const auto taken = static_cast<std::uint32_t>(first + second);
-    {
-        std::lock_guard<loop::TCriticalSection> lock(FInLock);
-        FInCount -= taken;
-        FInStart += taken;
-        if (FInStart >= FInSize) FInStart -= FInSize;
-    }
+    if (!FHandle || FInRing->Used() == 0) return 0;
+    const std::uint32_t taken = FInRing->Get(Buffer, Len);
     // Bytes that waited in the driver for room can come now.
-    FReadRequest.SetEvent();
+    FShared.ReadRequest.SetEvent();
     return taken;
 }
 
@@ -262,21 +232,15 @@ char TCommPort::GetChar() {
     return value;
 }
 
-bool TCommPort::CharReady() const { return FInCount.load() != 0; }
+bool TCommPort::CharReady() const { return GetInBuffUsed() != 0; }
 
-std::uint32_t TCommPort::GetInBuffUsed() const { return FInCount.load(); }
+std::uint32_t TCommPort::GetInBuffUsed() const { return FInRing ? FInRing->Used() : 0; }
 
-std::uint32_t TCommPort::GetInBuffFree() {
-    std::lock_guard<loop::TCriticalSection> lock(FInLock);
-    return FInSize - FInCount.load();
-}
+std::uint32_t TCommPort::GetInBuffFree() { return FInRing ? FInRing->Free() : FInSize; }
 
-std::uint32_t TCommPort::GetOutBuffUsed() const { return FOutCount.load(); }
+std::uint32_t TCommPort::GetOutBuffUsed() const { return FOutRing ? FOutRing->Used() : 0; }
 
-std::uint32_t TCommPort::GetOutBuffFree() {
-    std::lock_guard<loop::TCriticalSection> lock(FOutLock);
-    return FOutSize - FOutCount.load();
-}
+std::uint32_t TCommPort::GetOutBuffFree() { return FOutRing ? FOutRing->Free() : FOutSize; }
 
 std::int32_t TCommPort::GetOutQueCount() {
     if (!FHandle) return 0;
@@ -288,26 +252,14 @@ std::int32_t TCommPort::GetOutQueCount() {
 
 void TCommPort::FlushInBuffer() {
     if (FHandle) FHandle->PurgeComm(comm::PURGE_RXABORT | comm::PURGE_RXCLEAR);
-    std::lock_guard<loop::TCriticalSection> lock(FInLock);
-    // The unread bytes are consumed rather than the start reset, so the read worker's
-    // position for its next bytes, the ring's end, stays where it is.
-    if (FInBuffer) {
-        const std::uint64_t end = std::uint64_t(FInStart) + FInCount.load();
-        FInStart = static_cast<std::uint32_t>(end >= FInSize ? end - FInSize : end);
-    }
-    FInCount = 0;
-    ++FInFlushes;
+    if (FInRing) FInRing->Flush();
 }
 
 void TCommPort::FlushOutBuffer() {
     // The ring first, then the device: a write the worker starts in between sees the flush
-    // count change and aborts itself, one already pending is aborted here.
-    {
-        std::lock_guard<loop::TCriticalSection> lock(FOutLock);
-        FWriteRequest.ResetEvent();
-        FOutCount = 0;
-        ++FOutFlushes;
-    }
+    // and aborts itself, one already pending is aborted here. The bytes of that write stay
+    // in the ring until it has ended, so new ones never take their place meanwhile.
+    if (FOutRing) FOutRing->Flush();
     if (FHandle) FHandle->PurgeComm(comm::PURGE_TXABORT | comm::PURGE_TXCLEAR);
 }
 
@@ -319,9 +271,28 @@ void TCommPort::ChangeDcb(Change change) {
     FHandle->SetCommState(FDcb);
 }
 
+// Every setter writes the whole configuration, not only its own field: a setting the device
+// refused in passing (1.5 stop bits before the 5 data bits that go with them) is applied
+// with the next one.
+void TCommPort::ApplySettings() {
+    ChangeDcb([&](comm::TDcb& dcb) {
+        const TComControl control = GetControl();
+        dcb.Flags = control <= ccHard ? kControlFlags[control] : kControlFlags[ccNone];
+        dcb.BaudRate = static_cast<std::uint32_t>(GetBaud());
+        dcb.Parity = FParity;
+        dcb.StopBits = FStopBits;
+        dcb.ByteSize = static_cast<std::uint8_t>(FDataBits);
+        dcb.XonLim = FXonLim;
+        dcb.XoffLim = FXoffLim;
+        dcb.XonChar = FXonChar;
+        dcb.XoffChar = FXoffChar;
+        dcb.EvtChar = FEventChar;
+    });
+}
+
 void TCommPort::SetBaudRate(TBaudRate Value) {
     FBaudRate = Value;
-    ChangeDcb([&](comm::TDcb& dcb) { dcb.BaudRate = static_cast<std::uint32_t>(GetBaud()); });
+    ApplySettings();
 }
 
 std::int32_t TCommPort::GetBaud() const {
@@ -335,55 +306,52 @@ void TCommPort::SetBaud(std::int32_t Value) {
 }
 
 void TCommPort::SetComControl(TComControl Value) {
-    FControl = Value;
-    ChangeDcb([&](comm::TDcb& dcb) {
-        dcb.Flags = Value <= ccHard ? kControlFlags[Value] : kControlFlags[ccNone];
-    });
+    FShared.Control = Value;
+    ApplySettings();
 }
 
 void TCommPort::SetParity(TParity Value) {
     FParity = Value;
-    ChangeDcb([&](comm::TDcb& dcb) { dcb.Parity = Value; });
+    ApplySettings();
 }
 
 void TCommPort::SetStopBits(TStopBits Value) {
     FStopBits = Value;
     if (!FHandle) return;
-    ChangeDcb([&](comm::TDcb& dcb) { dcb.StopBits = Value; });
+    ApplySettings();
     BitsWarning();
 }
 
 void TCommPort::SetDataBits(std::uint16_t Value) {
     FDataBits = Value < 5 || Value > 8 ? 8 : Value;
     if (!FHandle) return;
-    ChangeDcb([&](comm::TDcb& dcb) { dcb.ByteSize = static_cast<std::uint8_t>(FDataBits); });
+    ApplySettings();
     BitsWarning();
 }
 
 void TCommPort::SetXonLim(std::uint16_t Value) {
     FXonLim = Value;
-    ChangeDcb([&](comm::TDcb& dcb) { dcb.XonLim = Value; });
+    ApplySettings();
 }
 
 void TCommPort::SetXoffLim(std::uint16_t Value) {
-    FXoffLim = static_cast<std::uint16_t>(
-        std::min<std::uint32_t>(Value, std::min<std::uint32_t>(FInSize, 65535)));
-    ChangeDcb([&](comm::TDcb& dcb) { dcb.XoffLim = FXoffLim; });
+    FXoffLim = ClampXoffLim(Value, FInSize);
+    ApplySettings();
 }
 
 void TCommPort::SetXonChar(std::uint8_t Value) {
     FXonChar = Value;
-    ChangeDcb([&](comm::TDcb& dcb) { dcb.XonChar = Value; });
+    ApplySettings();
 }
 
 void TCommPort::SetXoffChar(std::uint8_t Value) {
     FXoffChar = Value;
-    ChangeDcb([&](comm::TDcb& dcb) { dcb.XoffChar = Value; });
+    ApplySettings();
 }
 
 void TCommPort::SetEventChar(std::uint8_t Value) {
     FEventChar = Value;
-    ChangeDcb([&](comm::TDcb& dcb) { dcb.EvtChar = Value; });
+    ApplySettings();
 }
 
 void TCommPort::BitsWarning() {
@@ -448,19 +416,25 @@ bool TCommPort::GetModemState(int Which) {
     }
 }
 
-void TCommPort::ReadLineStates(std::uint32_t ModemStatus) {
-    FCTS = (ModemStatus & comm::MS_CTS_ON) != 0;
-    FDSR = (ModemStatus & comm::MS_DSR_ON) != 0;
-    FDCD = (ModemStatus & comm::MS_RLSD_ON) != 0;
-    FRing = (ModemStatus & comm::MS_RING_ON) != 0;
-}
-
+// The dispatches count themselves, so that a handler that closes the port knows which event
+// worker is waiting for it (StopWorkers).
 void TCommPort::DataDispatch() {
-    if (OnDataReceived) OnDataReceived(this, FInCount.load());
+    if (!OnDataReceived) return;
+    ++FDataDispatches;
+    struct TDone {
+        int& Count;
+        ~TDone() { --Count; }
+    } done{FDataDispatches};
+    OnDataReceived(this, GetInBuffUsed());
 }
 
 void TCommPort::StatusDispatch() {
-    const std::uint32_t mask = FLastEventMask.load();
+    ++FStatusDispatches;
+    struct TDone {
+        int& Count;
+        ~TDone() { --Count; }
+    } done{FStatusDispatches};
+    const std::uint32_t mask = FShared.LastEventMask.load();
     if ((mask & comm::EV_CTS) && OnCTSSignal) OnCTSSignal(this);
     if ((mask & comm::EV_RLSD) && OnDCDSignal) OnDCDSignal(this);
     if ((mask & comm::EV_DSR) && OnDSRSignal) OnDSRSignal(this);

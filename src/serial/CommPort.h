@@ -10,13 +10,25 @@
 //     reopen or close), on the calling thread.
 //   - OnDataReceived and the line-event handlers run on the UI thread when it processes
 //     messages (MainLoop().ProcessMessages()) or waits inside ClosePort. A caller that waits
-//     for data must keep processing messages. A handler must not close or reopen the port:
-//     closing waits for the worker that is running the handler.
-//   - The receive lock guards the receive ring's start and count, the transmit lock the
-//     transmit ring's start and count together with the write-request event; each is held
-//     only while those words are read or updated, never both at once. CTS, DSR, DCD, Ring
-//     and the last event mask are written by the status worker and read without a lock;
-//     the counts are read without a lock by GetInBuffUsed, GetOutBuffUsed and CharReady.
+//     for data must keep processing messages.
+//   - A handler may close or reopen the port (SetOpen, SetComNumber, SetIBuffSize, ...). The
+//     close happens at once and OnClose fires inside the handler, except that the one event
+//     worker whose hand-off runs the handler cannot be waited for: it is told to stop and
+//     ends as soon as the handler returns (the next open or close frees it). A close asked
+//     for while the port is already closing, from a handler that runs inside ClosePort, does
+//     nothing more; the port is closed when that ClosePort returns. A handler must not
+//     destroy the component; destroying it closes the port for good, whatever OnClose does.
+//   - Each ring (TByteRing) holds its own lock over its start and count; the transmit ring's
+//     lock also covers the write-request event, which is never clear while bytes are
+//     queued. A lock is held only while those words are read or updated, never two at once.
+//     The workers are given the rings, the device and TPortShared when they are created and
+//     keep them until they end, so a size changed meanwhile never reaches a running worker.
+//   - FlushOutBuffer while the write worker sends: the bytes of that write are discarded
+//     (OutBuffUsed is 0 at once) but stay in the ring, not yet counted as room in
+//     OutBuffFree, until the write has ended, so new bytes never take their place.
+//   - CTS, DSR, DCD, Ring and the last event mask are written by the status worker and read
+//     without a lock; the counts are read without a lock by GetInBuffUsed, GetOutBuffUsed and
+//     CharReady.
 //
 // Failures are reported by results (0, false) and by the component's own message boxes
 // (ApplicationMessageBox): "Can't open COM port" / "COM port error" when the device cannot be
@@ -28,10 +40,13 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
+#include "platform/comm/ByteRing.h"
 #include "platform/comm/CommDevice.h"
 #include "platform/loop/Component.h"
 #include "platform/loop/Sync.h"
+#include "platform/loop/Thread.h"
 
 namespace keydec {
 
@@ -102,6 +117,24 @@ class TWriteThread;
 class TReadEventThread;
 class TStatusEventThread;
 
+// What the component shares with its device workers besides the rings and the device: the
+// wake-up events, the input line states, the last event mask and the flow control. The
+// component owns it for its whole life.
+struct TPortShared {
+    loop::TEvent ReadRequest{false};
+    loop::TEvent WriteRequest{true};
+    loop::TEvent DataReady{false};
+    loop::TEvent StatusReady{false};
+    std::atomic<bool> CTS{false};
+    std::atomic<bool> DSR{false};
+    std::atomic<bool> DCD{false};
+    std::atomic<bool> Ring{false};
+    std::atomic<std::uint32_t> LastEventMask{0};
+    std::atomic<TComControl> Control{ccNone};
+
+    void ReadLineStates(std::uint32_t ModemStatus);
+};
+
 using TNotifyEvent = std::function<void(TCommPort* Sender)>;
 using TCommErrorEvent = std::function<void(TCommPort* Sender, std::int32_t Error)>;
 using TDataReceivedEvent = std::function<void(TCommPort* Sender, std::uint32_t Count)>;
@@ -144,7 +177,7 @@ public:
     void SetBaudRate(TBaudRate Value);
     std::int32_t GetBaud() const;
     void SetBaud(std::int32_t Value);
-    TComControl GetControl() const { return FControl.load(std::memory_order_relaxed); }
+    TComControl GetControl() const { return FShared.Control.load(std::memory_order_relaxed); }
     void SetComControl(TComControl Value);
     TParity GetParity() const { return FParity; }
     void SetParity(TParity Value);
@@ -177,10 +210,10 @@ public:
     void PowerOn();
     void PowerOff();
     // The status worker's copies of the input lines.
-    bool GetCTS() const { return FCTS.load(std::memory_order_relaxed); }
-    bool GetDSR() const { return FDSR.load(std::memory_order_relaxed); }
-    bool GetDCD() const { return FDCD.load(std::memory_order_relaxed); }
-    bool GetRing() const { return FRing.load(std::memory_order_relaxed); }
+    bool GetCTS() const { return FShared.CTS.load(std::memory_order_relaxed); }
+    bool GetDSR() const { return FShared.DSR.load(std::memory_order_relaxed); }
+    bool GetDCD() const { return FShared.DCD.load(std::memory_order_relaxed); }
+    bool GetRing() const { return FShared.Ring.load(std::memory_order_relaxed); }
     // Asks the device: 1 CTS, 2 DSR, 3 ring, 4 DCD; false for anything else or on failure.
     bool GetModemState(int Which);
 
@@ -199,32 +232,25 @@ public:
     TCommErrorEvent OnErrorSignal;
 
 private:
-    friend class TStatusThread;
-    friend class TReadThread;
-    friend class TWriteThread;
-    friend class TReadEventThread;
-    friend class TStatusEventThread;
-
     template <class Change>
     void ChangeDcb(Change change);
+    // Puts every setting into the device's control block in one write.
+    void ApplySettings();
     bool Escape(std::uint32_t Function);
-    void ReadLineStates(std::uint32_t ModemStatus);
     void StopWorkers();
+    void FreeRetiredWorkers();
     void DataDispatch();
     void StatusDispatch();
 
     std::int32_t FComNumber = 2;
     bool FOpen = false;
+    bool FClosing = false;
+    bool FDestroying = false;
     bool FDTR = false;
     bool FRTS = false;
-    std::atomic<bool> FCTS{false};
-    std::atomic<bool> FDSR{false};
-    std::atomic<bool> FDCD{false};
-    std::atomic<bool> FRing{false};
     std::uint32_t FInSize = 2048;
     std::uint32_t FOutSize = 4096;
     TBaudRate FBaudRate = cbr9600;
-    std::atomic<TComControl> FControl{ccNone};
     TParity FParity = paNone;
     TStopBits FStopBits = sb1_0;
     std::uint16_t FDataBits = 8;
@@ -236,32 +262,21 @@ private:
 
     comm::TCommHandle FHandle;
     comm::TDcb FDcb;
-
-    // Receive ring: start and flush count under FInLock; the count is written under it.
-    std::unique_ptr<char[]> FInBuffer;
-    std::uint32_t FInStart = 0;
-    std::atomic<std::uint32_t> FInCount{0};
-    std::uint32_t FInFlushes = 0;
-    // Transmit ring, the same under FOutLock.
-    std::unique_ptr<char[]> FOutBuffer;
-    std::uint32_t FOutStart = 0;
-    std::atomic<std::uint32_t> FOutCount{0};
-    std::uint32_t FOutFlushes = 0;
-
-    std::atomic<std::uint32_t> FLastEventMask{0};
-
-    loop::TEvent FReadRequest{false};
-    loop::TEvent FWriteRequest{true};
-    loop::TEvent FDataReady{false};
-    loop::TEvent FStatusReady{false};
-    loop::TCriticalSection FInLock;
-    loop::TCriticalSection FOutLock;
+    TPortShared FShared;
+    // The rings exist while the port is open.
+    std::unique_ptr<comm::TByteRing> FInRing;
+    std::unique_ptr<comm::TByteRing> FOutRing;
 
     std::unique_ptr<TStatusThread> FStatusThread;
     std::unique_ptr<TReadThread> FReadThread;
     std::unique_ptr<TWriteThread> FWriteThread;
     std::unique_ptr<TReadEventThread> FReadEventThread;
     std::unique_ptr<TStatusEventThread> FStatusEventThread;
+    // Event workers stopped from inside their own hand-off; they end when it returns.
+    std::vector<std::unique_ptr<loop::TThread>> FRetired;
+    // Dispatches running on the UI thread (nested ones included).
+    int FDataDispatches = 0;
+    int FStatusDispatches = 0;
 };
 
 }  // namespace keydec

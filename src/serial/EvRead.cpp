@@ -2,20 +2,9 @@
 
 namespace keydec {
 
-TReadEventThread::TReadEventThread(TCommPort* Port) : FPort(Port) { Start(); }
-
-TReadEventThread::~TReadEventThread() = default;
-
-void TReadEventThread::Execute() {
-    while (!Terminated()) {
-        FPort->FDataReady.WaitFor();
-        if (Terminated()) break;
-        // The stop can be requested while the hand-off waits for the UI thread; the UI
-        // thread then calls no handler.
-        Synchronize([this] {
-            if (!Terminated()) FPort->DataDispatch();
-        });
-    }
+TReadEventThread::TReadEventThread(loop::TEvent& Ready, std::function<void()> Dispatch)
+    : TDispatchThread(Ready, std::move(Dispatch)) {
+    Start();
 }
 
 }  // namespace keydec

@@ -1,23 +1,15 @@
 // TReadEventThread: the port worker that hands OnDataReceived to the UI thread.
-// Created by TCommPort::OpenPort, stopped and destroyed by TCommPort::ClosePort.
+// Created by TCommPort::OpenPort (given the DataReady event and the dispatch to run), stopped and
+// destroyed by TCommPort::ClosePort.
 #pragma once
 
-#include "platform/comm/CommDevice.h"
-#include "platform/loop/Thread.h"
-#include "serial/CommPort.h"
+#include "serial/EvDispatch.h"
 
 namespace keydec {
 
-class TReadEventThread final : public loop::TThread {
+class TReadEventThread final : public TDispatchThread {
 public:
-    explicit TReadEventThread(TCommPort* Port);
-    ~TReadEventThread() override;
-
-protected:
-    void Execute() override;
-
-private:
-    TCommPort* const FPort;
+    TReadEventThread(loop::TEvent& Ready, std::function<void()> Dispatch);
 };
 
 }  // namespace keydec

@@ -2,18 +2,9 @@
 
 namespace keydec {
 
-TStatusEventThread::TStatusEventThread(TCommPort* Port) : FPort(Port) { Start(); }
-
-TStatusEventThread::~TStatusEventThread() = default;
-
-void TStatusEventThread::Execute() {
-    while (!Terminated()) {
-        FPort->FStatusReady.WaitFor();
-        if (Terminated()) break;
-        Synchronize([this] {
-            if (!Terminated()) FPort->StatusDispatch();
-        });
-    }
+TStatusEventThread::TStatusEventThread(loop::TEvent& Ready, std::function<void()> Dispatch)
+    : TDispatchThread(Ready, std::move(Dispatch)) {
+    Start();
 }
 
 }  // namespace keydec

@@ -1,23 +1,15 @@
 // TStatusEventThread: the port worker that hands the line-event handlers to the UI thread.
-// Created by TCommPort::OpenPort, stopped and destroyed by TCommPort::ClosePort.
+// Created by TCommPort::OpenPort (given the StatusReady event and the dispatch to run), stopped and
+// destroyed by TCommPort::ClosePort.
 #pragma once
 
-#include "platform/comm/CommDevice.h"
-#include "platform/loop/Thread.h"
-#include "serial/CommPort.h"
+#include "serial/EvDispatch.h"
 
 namespace keydec {
 
-class TStatusEventThread final : public loop::TThread {
+class TStatusEventThread final : public TDispatchThread {
 public:
-    explicit TStatusEventThread(TCommPort* Port);
-    ~TStatusEventThread() override;
-
-protected:
-    void Execute() override;
-
-private:
-    TCommPort* const FPort;
+    TStatusEventThread(loop::TEvent& Ready, std::function<void()> Dispatch);
 };
 
 }  // namespace keydec

@@ -11,13 +11,14 @@ constexpr auto kPendingSleep = std::chrono::milliseconds(50);
 
 }  // namespace
 
-TStatusThread::TStatusThread(TCommPort* Port, TEventStates Events)
-    : FPort(Port), FHandle(Port->FHandle.get()) {
+TStatusThread::TStatusThread(TPortShared& Shared, comm::TCommDevice& Device,
+                             const comm::TByteRing& Transmit, TEventStates Events)
+    : FShared(Shared), FDevice(Device), FTransmit(Transmit) {
     FOverlapped.hEvent = &FEvent;
     std::uint32_t mask = 0;
     for (unsigned i = 0; i <= evRing; ++i)
         if (Events.Contains(static_cast<TEventState>(i))) mask |= 1u << i;
-    FHandle->SetCommMask(mask);
+    FDevice.SetCommMask(mask);
     Start();
 }
 
@@ -25,13 +26,13 @@ TStatusThread::~TStatusThread() = default;
 
 void TStatusThread::Execute() {
     std::uint32_t modem = 0;
-    if (FHandle->GetCommModemStatus(modem)) {
-        FPort->ReadLineStates(modem);
-        FPort->FLastEventMask.store(0);
+    if (FDevice.GetCommModemStatus(modem)) {
+        FShared.ReadLineStates(modem);
+        FShared.LastEventMask.store(0);
     }
     while (!Terminated()) {
         std::uint32_t bits = 0;
-        bool completed = FHandle->WaitCommEvent(bits, FOverlapped);
+        bool completed = FDevice.WaitCommEvent(bits, FOverlapped);
         if (!completed) {
             const std::uint32_t error = comm::GetLastError();
             // Events that come during the sleep are reported by this wait or at once by the
@@ -39,7 +40,7 @@ void TStatusThread::Execute() {
             SleepUnlessTerminated(kPendingSleep);
             if (error == comm::ERROR_IO_PENDING) {
                 std::uint32_t unused = 0;
-                if (FHandle->GetOverlappedResult(FOverlapped, unused, true)) {
+                if (FDevice.GetOverlappedResult(FOverlapped, unused, true)) {
                     FEvent.ResetEvent();
                     completed = true;
                 }
@@ -47,14 +48,14 @@ void TStatusThread::Execute() {
         }
         if (!completed) continue;
 
-        FPort->FLastEventMask.store(bits);
+        FShared.LastEventMask.store(bits);
         if (bits & kLineEvents) {
-            if (FHandle->GetCommModemStatus(modem)) FPort->ReadLineStates(modem);
-            if (FPort->GetControl() == ccHard && FPort->GetCTS() && FPort->FOutCount.load() != 0)
-                FPort->FWriteRequest.SetEvent();
+            if (FDevice.GetCommModemStatus(modem)) FShared.ReadLineStates(modem);
+            if (FShared.Control == ccHard && FShared.CTS && FTransmit.Used() != 0)
+                FShared.WriteRequest.SetEvent();
         }
-        if (bits & comm::EV_RXCHAR) FPort->FReadRequest.SetEvent();
-        FPort->FStatusReady.SetEvent();
+        if (bits & comm::EV_RXCHAR) FShared.ReadRequest.SetEvent();
+        FShared.StatusReady.SetEvent();
     }
 }
 

@@ -3,6 +3,7 @@
 // TCommPort::ClosePort.
 #pragma once
 
+#include "platform/comm/ByteRing.h"
 #include "platform/comm/CommDevice.h"
 #include "platform/loop/Thread.h"
 #include "serial/CommPort.h"
@@ -11,15 +12,19 @@ namespace keydec {
 
 class TStatusThread final : public loop::TThread {
 public:
-    TStatusThread(TCommPort* Port, TEventStates Events);
+    // Transmit is the transmit ring: under hardware handshake, CTS coming back wakes the
+    // write worker when bytes are queued.
+    TStatusThread(TPortShared& Shared, comm::TCommDevice& Device, const comm::TByteRing& Transmit,
+                  TEventStates Events);
     ~TStatusThread() override;
 
 protected:
     void Execute() override;
 
 private:
-    TCommPort* const FPort;
-    comm::TCommDevice* const FHandle;
+    TPortShared& FShared;
+    comm::TCommDevice& FDevice;
+    const comm::TByteRing& FTransmit;
     loop::TEvent FEvent{true};  // completion of FOverlapped
     comm::TOverlapped FOverlapped;
 };

@@ -1,10 +1,9 @@
 #include "serial/ThWrite.h"
 
-#include <mutex>
-
 namespace keydec {
 
-TWriteThread::TWriteThread(TCommPort* Port) : FPort(Port), FHandle(Port->FHandle.get()) {
+TWriteThread::TWriteThread(TPortShared& Shared, comm::TCommDevice& Device, comm::TByteRing& Ring)
+    : FShared(Shared), FDevice(Device), FRing(Ring) {
     FOverlapped.hEvent = &FEvent;
     Start();
 }
@@ -15,62 +14,36 @@ void TWriteThread::Execute() {
     // A stop request ends the worker only once the ring is empty (or a write was aborted
     // while stopping): a close that comes before the first pass still sends what is queued.
     for (;;) {
-        FPort->FWriteRequest.WaitFor();
-        {
-            std::lock_guard<loop::TCriticalSection> lock(FPort->FOutLock);
-            if (FPort->FOutCount.load() == 0) {
-                // Reset before the test: a stop request that comes after it sets the event.
-                FPort->FWriteRequest.ResetEvent();
-                if (Terminated()) return;
-                continue;
-            }
+        FShared.WriteRequest.WaitFor();
+        // The event is cleared before the stop request is looked at: a stop request that
+        // comes after it sets the event again.
+        if (FRing.ClearIfEmpty()) {
+            if (Terminated()) return;
+            continue;
         }
-        if (FPort->GetControl() == ccHard && !FPort->GetCTS()) {
+        if (FShared.Control == ccHard && !FShared.CTS) {
             // The status worker sets the event again when CTS comes back on.
-            FPort->FWriteRequest.ResetEvent();
+            FShared.WriteRequest.ResetEvent();
             // Held back by flow control while stopping: nothing will send these bytes.
             if (Terminated()) return;
-            if (!FPort->GetCTS()) continue;
+            if (!FShared.CTS) continue;
         }
         std::uint32_t errors = 0;
-        FHandle->ClearCommError(errors, nullptr);
+        FDevice.ClearCommError(errors, nullptr);
 
-        while (FPort->FOutCount.load() != 0) {
-            std::uint32_t start, count, flushes;
-            {
-                std::lock_guard<loop::TCriticalSection> lock(FPort->FOutLock);
-                start = FPort->FOutStart;
-                count = FPort->FOutCount.load();
-                flushes = FPort->FOutFlushes;
-            }
-            if (count == 0) break;
-            const std::uint32_t size = FPort->FOutSize;
-            const std::uint32_t n = std::uint64_t(start) + count < size ? count : size - start;
-
+        while (FRing.Used() != 0) {
+            // The queued bytes up to the buffer's end; they stay this write's until Consume.
+            const comm::TByteRing::TSpan queued = FRing.DataSpan();
             std::uint32_t sent = 0;
-            bool ok = FHandle->WriteFile(FPort->FOutBuffer.get() + start, n, sent, FOverlapped);
+            bool ok = FDevice.WriteFile(queued.Data, queued.Length, sent, FOverlapped);
             if (!ok && comm::GetLastError() == comm::ERROR_IO_PENDING) {
-                bool flushed;
-                {
-                    std::lock_guard<loop::TCriticalSection> lock(FPort->FOutLock);
-                    flushed = FPort->FOutFlushes != flushes;
-                }
                 // These bytes were flushed while the write started.
-                if (flushed) FHandle->PurgeComm(comm::PURGE_TXABORT);
-                ok = FHandle->GetOverlappedResult(FOverlapped, sent, true);
+                if (FRing.Flushed(queued)) FDevice.PurgeComm(comm::PURGE_TXABORT);
+                ok = FDevice.GetOverlappedResult(FOverlapped, sent, true);
                 if (ok) FEvent.ResetEvent();
             }
-            if (ok) {
-                std::lock_guard<loop::TCriticalSection> lock(FPort->FOutLock);
-                // After a flush the count no longer holds these bytes.
-                if (FPort->FOutFlushes == flushes) {
-                    FPort->FOutCount -= sent;
-                    FPort->FOutStart += sent;
-                    if (FPort->FOutStart >= size) FPort->FOutStart -= size;
-                }
-            } else if (Terminated()) {
-                return;  // aborted by the close
-            }
+            FRing.Consume(queued, ok ? sent : 0);
+            if (!ok && Terminated()) return;  // aborted by the close
         }
     }
 }

@@ -2,6 +2,7 @@
 // Created by TCommPort::OpenPort, stopped and destroyed by TCommPort::ClosePort.
 #pragma once
 
+#include "platform/comm/ByteRing.h"
 #include "platform/comm/CommDevice.h"
 #include "platform/loop/Thread.h"
 #include "serial/CommPort.h"
@@ -10,15 +11,16 @@ namespace keydec {
 
 class TWriteThread final : public loop::TThread {
 public:
-    explicit TWriteThread(TCommPort* Port);
+    TWriteThread(TPortShared& Shared, comm::TCommDevice& Device, comm::TByteRing& Ring);
     ~TWriteThread() override;
 
 protected:
     void Execute() override;
 
 private:
-    TCommPort* const FPort;
-    comm::TCommDevice* const FHandle;
+    TPortShared& FShared;
+    comm::TCommDevice& FDevice;
+    comm::TByteRing& FRing;
     loop::TEvent FEvent{true};  // completion of FOverlapped
     comm::TOverlapped FOverlapped;
 };

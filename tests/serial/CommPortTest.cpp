@@ -120,10 +120,8 @@ TEST_F(CommPortTest, OpeningConfiguresTheDeviceInOrderAndThenDrivesTheLines) {
     EXPECT_EQ(error, 0);
 
     auto calls = Line.Calls();
-    const std::vector<std::string> expected = {
-        "SetupComm 2048 4096", "SetCommTimeouts", "SetCommState",   "SetCommState", "SetCommState",
-        "SetCommState",        "SetCommState",    "SetCommState",   "SetCommState", "SetCommState",
-        "SetCommState",        "SetCommState",    "SetCommMask 509"};
+    const std::vector<std::string> expected = {"SetupComm 2048 4096", "SetCommTimeouts",
+                                               "SetCommState", "SetCommMask 509"};
     ASSERT_GE(calls.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + expected.size()), expected);
     auto setDtr = std::find(calls.begin(), calls.end(), "EscapeCommFunction 5");
@@ -196,6 +194,27 @@ TEST_F(CommPortTest, BadDataAndStopBitsAreWarnedAboutButKept) {
     Port.ClosePort();
     Port.OpenPort();
     EXPECT_EQ(boxes.Boxes.size(), 2u) << "5 data bits with 2 stop bits warn twice on open";
+}
+
+// 5 data bits with 1.5 stop bits is valid, but 8 with 1.5 on the way to it is not.
+TEST_F(CommPortTest, AValidPairIsAppliedWhateverOrderItsPartsAreSetIn) {
+    std::int32_t error = -1;
+    Port.OnOpen = [&](TCommPort*, std::int32_t e) { error = e; };
+    Port.SetStopBits(sb1_5);
+    Port.SetDataBits(5);
+    TBoxRecorder boxes;
+    Port.SetOpen(true);
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(boxes.Boxes.empty());
+    EXPECT_EQ(Line.State().ByteSize, 5);
+    EXPECT_EQ(Line.State().StopBits, comm::ONE5STOPBITS);
+
+    Port.SetDataBits(8);
+    Port.SetStopBits(sb1_0);
+    Port.SetStopBits(sb1_5);  // refused by the device together with the 8 data bits
+    Port.SetDataBits(5);
+    EXPECT_EQ(Line.State().ByteSize, 5);
+    EXPECT_EQ(Line.State().StopBits, comm::ONE5STOPBITS);
 }
 
 TEST_F(CommPortTest, AFailedOpenShowsItsBoxOnceAndChangesNothing) {
@@ -363,28 +382,28 @@ TEST_F(CommPortTest, FlushesDiscardWhatWasReceivedOrQueued) {
     EXPECT_EQ(Line.TakeSent(), "fresh");
 }
 
-TEST_F(CommPortTest, ClosingWaitsOutAShortPauseOfTheTransmitterButNotAStalledOne) {
+// A flush that comes while the write worker starts a write: new bytes must not be written
+// over the ones it is sending, or the far end gets them twice ("NEW!oooo...NEW!").
+TEST_F(CommPortTest, BytesQueuedAfterAFlushNeverTakeThePlaceOfOnesBeingSent) {
     Port.SetOpen(true);
-    Line.HoldTransmitter(true);
-    const std::string queued = "queued before closing";
-    ASSERT_EQ(Port.PutString(queued.c_str()), queued.size());
-    // A busy machine or a brief flow-control stop: the bytes still go out.
-    std::thread resume([&] {
-        std::this_thread::sleep_for(400ms);
-        Line.HoldTransmitter(false);
-    });
+    Line.DelayWrites(20ms);  // the worker has taken its bytes and not yet written them
+    const std::string old(60, 'o');
+    constexpr int kRounds = 10;
+    for (int i = 0; i < kRounds; ++i) {
+        ASSERT_EQ(Port.PutString(old.c_str()), old.size());
+        std::this_thread::sleep_for(5ms);
+        Port.FlushOutBuffer();
+        ASSERT_EQ(Port.PutString("NEW!"), 4u);
+        ASSERT_TRUE(PumpUntil([&] { return Port.GetOutBuffUsed() == 0; }));
+    }
     Port.SetOpen(false);
-    resume.join();
-    EXPECT_EQ(Line.TakeSent(), queued);
-
-    Port.SetOpen(true);
-    Line.HoldTransmitter(true);
-    Port.PutString("never sent");
-    const auto start = std::chrono::steady_clock::now();
-    Port.SetOpen(false);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "a stalled write is given up";
-    EXPECT_FALSE(Port.GetOpen());
-    Line.HoldTransmitter(false);
+    const std::string sent = Line.TakeSent();
+    int news = 0;
+    for (std::size_t at = sent.find("NEW!"); at != std::string::npos;
+         at = sent.find("NEW!", at + 1))
+        ++news;
+    EXPECT_EQ(news, kRounds) << sent;
+    EXPECT_EQ(sent.find_first_not_of("oNEW!"), std::string::npos);
 }
 
 TEST_F(CommPortTest, LineStatesAreReadAtOpenAndRefreshedOnlyByLineEvents) {

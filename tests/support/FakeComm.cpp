@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/comm/CommDriver.h"
@@ -24,6 +25,7 @@ struct TFakeLine::TState {
     int Opens = 0;
     bool Present = true;
     bool Hold = false;
+    std::chrono::milliseconds WriteDelay{0};
     bool Cts = false, Dsr = false, Dcd = false, Ring = false;
     bool Dtr = false, Rts = false, Brk = false;
     TDcb Dcb;
@@ -65,6 +67,17 @@ public:
         if (Events) Raise(Events);
     }
     void Unhold() { LineTransmit(); }
+
+    bool WriteFile(const void* Buffer, std::uint32_t Count, std::uint32_t& Written,
+                   TOverlapped& Overlapped) override {
+        std::chrono::milliseconds delay;
+        {
+            std::lock_guard<std::mutex> lock(Lock());
+            delay = FState->WriteDelay;
+        }
+        std::this_thread::sleep_for(delay);
+        return TCommDriver::WriteFile(Buffer, Count, Written, Overlapped);
+    }
     void Gone() { HangUp(); }
     std::size_t Queued() const { return RxQueued(); }
 
@@ -202,6 +215,11 @@ void TFakeLine::HoldTransmitter(bool Hold) {
     std::lock_guard<std::mutex> lock(*FState->Mutex);
     FState->Hold = Hold;
     if (!Hold && FState->Device) FState->Device->Unhold();
+}
+
+void TFakeLine::DelayWrites(std::chrono::milliseconds Delay) {
+    std::lock_guard<std::mutex> lock(*FState->Mutex);
+    FState->WriteDelay = Delay;
 }
 
 void TFakeLine::HangUp() {

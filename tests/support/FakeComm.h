@@ -44,6 +44,8 @@ public:
     // The device reports the EV_ bits Events together, as when they happen at one moment.
     void Signal(std::uint32_t Events);
     void HoldTransmitter(bool Hold);
+    // Each WriteFile of the device first sleeps this long, before it looks at anything.
+    void DelayWrites(std::chrono::milliseconds Delay);
     void HangUp();
     // A line that is not present cannot be opened (ERROR_FILE_NOT_FOUND).
     void SetPresent(bool Present);

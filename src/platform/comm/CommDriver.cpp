@@ -15,9 +15,7 @@ constexpr std::uint32_t kLineErrors = CE_RXOVER | CE_OVERRUN | CE_RXPARITY | CE_
 std::uint32_t GetLastError() { return lastError; }
 void SetLastError(std::uint32_t Code) { lastError = Code; }
 
-TCommDriver::TCommDriver(std::shared_ptr<std::mutex> Lock) : FLock(std::move(Lock)) {
-    FRx.resize(FRxCapacity);
-}
+TCommDriver::TCommDriver(std::shared_ptr<std::mutex> Lock) : FLock(std::move(Lock)) {}
 
 TCommDriver::~TCommDriver() {
     std::lock_guard<std::mutex> lock(*FLock);
@@ -52,14 +50,11 @@ bool TCommDriver::SetupComm(std::uint32_t InQueue, std::uint32_t OutQueue) {
     std::lock_guard<std::mutex> lock(*FLock);
     LineTrace("SetupComm " + std::to_string(InQueue) + " " + std::to_string(OutQueue));
     if (InQueue == 0) return Fail(ERROR_INVALID_PARAMETER);
-    // Keep what is queued, up to the new size, at the front of the new ring.
-    std::vector<std::uint8_t> rx(InQueue);
-    const std::uint32_t keep = std::min(FRxSize, InQueue);
-    TakeRx(rx.data(), keep);
-    FRx = std::move(rx);
-    FRxCapacity = InQueue;
-    FRxHead = 0;
-    FRxSize = keep;
+    // Keep what is queued, up to the new size.
+    std::vector<std::uint8_t> queued(std::min(FRx->Used(), InQueue));
+    FRx->Get(queued.data(), static_cast<std::uint32_t>(queued.size()));
+    FRx = std::make_unique<TByteRing>(InQueue);
+    FRx->Put(queued.data(), static_cast<std::uint32_t>(queued.size()));
     LineKick();
     return Succeed();
 }
@@ -152,22 +147,9 @@ void TCommDriver::HangUp() {
     Raise(EV_ERR);
 }
 
-void TCommDriver::TakeRx(std::uint8_t* Out, std::uint32_t Count) {
-    const std::uint32_t first = std::min(Count, FRxCapacity - FRxHead);
-    std::memcpy(Out, FRx.data() + FRxHead, first);
-    std::memcpy(Out + first, FRx.data(), Count - first);
-    FRxHead = (FRxHead + Count) % FRxCapacity;
-    FRxSize -= Count;
-}
-
 std::uint32_t TCommDriver::Receive(const std::uint8_t* Data, std::uint32_t Count) {
-    Count = std::min(Count, RxRoom());
+    Count = FRx->Put(Data, Count);
     if (Count == 0) return 0;
-    const std::uint32_t tail = (FRxHead + FRxSize) % FRxCapacity;
-    const std::uint32_t first = std::min(Count, FRxCapacity - tail);
-    std::memcpy(FRx.data() + tail, Data, first);
-    std::memcpy(FRx.data(), Data + first, Count - first);
-    FRxSize += Count;
     std::uint32_t events = EV_RXCHAR;
     if (std::memchr(Data, FDcb.EvtChar, Count)) events |= EV_RXFLAG;
     CompleteRead();
@@ -176,10 +158,8 @@ std::uint32_t TCommDriver::Receive(const std::uint8_t* Data, std::uint32_t Count
 }
 
 void TCommDriver::CompleteRead() {
-    if (!FReadOv || FRxSize == 0) return;
-    const std::uint32_t n = std::min(FRxSize, FReadCount - FReadDone);
-    TakeRx(FReadBuf + FReadDone, n);
-    FReadDone += n;
+    if (!FReadOv || FRx->Used() == 0) return;
+    FReadDone += FRx->Get(FReadBuf + FReadDone, FReadCount - FReadDone);
     if (FReadDone == FReadCount) {
         Complete(*FReadOv, ERROR_SUCCESS, FReadDone);
         FReadOv = nullptr;
@@ -193,8 +173,8 @@ bool TCommDriver::ReadFile(void* Buffer, std::uint32_t Count, std::uint32_t& Rea
     Read = 0;
     if (FReadOv) return Fail(ERROR_INVALID_PARAMETER);
     const bool wasFull = RxRoom() == 0;
-    if (FRxSize >= Count) {
-        TakeRx(static_cast<std::uint8_t*>(Buffer), Count);
+    if (FRx->Used() >= Count) {
+        FRx->Get(Buffer, Count);
         Read = Count;
         Complete(Overlapped, ERROR_SUCCESS, Count);
         if (wasFull && Count) LineKick();
@@ -278,7 +258,7 @@ bool TCommDriver::PurgeComm(std::uint32_t Flags) {
         Complete(*FReadOv, ERROR_OPERATION_ABORTED, FReadDone);
         FReadOv = nullptr;
     }
-    if (Flags & PURGE_RXCLEAR) FRxHead = FRxSize = 0;
+    if (Flags & PURGE_RXCLEAR) FRx->Flush();
     if (Flags & (PURGE_TXCLEAR | PURGE_RXCLEAR)) LinePurge(Flags & (PURGE_TXCLEAR | PURGE_RXCLEAR));
     if (!FHungUp) LineKick();
     return Succeed();
@@ -289,7 +269,7 @@ bool TCommDriver::ClearCommError(std::uint32_t& Errors, TComStat* Stat) {
     Errors = FErrors;
     FErrors = 0;
     if (Stat) {
-        Stat->cbInQue = FRxSize;
+        Stat->cbInQue = FRx->Used();
         Stat->cbOutQue = (FWriteOv ? TxLeft() : 0) + (FHungUp ? 0 : LineOutQueue());
     }
     return Succeed();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/comm/ByteRing.h"
 #include "platform/comm/CommDevice.h"
 
 namespace keydec::comm {
@@ -60,8 +61,8 @@ protected:
 
     // Helpers for the subclass.
     std::mutex& Lock() { return *FLock; }
-    std::uint32_t RxRoom() const { return FRxCapacity - FRxSize; }
-    std::uint32_t RxQueued() const { return FRxSize; }
+    std::uint32_t RxRoom() const { return FRx->Free(); }
+    std::uint32_t RxQueued() const { return FRx->Used(); }
     // Stores at most RxRoom() bytes and raises EV_RXCHAR (and EV_RXFLAG for the event
     // character); returns how many were taken.
     std::uint32_t Receive(const std::uint8_t* Data, std::uint32_t Count);
@@ -85,7 +86,6 @@ protected:
 private:
     static void Begin(TOverlapped& Overlapped);
     static void Complete(TOverlapped& Overlapped, std::uint32_t Code, std::uint32_t Count);
-    void TakeRx(std::uint8_t* Out, std::uint32_t Count);
     void CompleteRead();
     bool Fail(std::uint32_t Code);
     bool Succeed();
@@ -99,11 +99,7 @@ private:
     bool FHungUp = false;
     bool FTxAborted = false;
 
-    // Receive queue: a ring of FRxCapacity bytes.
-    std::vector<std::uint8_t> FRx;
-    std::uint32_t FRxCapacity = 4096;
-    std::uint32_t FRxHead = 0;
-    std::uint32_t FRxSize = 0;
+    std::unique_ptr<TByteRing> FRx = std::make_unique<TByteRing>(4096);  // receive queue
 
     TOverlapped* FWaitOv = nullptr;
     std::uint32_t* FWaitEvents = nullptr;

@@ -49,8 +49,8 @@ constexpr int kWatchMilliseconds = 50;
 
 class TTermiosDevice final : public TCommDriver {
 public:
-    TTermiosDevice(int Fd, int WakeFd)
-        : TCommDriver(std::make_shared<std::mutex>()), FFd(Fd), FWakeFd(WakeFd) {
+    TTermiosDevice(int Fd, int WakeFd, const TTtySettings& Found)
+        : TCommDriver(std::make_shared<std::mutex>()), FFd(Fd), FWakeFd(WakeFd), FFound(Found) {
         int modem = 0;
         FHasModem = ioctl(FFd, TIOCMGET, &modem) == 0;
         FHasCounts = ioctl(FFd, TIOCGICOUNT, &FCounts) == 0;
@@ -72,7 +72,11 @@ public:
         if (FThread.joinable()) FThread.join();
         // Bytes the tty still holds would keep close() waiting on a line that is gone or
         // was given up on.
-        if (HungUp() || TxAborted()) tcflush(FFd, TCOFLUSH);
+        if (HungUp() || TxAborted())
+            tcflush(FFd, TCOFLUSH);
+        else
+            Drain();
+        RestoreTtySettings(FFd, FFound);
         ioctl(FFd, TIOCNXCL);
         flock(FFd, LOCK_UN);
         close(FFd);
@@ -169,6 +173,27 @@ private:
     static std::uint32_t ModemBits(int modem) {
         return ((modem & TIOCM_CTS) ? MS_CTS_ON : 0) | ((modem & TIOCM_DSR) ? MS_DSR_ON : 0) |
                ((modem & TIOCM_RNG) ? MS_RING_ON : 0) | ((modem & TIOCM_CAR) ? MS_RLSD_ON : 0);
+    }
+
+    // Waits while the tty sends what it holds; a line that stops taking bytes for a second is
+    // given up on.
+    void Drain() {
+        constexpr auto kStalled = std::chrono::seconds(1);
+        int last = -1;
+        auto moved = std::chrono::steady_clock::now();
+        for (;;) {
+            int queued = 0;
+            if (ioctl(FFd, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+            const auto now = std::chrono::steady_clock::now();
+            if (queued != last) {
+                last = queued;
+                moved = now;
+            } else if (now - moved >= kStalled) {
+                tcflush(FFd, TCOFLUSH);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 
     bool Watching() const {
@@ -278,6 +303,7 @@ private:
 
     const int FFd;
     const int FWakeFd;
+    const TTtySettings FFound;  // the tty's settings before it was opened
     std::thread FThread;
     bool FStop = false;
     std::chrono::nanoseconds FCharGap{0};  // guarded by Lock(); see Run()
@@ -322,8 +348,8 @@ TCommHandle OpenTermiosDevice(const std::string& Path, std::string* Reason) {
         const int e = errno;
         return fail(ErrorFromErrno(e), ReasonText(Path, e));
     }
-    termios t;
-    if (tcgetattr(fd, &t) != 0) {
+    TTtySettings found;
+    if (!SaveTtySettings(fd, found)) {
         const int e = errno;
         ioctl(fd, TIOCNXCL);
         return fail(ErrorFromErrno(e), ReasonText(Path, e));
@@ -334,7 +360,7 @@ TCommHandle OpenTermiosDevice(const std::string& Path, std::string* Reason) {
         ioctl(fd, TIOCNXCL);
         return fail(ERROR_GEN_FAILURE, ReasonText(Path, e));
     }
-    auto device = std::make_unique<TTermiosDevice>(fd, wakeFd);
+    auto device = std::make_unique<TTermiosDevice>(fd, wakeFd, found);
     device->StartThread();
     return device;
 }

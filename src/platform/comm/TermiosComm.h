@@ -11,6 +11,10 @@
 // pseudo-terminals), line changes, breaks and line errors are looked at every 50 ms while
 // the event mask asks for them. EV_TXEMPTY is raised when the device has passed on a whole
 // write to the tty.
+//
+// Closing gives the tty back the settings it had when it was opened (a terminal given as the
+// port is not left raw at 9600 bit/s), after letting it send what it still holds at the
+// speed those bytes were written for.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/comm/CommOpen.h"
@@ -102,6 +103,49 @@ TEST_F(TermiosCommTest, TheSettingsArriveAtTheTty) {
     ASSERT_EQ(tcgetattr(Pty.Slave, &t), 0);
     EXPECT_EQ(cfgetospeed(&t), B115200);
     EXPECT_TRUE(t.c_cflag & CRTSCTS);
+}
+
+// A terminal given as the port: it is raw at 9600 bit/s while open and has its own settings
+// back after closing.
+TEST(TermiosRestoreTest, ClosingGivesTheTtyBackTheSettingsItHad) {
+    TPtyPair pty;
+    termios mine;
+    ASSERT_EQ(tcgetattr(pty.Slave, &mine), 0);
+    cfsetispeed(&mine, B115200);
+    cfsetospeed(&mine, B115200);
+    mine.c_lflag |= ICANON | ECHO | ISIG;
+    mine.c_iflag |= ICRNL | IXON;
+    mine.c_oflag |= OPOST | ONLCR;
+    mine.c_cc[VMIN] = 7;
+    mine.c_cc[VINTR] = 0x05;
+    ASSERT_EQ(tcsetattr(pty.Slave, TCSANOW, &mine), 0);
+    termios before;
+    ASSERT_EQ(tcgetattr(pty.Slave, &before), 0);  // what the pseudo-terminal kept of it
+
+    TCommHandle dev = CreateCommFile(pty.Path);
+    ASSERT_TRUE(dev);
+    termios open;
+    ASSERT_EQ(tcgetattr(pty.Slave, &open), 0);
+    EXPECT_EQ(cfgetospeed(&open), B9600);
+    EXPECT_FALSE(open.c_lflag & ICANON);
+    const char bytes[] = "sent before closing";
+    TOp write;
+    std::uint32_t sent = 0;
+    if (!dev->WriteFile(bytes, sizeof bytes - 1, sent, write.Ov)) {
+        ASSERT_TRUE(dev->GetOverlappedResult(write.Ov, sent, true));
+    }
+    dev.reset();
+    EXPECT_EQ(pty.Read(sizeof bytes - 1), bytes);
+
+    termios after;
+    ASSERT_EQ(tcgetattr(pty.Slave, &after), 0);
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(0, std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc));
 }
 
 TEST_F(TermiosCommTest, BytesGoBothWaysWithTheirEvents) {
