@@ -4,6 +4,7 @@
 
 #include "image/ImageFile.h"
 #include "platform/console/Console.h"
+#include "platform/fs/Utf8Path.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec::cli {
@@ -100,7 +101,7 @@ std::optional<int> ParseCommandArgs(const Command& command, std::span<const std:
 }
 
 bool LoadImageForCommand(const std::string& path, KeyImage& image, std::ostream& err) {
-    if (const auto failure = LoadImageFile(path, image)) {
+    if (const auto failure = LoadImageFile(fs::PathFromUtf8(path), image)) {
         err << "keydec: " << path << ": " << failure->message << " (" << failure->reason << ")\n";
         return false;
     }
