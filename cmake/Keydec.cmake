@@ -8,6 +8,14 @@ function(keydec_area_label var)
   set(${var} ${area} PARENT_SCOPE)
 endfunction()
 
+# keydec_test_on_system(TEST...): what a test needs to run on the target system; under Wine
+# (cmake/Windows.cmake) the run's prefix, which Wine takes the locale from as well.
+function(keydec_test_on_system)
+  if(WIN32)
+    set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED wine-prefix)
+  endif()
+endfunction()
+
 # keydec_add_test(NAME SOURCES a.cpp... LIBS lib... [LABELS l...] [NO_LOCALE_RUN] [TIMEOUT s]
 #                 [ENVIRONMENT k=v...] [WRAPPER command...])
 # One GoogleTest program registered with CTest, labelled with its folder's area and LABELS,
@@ -42,7 +50,5 @@ function(keydec_add_test name)
     set_tests_properties(${name}.ru PROPERTIES LABELS "${T_LABELS};locale" TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "TZ=Asia/Yekaterinburg;LC_ALL=ru_RU.UTF-8;LANG=ru_RU.UTF-8;${T_ENVIRONMENT}")
   endif()
-  if(WIN32)  # under Wine, in the run's prefix (cmake/Windows.cmake); Wine takes the locale too
-    set_property(TEST ${tests} APPEND PROPERTY FIXTURES_REQUIRED wine-prefix)
-  endif()
+  keydec_test_on_system(${tests})
 endfunction()
