@@ -6,9 +6,12 @@
 //
 // Drivers that refuse them exist: Wine's (over a tty) fails WaitCommEvent with
 // ERROR_NOT_SUPPORTED once the mask holds EV_CTS, EV_DSR, EV_RING or EV_RLSD, and some USB
-// adapters' drivers do the like. The reader needs only received bytes; without that retry no
-// wait would ever complete and nothing would be received. The refusal is said once per
-// program on standard error; the line states are then read only at open (GetCommModemStatus).
+// adapters' drivers do the like, at WaitCommEvent or already at SetCommMask. The reader needs
+// only received bytes; without the retry no wait would ever complete and nothing would be
+// received. So the device waits for the events the driver accepts (received and sent bytes,
+// errors, breaks) and says once per program on standard error that the rest were refused;
+// the line states are then read only at open (GetCommModemStatus). Errors other than these
+// refusals, and refusals of a mask without modem-status events, go to the caller unchanged.
 #include <atomic>
 #include <iostream>
 #include <mutex>
@@ -113,7 +116,10 @@ public:
     bool SetCommMask(std::uint32_t Mask) override {
         std::lock_guard<std::mutex> lock(FMaskLock);
         FWanted = Mask;
-        return ::SetCommMask(FHandle, Mask & ~FRefused) || FailFromSystem();
+        if (::SetCommMask(FHandle, Mask & ~FRefused)) return true;
+        const DWORD error = ::GetLastError();
+        if (!RefuseModemEventsLocked()) return FailWith(error);
+        return ::SetCommMask(FHandle, FWanted & ~FRefused) || FailFromSystem();
     }
 
     bool WaitCommEvent(std::uint32_t& Events, TOverlapped& Overlapped) override {
@@ -206,7 +212,7 @@ private:
     struct TSlot {
         OVERLAPPED Native{};
         std::atomic<TOverlapped*> Owner{nullptr};  // while running; read by any caller
-        DWORD Events = 0;              // written by the driver for WaitCommEvent
+        DWORD Events = 0;                          // written by the driver for WaitCommEvent
         std::uint32_t* EventsOut = nullptr;
     };
 
@@ -259,13 +265,18 @@ private:
     // take out (the refusal is then about something else).
     bool RefuseModemEvents() {
         std::lock_guard<std::mutex> lock(FMaskLock);
+        return RefuseModemEventsLocked() && ::SetCommMask(FHandle, FWanted & ~FRefused) != 0;
+    }
+
+    // The same with FMaskLock held; the caller sets the driver's mask.
+    bool RefuseModemEventsLocked() {
         if ((FWanted & ~FRefused & kModemEvents) == 0) return false;
         FRefused |= kModemEvents;
         if (!refusalSaid.exchange(true))
             std::cerr << FName
                       << ": the driver does not report modem line changes (CTS, DSR, RING, "
                          "RLSD); waiting for the other events only\n";
-        return ::SetCommMask(FHandle, FWanted & ~FRefused) != 0;
+        return true;
     }
 
     const HANDLE FHandle;
@@ -300,9 +311,9 @@ int SystemPortNumber(std::string_view Name) {
 }
 
 TCommHandle OpenSystemDevice(const std::string& Path, std::string* Reason) {
-    const HANDLE handle = ::CreateFileW(fs::WideFromUtf8(Path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                        0, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(fs::WideFromUtf8(Path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         return Failed(error, Reason, Path + ": " + fs::SystemErrorText(error));
