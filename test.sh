@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test through CTest.
-#   ./test.sh           the full run (as CI does): main build, then the sanitizer builds
+#   ./test.sh           the full run (as CI does): main build, the Windows build under Wine,
+#                       then the sanitizer builds
 #   ./test.sh --quick   the main build only
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -30,6 +31,8 @@ echo "== main build" >&2
 build_and_test build
 
 if [ "$quick" -eq 0 ]; then
+  echo "== Windows build (mingw-w64, tests under Wine)" >&2
+  ./scripts/windows.sh
   if [ -x scripts/sanitizers.sh ]; then
     ./scripts/sanitizers.sh
   fi

@@ -8,13 +8,23 @@ function(keydec_area_label var)
   set(${var} ${area} PARENT_SCOPE)
 endfunction()
 
+# keydec_test_on_system(TEST...): what a test needs to run on the target system; under Wine
+# (cmake/Windows.cmake) the run's prefix, which Wine takes the locale from as well.
+function(keydec_test_on_system)
+  if(WIN32)
+    set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED wine-prefix)
+  endif()
+endfunction()
+
 # keydec_add_test(NAME SOURCES a.cpp... LIBS lib... [LABELS l...] [NO_LOCALE_RUN] [TIMEOUT s]
-#                 [ENVIRONMENT k=v...])
+#                 [ENVIRONMENT k=v...] [WRAPPER command...])
 # One GoogleTest program registered with CTest, labelled with its folder's area and LABELS,
 # with a timeout (300 s unless TIMEOUT); unless NO_LOCALE_RUN, it is registered a second time
-# (NAME.ru) to run under a Russian locale and a non-UTC time zone.
+# (NAME.ru) to run under a Russian locale and a non-UTC time zone. WRAPPER runs the program
+# through a command of ours (which gets the program, behind the emulator of a cross build).
 function(keydec_add_test name)
-  cmake_parse_arguments(T "NO_LOCALE_RUN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NO_LOCALE_RUN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT;WRAPPER"
+    ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})  # tests/support/...
@@ -27,12 +37,20 @@ function(keydec_add_test name)
   list(PREPEND T_LABELS ${area})
   # Reads a test makes are archived in a folder of its own, never in the user's archive.
   list(PREPEND T_ENVIRONMENT "KEYDEC_ARCHIVE=${CMAKE_CURRENT_BINARY_DIR}/${name}.archive")
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_WRAPPER)
+    set(command ${T_WRAPPER} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+  else()
+    set(command ${name})
+  endif()
+  add_test(NAME ${name} COMMAND ${command})
+  set(tests ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${T_ENVIRONMENT}")
   if(NOT T_NO_LOCALE_RUN)
-    add_test(NAME ${name}.ru COMMAND ${name})
+    add_test(NAME ${name}.ru COMMAND ${command})
+    list(APPEND tests ${name}.ru)
     set_tests_properties(${name}.ru PROPERTIES LABELS "${T_LABELS};locale" TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "TZ=Asia/Yekaterinburg;LC_ALL=ru_RU.UTF-8;LANG=ru_RU.UTF-8;${T_ENVIRONMENT}")
   endif()
+  keydec_test_on_system(${tests})
 endfunction()

@@ -1,11 +1,10 @@
 #include "cli/CliSupport.h"
 
-#include <unistd.h>
-
-#include <clocale>
 #include <iostream>
 
 #include "image/ImageFile.h"
+#include "platform/console/Console.h"
+#include "platform/fs/Utf8Path.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec::cli {
@@ -102,7 +101,7 @@ std::optional<int> ParseCommandArgs(const Command& command, std::span<const std:
 }
 
 bool LoadImageForCommand(const std::string& path, KeyImage& image, std::ostream& err) {
-    if (const auto failure = LoadImageFile(path, image)) {
+    if (const auto failure = LoadImageFile(fs::PathFromUtf8(path), image)) {
         err << "keydec: " << path << ": " << failure->message << " (" << failure->reason << ")\n";
         return false;
     }
@@ -115,19 +114,11 @@ bool CheckKeyImage(const KeyImage& image, std::ostream& err) {
     return false;
 }
 
-bool IsTerminal(const std::ostream& out) { return &out == &std::cout && ::isatty(STDOUT_FILENO); }
-
-std::string LocaleDecimalSeparator() {
-    const char* current = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = current ? current : "C";
-    std::string separator = ".";
-    if (std::setlocale(LC_NUMERIC, "")) {
-        const char* point = std::localeconv()->decimal_point;
-        if (point && *point) separator = point;
-    }
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    return separator;
+bool IsTerminal(const std::ostream& out) {
+    return &out == &std::cout && console::StdoutIsTerminal();
 }
+
+std::string LocaleDecimalSeparator() { return console::UserDecimalSeparator(); }
 
 int FinishOutput(std::ostream& out, std::ostream& err, int status) {
     out.flush();

@@ -59,8 +59,9 @@ inline constexpr std::string_view kStandardOutput = "-";
 // file would only garble the screen.
 bool IsTerminal(const std::ostream& out);
 
-// The decimal separator of the user's locale (LC_ALL, LC_NUMERIC, LANG), "." when none is
-// set or it cannot be loaded. Leaves the program's own locale as it was. Not thread-safe.
+// The decimal separator of the user's locale (on Linux LC_ALL, LC_NUMERIC, LANG; on Windows
+// the regional settings), "." when none is set or it cannot be loaded. Leaves the program's
+// own locale as it was. Not thread-safe.
 std::string LocaleDecimalSeparator();
 
 // Flushes `out` and reports a failed write ("keydec: cannot write the output"): returns

@@ -1,6 +1,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "eventlog/EventLog.h"
+#include "platform/fs/Utf8Path.h"
 #include "report/ReportFile.h"
 #include "summary/SummaryTable.h"
 
@@ -66,7 +67,8 @@ int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream
         SaveReport(table, *format, out);
         return FinishOutput(out, err);
     }
-    if (const auto failure = WriteReportFile(*output, table, *format, {.notOver = {input}})) {
+    if (const auto failure = WriteReportFile(fs::PathFromUtf8(*output), table, *format,
+                                                {.notOver = {fs::PathFromUtf8(input)}})) {
         err << "keydec: " << *output << ": cannot write the report (" << *failure << ")\n";
         return kExitOutput;
     }

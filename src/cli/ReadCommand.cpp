@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <iostream>
 #include <string>
 
@@ -7,6 +5,8 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "image/ImageFile.h"
+#include "platform/console/Console.h"
+#include "platform/fs/Utf8Path.h"
 #include "platform/fs/WholeFile.h"
 #include "reader/ConsoleRead.h"
 
@@ -49,14 +49,14 @@ int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& 
     // at the device. A device or a pipe is held open from here on.
     std::optional<files::WholeFileTarget> target;
     if (!toStdout) {
-        target.emplace(*output);
+        target.emplace(fs::PathFromUtf8(*output));
         if (const auto& error = target->Error()) {
             return CannotSave(err, *output, ImageSaveFailure(*error));
         }
     }
 
     KeyImage image{};
-    const bool bar = &err == &std::cerr && ::isatty(STDERR_FILENO);
+    const bool bar = &err == &std::cerr && console::StderrIsTerminal();
     const ReadOutcome outcome = ReadKeyOnConsole(*port, image, err, bar ? &err : nullptr);
     if (outcome != ReadOutcome::Done) return kExitReadFailed;
     if (!parsed.Has("no-archive")) ArchiveDeviceRead(image, err);

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/comm/CommOpen.h"
+#include "platform/comm/SystemComm.h"
 #include "platform/loop/MessageBox.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Timer.h"
@@ -81,6 +82,7 @@ private:
 }  // namespace
 
 std::optional<PortChoice> ParsePortChoice(std::string_view text) {
+    if (const int n = comm::SystemPortNumber(text); n > 0) return PortChoice{n, {}};
     if (text.find('/') != std::string_view::npos) return PortChoice{0, std::string(text)};
     if (text == "auto") return PortChoice{0, {}, true};
     int n = 0;

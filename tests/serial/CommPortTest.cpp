@@ -7,7 +7,7 @@
 #include "PortTestSupport.h"
 #include "serial/CommPort.h"
 #include "tests/support/FakeComm.h"
-#include "tests/support/PtyPair.h"
+#include "tests/support/ProcessCpuTime.h"
 
 namespace keydec {
 namespace {

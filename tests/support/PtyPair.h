@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/ProcessCpuTime.h"
+
 namespace keydec::testing {
 
 class TPtyPair {
@@ -81,12 +83,5 @@ private:
         return poll(&p, 1, static_cast<int>(left.count())) > 0 && !(p.revents & POLLNVAL);
     }
 };
-
-// CPU time of the whole process: every thread of the component counts.
-inline std::chrono::nanoseconds ProcessCpuTime() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-}
 
 }  // namespace keydec::testing

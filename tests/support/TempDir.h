@@ -3,9 +3,8 @@
 // test may run a case as an unprivileged user in it), removed with everything in it (folders
 // the test made read-only included).
 
-#include <stdlib.h>
-
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,11 +14,17 @@ namespace keydec::test {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "keydec-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        std::filesystem::permissions(path_, std::filesystem::perms(0755));
+        namespace fs = std::filesystem;
+        // A name nobody has taken: create_directory fails on an existing one.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const fs::path candidate =
+                fs::temp_directory_path() / ("keydec-test-" + std::to_string(random()));
+            std::error_code ec;
+            if (fs::create_directory(candidate, ec)) path_ = candidate;
+        }
+        if (path_.empty()) throw std::runtime_error("cannot make a temporary folder");
+        fs::permissions(path_, fs::perms(0755));
     }
     ~TempDir() {
         namespace fs = std::filesystem;

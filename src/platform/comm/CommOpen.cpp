@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/comm/TermiosComm.h"
+#include "platform/comm/SystemComm.h"
 
 namespace keydec::comm {
 namespace {
@@ -44,7 +44,7 @@ std::string ResolveCommPath(const std::string& Name) {
     }
     const std::string variable = "KEYDEC_COM" + std::to_string(n);
     if (const char* value = std::getenv(variable.c_str()); value && *value) return value;
-    return "/dev/ttyS" + std::to_string(n - 1);
+    return SystemPortPath(n);
 }
 
 void MapCommPort(int N, const std::string& Path) {
@@ -75,7 +75,7 @@ TCommHandle CreateCommFile(const std::string& Name, std::string* Reason) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    handle = OpenTermiosDevice(path, Reason);
+    handle = OpenSystemDevice(path, Reason);
     if (!handle) lastFailure = {path, errno};
     return handle;
 }

@@ -2,7 +2,8 @@
 //
 // "\\.\COMn" (n from 1) names the port n. Its device is, in this order: the path given to
 // MapCommPort(n, ...), the value of the environment variable KEYDEC_COMn when it is set and
-// not empty, else /dev/ttyS(n-1). Any other name is used as a device path as it is, so
+// not empty, else the system's port n (/dev/ttyS(n-1) on Linux, "\\.\COMn" itself on
+// Windows). Any other name is used as a device path as it is, so
 // CreateCommFile("/dev/ttyUSB0") opens that device directly. An opener installed with
 // SetCommOpener (a test's stand-in line) is asked before any of them.
 //

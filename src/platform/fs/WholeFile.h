@@ -1,7 +1,7 @@
 #pragma once
 // Whole files: every file the program writes is replaced whole or not at all, and reading a
 // file never waits for a pipe's writer. One implementation per system (WholeFilePosix.cpp,
-// WholeFileWindows.cpp) behind this header; paths are std::filesystem::path, UTF-8 inside the
+// WholeFileWin32.cpp) behind this header; paths are std::filesystem::path, UTF-8 inside the
 // program and the system's own form at its calls.
 //
 // Writing a target:

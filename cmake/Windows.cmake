@@ -1,0 +1,31 @@
+# What the Windows build adds (included when the target system is Windows).
+
+# Every program stands alone: libstdc++, libgcc and winpthreads are linked in, so a .exe
+# needs only the DLLs that come with Windows.
+add_link_options(-static)
+# Windows 7 and later: the calls we use are all there.
+add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601
+  _POSIX_THREAD_SAFE_FUNCTIONS=200112L)  # localtime_r
+
+# GoogleTest from the sources Debian ships; its targets get the names find_package gives.
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# The test programs run under Wine, in a prefix of this build's own that the first test of
+# every run makes afresh (fixture "wine-prefix").
+find_program(KEYDEC_WINE64 wine64 HINTS /usr/lib/wine REQUIRED)
+find_program(KEYDEC_WINESERVER wineserver HINTS /usr/lib/wine REQUIRED)
+set(KEYDEC_WINEPREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${KEYDEC_WINEPREFIX} WINEDEBUG=-all
+  ${KEYDEC_WINE64})
+
+# keydec_add_test makes every test need the prefix; its last one stops the prefix's server.
+add_test(NAME wine-prefix COMMAND ${CMAKE_COMMAND} -DPREFIX=${KEYDEC_WINEPREFIX}
+  -DWINE64=${KEYDEC_WINE64} -DWINESERVER=${KEYDEC_WINESERVER}
+  -P ${PROJECT_SOURCE_DIR}/cmake/WinePrefix.cmake)
+set_tests_properties(wine-prefix PROPERTIES FIXTURES_SETUP wine-prefix LABELS windows TIMEOUT 300)
+add_test(NAME wine-prefix-stop COMMAND ${CMAKE_COMMAND} -DPREFIX=${KEYDEC_WINEPREFIX}
+  -DWINESERVER=${KEYDEC_WINESERVER} -DSTOP=ON -P ${PROJECT_SOURCE_DIR}/cmake/WinePrefix.cmake)
+set_tests_properties(wine-prefix-stop PROPERTIES FIXTURES_CLEANUP wine-prefix LABELS windows
+  TIMEOUT 60)

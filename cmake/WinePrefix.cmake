@@ -1,0 +1,22 @@
+# cmake -DPREFIX=... -DWINE64=... -DWINESERVER=... [-DSTOP=ON] -P WinePrefix.cmake
+# A fresh Wine prefix for one test run, with its server started first and kept running for
+# the whole run: the tests then start quickly, and no server started by a test holds that
+# test's output open. With STOP, the server is stopped (the run's last step).
+set(ENV{WINEPREFIX} ${PREFIX})
+set(ENV{WINEDEBUG} -all)
+execute_process(COMMAND ${WINESERVER} -k OUTPUT_QUIET ERROR_QUIET)
+if(STOP)
+  return()
+endif()
+file(REMOVE_RECURSE ${PREFIX})
+file(MAKE_DIRECTORY ${PREFIX})
+execute_process(COMMAND ${WINESERVER} -p OUTPUT_FILE ${PREFIX}-server.log
+  ERROR_FILE ${PREFIX}-server.log)
+# No Mono or Gecko installers, no menu entries: console programs only.
+set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=;winemenubuilder.exe=d")
+execute_process(COMMAND ${WINE64} wineboot -i OUTPUT_FILE ${PREFIX}.log ERROR_FILE ${PREFIX}.log
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "wineboot failed (${result}); see ${PREFIX}.log")
+endif()
+message(STATUS "Wine prefix ${PREFIX} ready")

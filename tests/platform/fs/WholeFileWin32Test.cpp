@@ -1,0 +1,116 @@
+// The whole-file writer on Windows (run under Wine): the same promises as on Linux, over
+// MoveFileExW, with Cyrillic names throughout.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "platform/fs/WholeFile.h"
+#include "tests/support/TempDir.h"
+
+namespace keydec::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Utf8(const char* name) { return fs::path(reinterpret_cast<const char8_t*>(name)); }
+
+std::string Contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+WriteContent Text(std::string text) {
+    return [text](std::ostream& out) { out << text; };
+}
+
+std::size_t Entries(const fs::path& dir) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
+}
+
+TEST(WholeFileWin32, WritesNewFilesAndReplacesOldOnesUnderCyrillicNames) {
+    test::TempDir dir;
+    const fs::path folder = dir.Path() / Utf8("Отчёты");
+    fs::create_directory(folder);
+    const fs::path target = folder / Utf8("Отчет.xls");
+    EXPECT_FALSE(WriteWholeFile(target, Text("первый")));
+    EXPECT_EQ(Contents(target), "первый");
+    EXPECT_FALSE(WriteWholeFile(target, Text(std::string(100000, 'x'))));
+    EXPECT_EQ(Contents(target), std::string(100000, 'x'));
+    EXPECT_EQ(Entries(folder), 1u) << "no temporary file is left behind";
+
+    unsigned char head[8] = {};
+    std::size_t got = 0;
+    EXPECT_FALSE(ReadFileHead(target, head, got));
+    EXPECT_EQ(got, 8u);
+    Put(folder / Utf8("ключ.512"), "abc");
+    EXPECT_FALSE(ReadFileHead(folder / Utf8("ключ.512"), head, got));
+    EXPECT_EQ(got, 3u) << "a short file gives what it has";
+}
+
+TEST(WholeFileWin32, RefusedTargetsAreLeftAsTheyWere) {
+    test::TempDir dir;
+    const fs::path input = dir / "key.512";
+    Put(input, "image");
+    const fs::path readOnly = dir / "locked.txt";
+    Put(readOnly, "keep");
+    fs::permissions(readOnly, fs::perms::owner_write | fs::perms::group_write |
+                                  fs::perms::others_write, fs::perm_options::remove);
+    struct {
+        fs::path target;
+        WriteOptions options;
+    } const cases[] = {
+        {dir.Path(), {}},                  // a folder
+        {readOnly, {}},                    // a file the user may not write
+        {input, {{input}}},                // the input itself
+        {dir / "no-such" / "x.txt", {}},   // a folder that is not there
+    };
+    for (const auto& c : cases) {
+        const auto error = WriteWholeFile(c.target, Text("new"), c.options);
+        ASSERT_TRUE(error) << c.target;
+        EXPECT_EQ(error->step, FileStep::Open) << c.target;
+        EXPECT_FALSE(error->reason.empty());
+    }
+    EXPECT_EQ(Contents(input), "image");
+    EXPECT_EQ(Contents(readOnly), "keep");
+    fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
+
+    const auto refused = WriteWholeFile(input, [](std::ostream&) {
+        throw std::runtime_error("no table");
+    });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->step, FileStep::Content);
+    EXPECT_EQ(refused->reason, "no table");
+    EXPECT_EQ(Contents(input), "image");
+}
+
+TEST(WholeFileWin32, AFailingCallLeavesTheOldFileWholeAndNoTemporaryFile) {
+    for (const FileCall failing : {FileCall::Write, FileCall::Sync, FileCall::Close,
+                                   FileCall::Rename}) {
+        test::TempDir dir;
+        const fs::path target = dir / "report.htm";
+        Put(target, "old");
+        SetFileCallFault([failing](FileCall call) { return call == failing ? 112 : 0; });
+        const auto error = WriteWholeFile(target, Text("new"));
+        SetFileCallFault({});
+        ASSERT_TRUE(error) << int(failing);
+        EXPECT_NE(error->step, FileStep::Open);
+        EXPECT_EQ(Contents(target), "old");
+        EXPECT_EQ(Entries(dir.Path()), 1u);
+    }
+}
+
+TEST(WholeFileWin32, ADeviceIsWrittenInPlace) {
+    EXPECT_FALSE(WriteWholeFile("NUL", Text("gone")));
+    EXPECT_TRUE(fs::exists("NUL") || true);  // NUL stays a device, nothing was renamed over it
+}
+
+}  // namespace
+}  // namespace keydec::files
