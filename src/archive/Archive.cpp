@@ -10,6 +10,7 @@
 #include "archive/LimiterJson.h"
 #include "image/ImageFile.h"
 #include "image/ImageLayout.h"
+#include "platform/fs/Utf8Path.h"
 #include "platform/fs/WholeFile.h"
 #include "protocol/Sha256.h"
 #include "report/PadNumber.h"
@@ -24,6 +25,10 @@ namespace {
 constexpr std::string_view kImageExtension = ".512";
 constexpr std::size_t kStampSize = 17;  // "2026-12-22T101500"
 constexpr std::size_t kHashDigits = 8;
+
+// A file's name as the program's UTF-8 (on Windows path::string() would give the ANSI code
+// page, or throw for a name it cannot hold).
+std::string Utf8Name(const fs::path& path) { return keydec::fs::Utf8FromPath(path.filename()); }
 
 bool SafeChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_' || c == '.';
@@ -52,7 +57,7 @@ bool IsHex(std::string_view text) {
 
 // The stamp and hash of a read-out's file name, nothing for any other name.
 std::optional<Readout> ParseReadoutName(const fs::path& path) {
-    const std::string name = path.filename().string();
+    const std::string name = Utf8Name(path);
     if (name.size() != kStampSize + 1 + kHashDigits + kImageExtension.size() ||
         !name.ends_with(kImageExtension) || name[kStampSize] != '-')
         return std::nullopt;
@@ -92,13 +97,12 @@ std::optional<ArchiveError> WriteFileWhole(const fs::path& path,
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     });
-    if (error) return ArchiveError{path.string(), error->reason};
+    if (error) return ArchiveError{keydec::fs::Utf8FromPath(path), error->reason};
     return std::nullopt;
 }
 
 fs::path ArchiveRoot() {
-    const char* chosen = std::getenv("KEYDEC_ARCHIVE");
-    if (chosen && *chosen) return chosen;
+    if (fs::path chosen = EnvironmentPath("KEYDEC_ARCHIVE"); !chosen.empty()) return chosen;
     return DefaultArchiveRoot();
 }
 
@@ -140,9 +144,8 @@ fs::path Archive::LimiterFolder(std::string_view id) const { return root_ / Fold
 StoreResult Archive::Store(const KeyImage& image, std::time_t readAt) const {
     StoreResult result;
     if (root_.empty()) {
-        result.error = ArchiveError{"archive",
-                                    "no archive folder: neither KEYDEC_ARCHIVE nor "
-                                    "HOME is set"};
+        result.error = ArchiveError{"archive", "no archive folder: neither KEYDEC_ARCHIVE nor " +
+                                                   std::string(HomeVariable()) + " is set"};
         return result;
     }
     if (!PassesValidityCheck(image)) {
@@ -153,7 +156,7 @@ StoreResult Archive::Store(const KeyImage& image, std::time_t readAt) const {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        result.error = ArchiveError{folder.string(), ec.message()};
+        result.error = ArchiveError{keydec::fs::Utf8FromPath(folder), ec.message()};
         return result;
     }
     const FolderLock lock(folder);
@@ -164,7 +167,7 @@ StoreResult Archive::Store(const KeyImage& image, std::time_t readAt) const {
     const std::string hash = Sha256Hex(image);
     const std::string tail = "-" + hash.substr(0, kHashDigits) + std::string(kImageExtension);
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = Utf8Name(entry.path());
         if (name.ends_with(tail) && SameContent(entry.path(), image)) {
             result.stored = Stored{entry.path(), false};
             return result;
@@ -197,7 +200,7 @@ std::optional<Limiter> Archive::ScanFolder(const fs::path& folder, std::string i
     std::sort(files.begin(), files.end());
     KeyImage header{};
     for (const fs::path& path : files) {
-        const std::string name = path.filename().string();
+        const std::string name = Utf8Name(path);
         // Hidden files are the archive's own: the lock and files being written.
         if (name.starts_with('.') || name == kInfoFile) continue;
         auto readout = ParseReadoutName(path);
@@ -221,7 +224,7 @@ Listing Archive::Scan() const {
     if (!fs::exists(root_, ec)) return listing;
     std::vector<std::pair<std::string, fs::path>> folders;
     for (const auto& entry : fs::directory_iterator(root_, ec)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = Utf8Name(entry.path());
         if (name.starts_with('.')) continue;
         const auto id = FolderId(name);
         if (!id || !entry.is_directory()) {
@@ -271,7 +274,7 @@ std::optional<ArchiveError> Archive::SaveInfo(std::string_view id, const Limiter
     const fs::path folder = LimiterFolder(id);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return ArchiveError{folder.string(), ec.message()};
+    if (ec) return ArchiveError{keydec::fs::Utf8FromPath(folder), ec.message()};
     const FolderLock lock(folder);
     if (lock.Error()) return lock.Error();
     const std::string text = WriteFlatJson({{"id", std::string(id)},

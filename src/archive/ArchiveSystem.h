@@ -1,8 +1,10 @@
 #pragma once
 // What the archive needs of the operating system, one file per OS behind it
-// (ArchiveSystemPosix.cpp): the default folder and a folder lock; whole-file writes go
-// through the platform layer.
+// (ArchiveSystemPosix.cpp, ArchiveSystemWin32.cpp): the default folder, the environment's
+// paths and a folder lock; whole-file writes go through the platform layer. The stamps are
+// the same on every system (ArchiveStamp.cpp).
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -18,9 +20,18 @@ struct ArchiveError {
     std::string reason;
 };
 
-// The archive folder when KEYDEC_ARCHIVE is not set: $XDG_DATA_HOME/keydec/archive, else
-// ~/.local/share/keydec/archive. Empty when neither variable gives a home.
+// The archive folder when KEYDEC_ARCHIVE is not set: on Linux $XDG_DATA_HOME/keydec/archive,
+// else ~/.local/share/keydec/archive; on Windows %LOCALAPPDATA%\keydec\archive. Empty when
+// the system gives no such folder.
 std::filesystem::path DefaultArchiveRoot();
+
+// The variable that gives the default folder its home, for the message when there is none:
+// "HOME", "LOCALAPPDATA".
+std::string_view HomeVariable();
+
+// The path an environment variable holds, empty when it is not set or empty. On Windows the
+// variable is read in UTF-16, so that a Cyrillic folder survives.
+std::filesystem::path EnvironmentPath(const char* name);
 
 // Writes `bytes` through the platform's whole-file writer (platform/fs/WholeFile.h): a
 // temporary file beside `path`, synced and renamed over it, so a reader sees the old file or
@@ -42,7 +53,7 @@ public:
     const std::optional<ArchiveError>& Error() const { return error_; }
 
 private:
-    int fd_ = -1;
+    std::intptr_t handle_ = -1;  // the .lock file: a file descriptor, or a Windows HANDLE
     std::optional<ArchiveError> error_;
 };
 

@@ -27,47 +27,31 @@ fs::path DefaultArchiveRoot() {
     return {};
 }
 
+std::string_view HomeVariable() { return "HOME"; }
+
+fs::path EnvironmentPath(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? fs::path(value) : fs::path();
+}
+
 FolderLock::FolderLock(const fs::path& folder) {
     const fs::path file = folder / ".lock";
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
         error_ = Errno(file);
         return;
     }
-    while (::flock(fd_, LOCK_EX) != 0) {
+    while (::flock(fd, LOCK_EX) != 0) {
         if (errno == EINTR) continue;
         error_ = Errno(file);
-        ::close(fd_);
-        fd_ = -1;
+        ::close(fd);
         return;
     }
+    handle_ = fd;
 }
 
 FolderLock::~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-}
-
-}  // namespace keydec::archive
-
-namespace keydec::archive {
-
-std::string LocalStamp(std::time_t t) {
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H%M%S", &local);
-    return text;
-}
-
-std::optional<std::time_t> StampTime(std::string_view stamp) {
-    std::tm local{};
-    const std::string text(stamp);
-    const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H%M%S", &local);
-    if (end == nullptr || *end != '\0') return std::nullopt;
-    local.tm_isdst = -1;
-    const std::time_t t = std::mktime(&local);
-    if (t == -1) return std::nullopt;
-    return t;
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));  // closing releases the lock
 }
 
 }  // namespace keydec::archive

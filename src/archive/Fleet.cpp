@@ -5,6 +5,7 @@
 
 #include "eventlog/EventLog.h"
 #include "image/ImageFile.h"
+#include "platform/fs/Utf8Path.h"
 #include "protocol/Protocol.h"
 #include "report/PadNumber.h"
 #include "summary/Classification.h"
@@ -192,7 +193,7 @@ ReportTable HistoryTable(const std::vector<HistoryEntry>& entries,
         const std::size_t row = i + 1;
         std::size_t col = 0;
         table.SetCell(col++, row, StampText(e.readout.stamp));
-        table.SetCell(col++, row, e.readout.path.filename().string());
+        table.SetCell(col++, row, keydec::fs::Utf8FromPath(e.readout.path.filename()));
         for (std::size_t b = 0; b < c.cycles.size(); ++b)
             table.SetCell(
                 col++, row,

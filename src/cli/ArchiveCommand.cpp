@@ -13,6 +13,7 @@
 #include "cli/PassportOptions.h"
 #include "cli/TablePrint.h"
 #include "image/ImageFile.h"
+#include "platform/fs/Utf8Path.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec::cli {
@@ -26,16 +27,19 @@ constexpr OptionSpec kJsonOption[] = {{"json", false}};
 constexpr OptionSpec kReportOptions[] = {{"output", true, 'o'}};
 constexpr OptionSpec kSetOptions[] = {{"crane", true}, kCraneGroupOption, kMechanismGroupOption};
 
+std::string Utf8(const fs::path& path) { return keydec::fs::Utf8FromPath(path); }
+
 Archive OpenArchive() { return Archive(archive::ArchiveRoot()); }
 
 void ReportProblems(const std::vector<archive::Problem>& problems, std::ostream& err) {
     for (const auto& p : problems)
-        err << "keydec archive: " << p.path.string() << ": skipped: " << p.reason << "\n";
+        err << "keydec archive: " << Utf8(p.path) << ": skipped: " << p.reason << "\n";
 }
 
 bool NoRoot(const Archive& a, std::ostream& err) {
     if (!a.Root().empty()) return false;
-    err << "keydec archive: no archive folder: set KEYDEC_ARCHIVE or HOME\n";
+    err << "keydec archive: no archive folder: set KEYDEC_ARCHIVE or " << archive::HomeVariable()
+        << "\n";
     return true;
 }
 
@@ -104,7 +108,7 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
             continue;
         }
         std::error_code ec;
-        const auto written = fs::last_write_time(file, ec);
+        const auto written = fs::last_write_time(keydec::fs::PathFromUtf8(file), ec);
         const std::time_t when =
             ec ? std::time(nullptr)
                : std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
@@ -116,7 +120,7 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
             continue;
         }
         out << file << ": " << (result.stored->added ? "stored as " : "already stored as ")
-            << result.stored->file.string() << "\n";
+            << Utf8(result.stored->file) << "\n";
     }
     return FinishOutput(out, err, status);
 }
@@ -202,10 +206,10 @@ int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream
     archive::WriteFleetPage(archive::Overview(listing, Today()), std::time(nullptr),
                             LocaleDecimalSeparator(), page);
     const std::string text = page.str();
-    const fs::path target = *output;
+    const fs::path target = keydec::fs::PathFromUtf8(*output);
     if (auto error = archive::WriteFileWhole(
             target, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
-        err << "keydec: " << target.string() << ": " << kCannotCreateFile << " (" << error->reason
+        err << "keydec: " << Utf8(target) << ": " << kCannotCreateFile << " (" << error->reason
             << ")\n";
         return kExitOutput;
     }
@@ -221,7 +225,7 @@ int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& e
     std::optional<archive::Problem> problem;
     archive::LimiterInfo info = a.LoadInfo(id, &problem);
     if (problem) {
-        err << "keydec archive set: " << problem->path.string() << ": " << problem->reason << "\n";
+        err << "keydec archive set: " << Utf8(problem->path) << ": " << problem->reason << "\n";
         return kExitUsage;
     }
     PassportOptions groups;
@@ -240,7 +244,8 @@ void PrintArchiveUsage(std::ostream& out) {
     out << "usage:\n";
     for (const Command* c : kSubcommands) out << "  keydec " << c->synopsis << "\n";
     out << "\nThe archive keeps every read-out by limiter, in KEYDEC_ARCHIVE or else\n"
-           "$XDG_DATA_HOME/keydec/archive (~/.local/share/keydec/archive).\n";
+           "$XDG_DATA_HOME/keydec/archive (~/.local/share/keydec/archive);\n"
+           "on Windows in %LOCALAPPDATA%\\keydec\\archive.\n";
 }
 
 int RunArchive(std::span<const std::string> args, std::ostream& out, std::ostream& err) {

@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/PassportOptions.h"
 #include "eventlog/EventLog.h"
+#include "platform/fs/Utf8Path.h"
 #include "protocol/Protocol.h"
 #include "report/ReportFile.h"
 #include "summary/SummaryTable.h"
@@ -47,8 +48,9 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
     const ProtocolSource source{image, summary,  events, groups.crane, groups.mechanism,
                                 today, separator};
     if (const auto failure =
-            WriteReportFile(*output, [&](std::ostream& file) { SaveProtocol(source, file); },
-                            {.notOver = {parsed.positional[0]}})) {
+            WriteReportFile(keydec::fs::PathFromUtf8(*output),
+                            [&](std::ostream& file) { SaveProtocol(source, file); },
+                            {.notOver = {keydec::fs::PathFromUtf8(parsed.positional[0])}})) {
         err << "keydec: " << *output << ": cannot write the protocol (" << *failure << ")\n";
         return kExitOutput;
     }

@@ -2,12 +2,12 @@
 // Small key images for the archive tests: a limiter with a known load scale (a raw load of
 // 100 is 1 % of the rated capacity), its counters and event records.
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <string>
 
 #include "image/ImageBuilder.h"
+#include "platform/fs/Utf8Path.h"
+#include "tests/support/Environment.h"
 #include "tests/support/TempDir.h"
 
 namespace keydec::test {
@@ -35,7 +35,7 @@ inline ImageBuilder LimiterKey(std::uint16_t id, std::uint16_t cycles, std::size
 // Points KEYDEC_ARCHIVE at a fresh folder for the test's lifetime.
 class ArchiveDir {
 public:
-    ArchiveDir() { ::setenv("KEYDEC_ARCHIVE", Root().c_str(), 1); }
+    ArchiveDir() { SetEnvironment("KEYDEC_ARCHIVE", keydec::fs::Utf8FromPath(Root())); }
     std::filesystem::path Root() const { return dir_ / "archive"; }
     const TempDir& Dir() const { return dir_; }
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "archive/Archive.h"
 #include "archive/Fleet.h"
@@ -12,7 +12,6 @@
 #include "protocol/Sha256.h"
 #include "summary/SummaryTable.h"
 #include "tests/archive/ArchiveFixture.h"
-#include "tests/hardening/Sandbox.h"
 
 namespace keydec::archive {
 namespace {
@@ -175,72 +174,44 @@ TEST_F(ArchiveTest, LimiterInfoIsKeptWhole) {
     EXPECT_NE(problem->reason.find("not a limiter file"), std::string::npos);
 }
 
-TEST_F(ArchiveTest, AFolderThatCannotBeWrittenIsAClearError) {
-    fs::create_directories(dir_.Root());
-    fs::permissions(dir_.Root(), fs::perms(0555));
-    const KeyImage image = LimiterKey(1, 1, 0).Image();
-    const std::string denied = hardening::RunUnprivileged([&] {
-        const StoreResult r = archive_.Store(image, kNoon);
-        return r.error ? r.error->what + ": " + r.error->reason : std::string("stored");
-    });
-    EXPECT_NE(denied.find("00001: Permission denied"), std::string::npos) << denied;
-
-    // A file where the archive folder should be.
-    WriteBytes(dir_.Dir() / "plain", "x");
-    const StoreResult onFile = Archive(dir_.Dir() / "plain").Store(image, kNoon);
-    ASSERT_TRUE(onFile.error);
-    EXPECT_FALSE(onFile.error->reason.empty());
-}
-
-TEST_F(ArchiveTest, AFullDiskLeavesNoPartialFile) {
-    const fs::path small = dir_.Dir() / "small";
-    fs::create_directories(small);
-    const KeyImage image = LimiterKey(2, 1, 0).Image();
-    const std::string outcome = hardening::RunWithSmallDisk(small, 48 * 1024, [&] {
-        const StoreResult r = Archive(small / "archive").Store(image, kNoon);
-        std::string files;
-        for (const auto& e : fs::recursive_directory_iterator(small))
-            if (e.is_regular_file()) files += " " + e.path().filename().string();
-        return (r.error ? r.error->reason : std::string("stored")) + " |" + files;
-    });
-    if (outcome.starts_with("child:")) GTEST_SKIP() << outcome;
-    EXPECT_EQ(outcome, "No space left on device | .lock");
-}
-
-TEST_F(ArchiveTest, TwoProcessesStoringAtOnceLoseNothing) {
-    // Each child stores its own images and one image all of them share, as fast as it can.
-    constexpr int kChildren = 4;
+TEST_F(ArchiveTest, StoresAtOnceIntoOneFolderLoseNothing) {
+    // Each thread stores its own images and one image all of them share, as fast as it can;
+    // only the folder's lock keeps the shared one from being stored twice.
+    constexpr int kThreads = 4;
     constexpr int kEach = 20;
-    const KeyImage shared = LimiterKey(5, 1, 2).Image();
-    std::vector<pid_t> children;
-    for (int c = 0; c < kChildren; ++c) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            bool ok = true;
+    const KeyImage shared = LimiterKey(6, 1, 2).Image();
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
                 const auto image =
-                    LimiterKey(5, static_cast<std::uint16_t>(100 + c * kEach + i), 40).Image();
-                ok = ok && archive_.Store(image, kNoon + i).stored.has_value();
-                ok = ok && archive_.Store(shared, kNoon + 1000 + c).stored.has_value();
+                    LimiterKey(6, static_cast<std::uint16_t>(100 + t * kEach + i), 40).Image();
+                if (!archive_.Store(image, kNoon + i).stored) ++failures;
+                if (!archive_.Store(shared, kNoon + 1000 + t).stored) ++failures;
             }
-            ::_exit(ok ? 0 : 1);
-        }
-        children.push_back(pid);
+        });
     }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures, 0);
     const Listing listing = archive_.Scan();
     EXPECT_TRUE(listing.problems.empty());
     ASSERT_EQ(listing.limiters.size(), 1u);
-    EXPECT_EQ(listing.limiters[0].readouts.size(), std::size_t(kChildren * kEach + 1));
-    for (const auto& name : FilesIn(dir_.Root() / "00005")) {
-        const std::string n = name.string();
-        EXPECT_TRUE(n == ".lock" || n.ends_with(".512")) << n;  // no temporary file left
-    }
+    EXPECT_EQ(listing.limiters[0].readouts.size(), std::size_t(kThreads * kEach + 1));
+}
+
+TEST(ArchiveRootTest, TheVariableNamesTheFolderInAnyScript) {
+    const test::TempDir dir;
+    const fs::path root = dir / "Архив ключей";
+    test::SetEnvironment("KEYDEC_ARCHIVE", keydec::fs::Utf8FromPath(root));
+    EXPECT_EQ(ArchiveRoot(), root);
+    const Archive archive(ArchiveRoot());
+    const StoreResult stored = archive.Store(LimiterKey(3, 1, 0).Image(), kNoon);
+    ASSERT_TRUE(stored.stored) << stored.error->what << ": " << stored.error->reason;
+    EXPECT_EQ(stored.stored->file.parent_path(), root / "00003");
+    EXPECT_EQ(archive.Scan().limiters.size(), 1u);
+    test::SetEnvironment("KEYDEC_ARCHIVE", "");
+    EXPECT_EQ(ArchiveRoot(), DefaultArchiveRoot());
 }
 
 }  // namespace

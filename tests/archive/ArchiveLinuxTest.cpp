@@ -1,0 +1,108 @@
+// The archive's behaviour that only Linux can set up: an unprivileged user, a small disk,
+// processes made with fork.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "archive/Archive.h"
+#include "tests/archive/ArchiveFixture.h"
+#include "tests/hardening/Sandbox.h"
+
+namespace keydec::archive {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LimiterKey;
+
+constexpr std::time_t kNoon = 1798020000;  // some day in late 2026
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class ArchiveTest : public ::testing::Test {
+protected:
+    test::ArchiveDir dir_;
+    Archive archive_{dir_.Root()};
+};
+
+TEST_F(ArchiveTest, AFolderThatCannotBeWrittenIsAClearError) {
+    fs::create_directories(dir_.Root());
+    fs::permissions(dir_.Root(), fs::perms(0555));
+    const KeyImage image = LimiterKey(1, 1, 0).Image();
+    const std::string denied = hardening::RunUnprivileged([&] {
+        const StoreResult r = archive_.Store(image, kNoon);
+        return r.error ? r.error->what + ": " + r.error->reason : std::string("stored");
+    });
+    EXPECT_NE(denied.find("00001: Permission denied"), std::string::npos) << denied;
+
+    // A file where the archive folder should be.
+    WriteBytes(dir_.Dir() / "plain", "x");
+    const StoreResult onFile = Archive(dir_.Dir() / "plain").Store(image, kNoon);
+    ASSERT_TRUE(onFile.error);
+    EXPECT_FALSE(onFile.error->reason.empty());
+}
+
+TEST_F(ArchiveTest, AFullDiskLeavesNoPartialFile) {
+    const fs::path small = dir_.Dir() / "small";
+    fs::create_directories(small);
+    const KeyImage image = LimiterKey(2, 1, 0).Image();
+    const std::string outcome = hardening::RunWithSmallDisk(small, 48 * 1024, [&] {
+        const StoreResult r = Archive(small / "archive").Store(image, kNoon);
+        std::string files;
+        for (const auto& e : fs::recursive_directory_iterator(small))
+            if (e.is_regular_file()) files += " " + e.path().filename().string();
+        return (r.error ? r.error->reason : std::string("stored")) + " |" + files;
+    });
+    if (outcome.starts_with("child:")) GTEST_SKIP() << outcome;
+    EXPECT_EQ(outcome, "No space left on device | .lock");
+}
+
+TEST_F(ArchiveTest, TwoProcessesStoringAtOnceLoseNothing) {
+    // Each child stores its own images and one image all of them share, as fast as it can.
+    constexpr int kChildren = 4;
+    constexpr int kEach = 20;
+    const KeyImage shared = LimiterKey(5, 1, 2).Image();
+    std::vector<pid_t> children;
+    for (int c = 0; c < kChildren; ++c) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            for (int i = 0; i < kEach; ++i) {
+                const auto image =
+                    LimiterKey(5, static_cast<std::uint16_t>(100 + c * kEach + i), 40).Image();
+                ok = ok && archive_.Store(image, kNoon + i).stored.has_value();
+                ok = ok && archive_.Store(shared, kNoon + 1000 + c).stored.has_value();
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const Listing listing = archive_.Scan();
+    EXPECT_TRUE(listing.problems.empty());
+    ASSERT_EQ(listing.limiters.size(), 1u);
+    EXPECT_EQ(listing.limiters[0].readouts.size(), std::size_t(kChildren * kEach + 1));
+    for (const auto& name : FilesIn(dir_.Root() / "00005")) {
+        const std::string n = name.string();
+        EXPECT_TRUE(n == ".lock" || n.ends_with(".512")) << n;  // no temporary file left
+    }
+}
+
+}  // namespace
+}  // namespace keydec::archive
