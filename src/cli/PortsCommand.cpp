@@ -19,6 +19,8 @@ const char* KindName(ports::PortKind kind) {
             return "usb";
         case ports::PortKind::Uart:
             return "uart";
+        case ports::PortKind::Bluetooth:
+            return "bluetooth";
         case ports::PortKind::Other:
             break;
     }
@@ -51,19 +53,9 @@ void PrintText(const std::vector<ports::PortInfo>& list,
             out << "    " << cause.substr(at, end == std::string::npos ? end : end - at) << "\n";
             at = end == std::string::npos ? end : end + 1;
         }
-        if (const auto& name = names[i]) {
-            const std::string com = "COM " + std::to_string(name->comNumber);
-            if (name->udevRule.empty()) {
-                out << "    Чтобы " << com << " всегда был этим портом: export " << name->variable
-                    << "\n";
-            } else {
-                out << "    Чтобы " << com
-                    << " всегда был этим адаптером, добавьте строку в "
-                       "/etc/udev/rules.d/99-keydec.rules:\n"
-                    << "    " << name->udevRule << "\n"
-                    << "    и задайте: export " << name->variable << "\n";
-            }
-        }
+        if (const auto& name = names[i])
+            for (const std::string& line : ports::StableNameAdvice(*name))
+                out << "    " << line << "\n";
     }
 }
 

@@ -65,7 +65,7 @@ SearchResult FindReader(ReaderDialogue& dialogue, int comNumber,
         if (answer == ProbeAnswer::Other && answered.empty()) answered = port.path;
         if (answer == ProbeAnswer::NotOpened) {
             const comm::TOpenFailure failure = comm::LastOpenFailure();
-            std::string why = OpenFailureCause(port.path, failure.Errno);
+            std::string why = OpenFailureCause(port.path, failure.SystemError);
             why = why.substr(0, why.find('\n'));
             result.tried.pop_back();
             result.skipped.push_back(port.path + " (" + (why.empty() ? "не открывается" : why) +

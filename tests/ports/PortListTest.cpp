@@ -14,9 +14,9 @@
 #include "ports/PortList.h"
 #include "ports/PortSearch.h"
 #include "tests/hardening/Sandbox.h"
-#include "tests/support/PtyPair.h"
 #include "tests/ports/FakePorts.h"
 #include "tests/sim/SimProcess.h"
+#include "tests/support/PtyPair.h"
 
 namespace keydec::test {
 namespace {
@@ -153,7 +153,8 @@ TEST(PortList, APortAnotherProgramHolds) {
     EXPECT_FALSE(comm::CreateCommFile(m.Dev("ttyUSB0")));
     const comm::TOpenFailure failure = comm::LastOpenFailure();
     EXPECT_EQ(failure.Path, m.Dev("ttyUSB0"));
-    EXPECT_EQ(ports::OpenFailureCause(failure.Path, failure.Errno).substr(0, busy.size()), busy);
+    EXPECT_EQ(ports::OpenFailureCause(failure.Path, failure.SystemError).substr(0, busy.size()),
+              busy);
 
     // The search passes it over and says why.
     std::vector<std::string> skipped;
@@ -189,7 +190,7 @@ TEST(PortList, APortThisUserMayNotOpen) {
         const auto order = ports::SearchOrder(list, skipped);
         out += std::to_string(order.size()) + " " + skipped.at(0) + "\n";
         out += comm::CreateCommFile(m.Dev("ttyUSB0")) ? "opened\n" : "refused\n";
-        out += std::to_string(comm::LastOpenFailure().Errno) + "\n";
+        out += std::to_string(comm::LastOpenFailure().SystemError) + "\n";
         return out;
     });
     const std::string expected =

@@ -1,6 +1,5 @@
 #include "platform/comm/CommOpen.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -76,7 +75,7 @@ TCommHandle CreateCommFile(const std::string& Name, std::string* Reason) {
         return nullptr;
     }
     handle = OpenSystemDevice(path, Reason);
-    if (!handle) lastFailure = {path, errno};
+    if (!handle) lastFailure = {path, SystemOpenError()};
     return handle;
 }
 

@@ -36,11 +36,12 @@ using TCommOpener =
 
 // Installs Opener and returns the one it replaces; an empty Opener removes it.
 TCommOpener SetCommOpener(TCommOpener Opener);
-// Why the last CreateCommFile of this thread failed: the device path and the system's error
-// number; Errno is 0 after a success, or when the failure was not the system's.
+// Why the last CreateCommFile of this thread failed: the device path and the system's own
+// error number (errno on Linux, the Win32 error code on Windows); SystemError is 0 after a
+// success, or when the failure was not the system's.
 struct TOpenFailure {
     std::string Path;
-    int Errno = 0;
+    int SystemError = 0;
 };
 TOpenFailure LastOpenFailure();
 

@@ -20,7 +20,12 @@ std::string SystemPortPath(int N);
 int SystemPortNumber(std::string_view Name);
 
 // Opens the device at Path for overlapped use, exclusively; the failure results are those of
-// CreateCommFile.
+// CreateCommFile. On Windows a bare "COMn" is opened as "\\.\COMn", which COM10 and above
+// need.
 TCommHandle OpenSystemDevice(const std::string& Path, std::string* Reason);
+
+// The system's own error number for the OpenSystemDevice that just failed on this thread:
+// errno on Linux, the Win32 error code on Windows.
+int SystemOpenError();
 
 }  // namespace keydec::comm

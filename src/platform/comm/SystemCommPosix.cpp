@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "platform/comm/SystemComm.h"
 #include "platform/comm/TermiosComm.h"
 
@@ -10,5 +12,7 @@ int SystemPortNumber(std::string_view) { return 0; }
 TCommHandle OpenSystemDevice(const std::string& Path, std::string* Reason) {
     return OpenTermiosDevice(Path, Reason);
 }
+
+int SystemOpenError() { return errno; }  // OpenTermiosDevice leaves it for us
 
 }  // namespace keydec::comm

@@ -287,9 +287,14 @@ private:
     DWORD FRefused = 0;
 };
 
-TCommHandle Failed(DWORD Code, std::string* Reason, std::string Text) {
+// The system's error of the last failed open on this thread, which may say more than the
+// last error the caller gets (a file that is no serial device).
+thread_local DWORD openError = 0;
+
+TCommHandle Failed(DWORD Code, std::string* Reason, std::string Text, DWORD SystemError) {
     if (Reason) *Reason = std::move(Text);
     SetLastError(Code);
+    openError = SystemError;
     return nullptr;
 }
 
@@ -311,20 +316,26 @@ int SystemPortNumber(std::string_view Name) {
 }
 
 TCommHandle OpenSystemDevice(const std::string& Path, std::string* Reason) {
+    const bool bare = !Path.starts_with("\\\\.\\") && SystemPortNumber(Path) > 0;
+    const std::string device = bare ? "\\\\.\\" + Path : Path;
     const HANDLE handle =
-        ::CreateFileW(fs::WideFromUtf8(Path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+        ::CreateFileW(fs::WideFromUtf8(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        return Failed(error, Reason, Path + ": " + fs::SystemErrorText(error));
+        return Failed(error, Reason, Path + ": " + fs::SystemErrorText(error), error);
     }
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!::GetCommState(handle, &dcb)) {
+        const DWORD error = ::GetLastError();
         ::CloseHandle(handle);
-        return Failed(ERROR_FILE_NOT_FOUND, Reason, Path + ": not a serial device");
+        return Failed(ERROR_FILE_NOT_FOUND, Reason, Path + ": not a serial device",
+                      error == ERROR_SUCCESS ? ERROR_INVALID_FUNCTION : error);
     }
     return std::make_unique<TWin32Device>(handle, Path);
 }
+
+int SystemOpenError() { return static_cast<int>(openError); }
 
 }  // namespace keydec::comm
