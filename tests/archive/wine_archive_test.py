@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""keydec.exe archive and protocol under Wine with Cyrillic names: the archive folder that
+KEYDEC_ARCHIVE names, the image files stored and listed, what the user typed for a limiter,
+the protocol written beside; without KEYDEC_ARCHIVE, the archive is in %LOCALAPPDATA%.
+
+Environment: KEYDEC_EXE, KEYDEC_SOURCE_DIR, WINE64, WINEPREFIX (set by CTest)."""
+import glob
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+EXE = os.environ["KEYDEC_EXE"]
+WINE = os.environ["WINE64"]
+PREFIX = os.environ["WINEPREFIX"]
+DEMO = os.path.join(os.environ["KEYDEC_SOURCE_DIR"], "samples", "demo.512")
+
+
+def keydec(args, cwd, archive):
+    env = dict(os.environ, WINEDEBUG="-all")
+    env.pop("KEYDEC_ARCHIVE", None)
+    if archive:
+        env["KEYDEC_ARCHIVE"] = archive
+    run = subprocess.run([WINE, EXE] + args, cwd=cwd, env=env, capture_output=True, timeout=120)
+    return run.returncode, run.stdout.decode(), run.stderr.decode()
+
+
+class WineArchive(unittest.TestCase):
+    def test_cyrillic_archive_images_and_protocol(self):
+        with tempfile.TemporaryDirectory() as folder:
+            os.mkdir(os.path.join(folder, "Ключи"))
+            shutil.copy(DEMO, os.path.join(folder, "Ключи", "ключ крана.512"))
+            archive = "Z:" + folder.replace("/", "\\") + "\\Архив ключей"
+            image = "Ключи\\ключ крана.512"
+
+            status, out, err = keydec(["archive", "add", image], folder, archive)
+            self.assertEqual(status, 0, err)
+            self.assertTrue(out.startswith(image + ": stored as " + archive + "\\01473\\"), out)
+            status, out, _ = keydec(["archive", "add", image], folder, archive)
+            self.assertIn(": already stored as ", out)
+            stored = glob.glob(os.path.join(folder, "Архив ключей", "01473", "*.512"))
+            self.assertEqual(len(stored), 1)
+
+            status, _, err = keydec(["archive", "set", "01473", "--crane", "КС-45717 №12"],
+                                    folder, archive)
+            self.assertEqual(status, 0, err)
+            status, out, err = keydec(["archive", "list", "--json"], folder, archive)
+            self.assertEqual((status, err), (0, ""))
+            rows = json.loads(out)
+            self.assertEqual(rows[1][:3], ["01473", "КС-45717 №12", "1"])
+
+            status, _, err = keydec(["protocol", image, "-o", "Протокол осмотра.htm",
+                                     "--crane", "КС-45717 №12", "--crane-group", "A5",
+                                     "--mechanism-group", "M5"], folder, archive)
+            self.assertEqual(status, 0, err)
+            with open(os.path.join(folder, "Протокол осмотра.htm"), encoding="utf-8") as f:
+                self.assertIn("КС-45717 №12", f.read())
+            # Never over its own input, through whatever name.
+            status, _, err = keydec(["protocol", image, "-o", "ключи\\КЛЮЧ КРАНА.512"], folder,
+                                    archive)
+            self.assertEqual(status, 3, err)
+            with open(os.path.join(folder, "Ключи", "ключ крана.512"), "rb") as f, \
+                    open(DEMO, "rb") as demo:
+                self.assertTrue(f.read() == demo.read())
+
+            status, out, err = keydec(["archive", "add", image], folder, None)
+            self.assertEqual(status, 0, err)
+            self.assertIn("\\AppData\\Local\\keydec\\archive\\01473\\", out)
+            local = glob.glob(os.path.join(PREFIX, "drive_c", "users", "*", "AppData", "Local",
+                                           "keydec", "archive", "01473", "*.512"))
+            self.assertEqual(len(local), 1)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
