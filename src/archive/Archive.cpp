@@ -73,7 +73,7 @@ std::optional<Readout> ParseReadoutName(const fs::path& path) {
 std::optional<std::string> ReadHeader(const fs::path& path, KeyImage& image) {
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
-    if (ec) return ec.message();
+    if (ec) return ErrorText(ec);
     if (size != kImageSize) return "not a key image: " + std::to_string(size) + " bytes";
     std::ifstream in(path, std::ios::binary);
     if (!in.read(reinterpret_cast<char*>(image.data()), header::kSize))
@@ -156,7 +156,7 @@ StoreResult Archive::Store(const KeyImage& image, std::time_t readAt) const {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        result.error = ArchiveError{keydec::fs::Utf8FromPath(folder), ec.message()};
+        result.error = ArchiveError{keydec::fs::Utf8FromPath(folder), ErrorText(ec)};
         return result;
     }
     const FolderLock lock(folder);
@@ -194,7 +194,7 @@ std::optional<Limiter> Archive::ScanFolder(const fs::path& folder, std::string i
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder, ec)) files.push_back(entry.path());
     if (ec) {
-        problems.push_back({folder, ec.message()});
+        problems.push_back({folder, ErrorText(ec)});
         return std::nullopt;
     }
     std::sort(files.begin(), files.end());
@@ -233,7 +233,7 @@ Listing Archive::Scan() const {
         }
         folders.emplace_back(*id, entry.path());
     }
-    if (ec) listing.problems.push_back({root_, ec.message()});
+    if (ec) listing.problems.push_back({root_, ErrorText(ec)});
     std::sort(folders.begin(), folders.end());
     for (auto& [id, folder] : folders) {
         if (auto limiter = ScanFolder(folder, id, listing.problems))
@@ -274,7 +274,7 @@ std::optional<ArchiveError> Archive::SaveInfo(std::string_view id, const Limiter
     const fs::path folder = LimiterFolder(id);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return ArchiveError{keydec::fs::Utf8FromPath(folder), ec.message()};
+    if (ec) return ArchiveError{keydec::fs::Utf8FromPath(folder), ErrorText(ec)};
     const FolderLock lock(folder);
     if (lock.Error()) return lock.Error();
     const std::string text = WriteFlatJson({{"id", std::string(id)},

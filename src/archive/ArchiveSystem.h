@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace keydec::archive {
 
@@ -39,6 +40,10 @@ std::filesystem::path EnvironmentPath(const char* name);
 // written in place.
 std::optional<ArchiveError> WriteFileWhole(const std::filesystem::path& path,
                                            std::span<const std::uint8_t> bytes);
+
+// The words for a file system error: the system's own, in UTF-8 (on Windows the standard
+// library would give them in the ANSI code page).
+std::string ErrorText(const std::error_code& error);
 
 // Holds an exclusive lock on a folder (through a hidden ".lock" file in it) for its lifetime,
 // so two processes storing into one limiter's folder take turns.

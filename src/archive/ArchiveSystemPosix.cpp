@@ -34,6 +34,8 @@ fs::path EnvironmentPath(const char* name) {
     return value && *value ? fs::path(value) : fs::path();
 }
 
+std::string ErrorText(const std::error_code& error) { return error.message(); }
+
 FolderLock::FolderLock(const fs::path& folder) {
     const fs::path file = folder / ".lock";
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

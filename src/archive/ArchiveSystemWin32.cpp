@@ -41,6 +41,12 @@ fs::path EnvironmentPath(const char* name) {
     return value && *value ? fs::path(value) : fs::path();
 }
 
+std::string ErrorText(const std::error_code& error) {
+    if (error.category() == std::system_category())
+        return keydec::fs::SystemErrorText(static_cast<DWORD>(error.value()));
+    return error.message();
+}
+
 FolderLock::FolderLock(const fs::path& folder) {
     const fs::path file = folder / ".lock";
     // Hidden, as the dot hides it on Linux; shared, so that the others can open it to wait.

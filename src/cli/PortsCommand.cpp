@@ -44,6 +44,10 @@ void PrintText(const std::vector<ports::PortInfo>& list,
         if (!p.comNumbers.empty()) out << "; " << ComList(p.comNumbers);
         if (p.console) out << "; системная консоль";
         const std::string problem = ports::ShortProblem(p);
+        if (p.kind == ports::PortKind::Bluetooth) {
+            out << "; поиск УСИ его пропускает\n";  // not opened: that may wait for the far end
+            continue;
+        }
         out << "; " << (problem.empty() || p.accessError == 0 ? "можно открыть" : problem);
         if (p.accessError == 0) out << "; " << (p.holders.empty() ? "свободен" : problem);
         out << "\n";

@@ -67,11 +67,11 @@ class WineArchive(unittest.TestCase):
 
             status, out, err = keydec(["archive", "add", image], folder, None)
             self.assertEqual(status, 0, err)
-            self.assertIn("\\AppData\\Local\\keydec\\archive\\01473\\", out)
-            local = glob.glob(os.path.join(PREFIX, "drive_c", "users", "*", "AppData", "Local",
-                                           "keydec", "archive", "01473", "*.512"))
-            self.assertEqual(len(local), 1)
-
+            stored = out.split(" as ", 1)[1].strip()
+            self.assertRegex(stored, r"^C:\\users\\[^\\]+\\AppData\\Local\\keydec\\archive\\01473\\")
+            unix = os.path.join(PREFIX, "drive_c", *stored[3:].split("\\"))
+            with open(unix, "rb") as f, open(DEMO, "rb") as demo:
+                self.assertTrue(f.read() == demo.read())
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

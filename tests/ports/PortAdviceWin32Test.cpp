@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ports/PortAdvice.h"
+#include "ports/PortSearch.h"
 // Last: its macros would replace names declared above.
 #include <windows.h>
 
@@ -42,7 +43,7 @@ TEST(PortAdviceWin32Test, EachErrorHasItsCauseUnderTheNameDeviceManagerShows) {
     EXPECT_TRUE(other.ends_with(" !") && !other.ends_with(". !")) << other;
 }
 
-TEST(PortAdviceWin32Test, APortAboveCom3GetsTheLowestFreeNumber) {
+TEST(PortAdviceWin32Test, APortAboveCom3GetsTheLowestFreeNumberAndBluetoothIsNotSearched) {
     auto port = [](const char* path, PortKind kind, std::vector<int> com = {}) {
         PortInfo p;
         p.path = path;
@@ -64,6 +65,12 @@ TEST(PortAdviceWin32Test, APortAboveCom3GetsTheLowestFreeNumber) {
     EXPECT_FALSE(names[2] || names[4]);  // every number taken
     const auto lines = StableNameAdvice(*names[1]);
     EXPECT_EQ(lines.back(), "или задайте: set KEYDEC_COM3=COM7");
+
+    std::vector<std::string> skipped;
+    std::vector<std::string> order;
+    for (const PortInfo& p : SearchOrder(ports, skipped)) order.push_back(p.path);
+    EXPECT_EQ(order, (std::vector<std::string>{"COM7", "COM9", "COM12", "COM2", "COM1"}));
+    EXPECT_EQ(skipped, std::vector<std::string>{"COM5 (порт Bluetooth)"});
 }
 
 }  // namespace
