@@ -360,5 +360,49 @@ TEST(CliBadInput, AReadEndedBySignalLeavesTheOldImageAlone) {
     }
 }
 
+// Every writer treats a link alike: followed and kept in a folder of one's own, refused in a
+// shared sticky folder when someone else made it (as the kernel's protected-links rule would).
+TEST(CliBadInput, ExportAndReadTreatALinkAlike) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root to make a link of another user";
+    KeyImage demo{};
+    ASSERT_FALSE(LoadImageFile(kDemo, demo));
+    test::SimProcess sim(demo, {"--no-pace"});
+    ScratchDir dir;
+    fs::create_directory(dir / "own");
+    fs::create_directory(dir / "shared");
+    fs::permissions(dir / "shared", fs::perms(01777));
+    const struct {
+        const char* name;
+        std::vector<std::string> args;  // the target follows
+    } writers[] = {
+        {"export", {"export", kDemo.string(), "--table", "events", "--format", "txt", "-o"}},
+        {"read", {"read", "--port", sim.DevicePath(), "-o"}},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        const fs::path precious = dir / (std::string(w.name) + ".precious");
+        WriteAll(precious, "kept");
+        const fs::path own = dir / "own" / w.name, planted = dir / "shared" / w.name;
+        fs::create_symlink(precious, own);
+        fs::create_symlink(precious, planted);
+        ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+
+        std::vector<std::string> args = w.args;
+        args.push_back(planted.string());
+        const Outcome refused = RunKeydec(args, dir / "out");
+        EXPECT_EQ(refused.status, 3);
+        EXPECT_NE(refused.err.find("a link another user made in a shared folder"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(ReadAll(precious), "kept");
+
+        args.back() = own.string();
+        EXPECT_EQ(RunKeydec(args, dir / "out"), (Outcome{0, ""}));
+        EXPECT_TRUE(fs::is_symlink(own));
+        EXPECT_NE(ReadAll(precious), "kept");
+    }
+    EXPECT_TRUE(ReadAll(dir / "read.precious") == std::string(demo.begin(), demo.end()));
+}
+
 }  // namespace
 }  // namespace keydec
