@@ -1,5 +1,6 @@
 #include "cli/TablePrint.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,27 +18,21 @@ constexpr CellByteKinds kJsonBytes = MakeCellByteKinds("\"\\");
 constexpr std::size_t JsonBound(std::size_t size) { return 3 * size + 2; }
 
 // Writes the JSON string of a cell at `out`, room for JsonBound(text.size()); returns the end.
-// A full event log is 54,560 cells: the kept runs are copied byte by byte as they are
-// scanned, and only what the cleaning changes or JSON escapes is decoded.
+// A full event log is 54,550 cells: the runs the cleaning keeps are copied whole, and only
+// what it changes or JSON escapes is decoded.
 char* WriteJsonString(char* out, std::string_view text) {
     *out++ = '"';
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        const CellByte kind = kJsonBytes[p[i]];
-        if (kind == CellByte::Kept) {
-            *out++ = static_cast<char>(p[i++]);
-        } else if (kind == CellByte::TwoByteLead && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-            *out++ = static_cast<char>(p[i]);
-            *out++ = static_cast<char>(p[i + 1]);
-            i += 2;
-        } else {
-            // Cleaned as in every report file; no control character is left to escape.
-            char32_t cp;
-            i = NextCellCodePoint(text, i, cp);
-            if (cp == U'"' || cp == U'\\') *out++ = '\\';
-            out = WriteUtf8(out, cp);
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t run = CleanRunLength(text, i, kJsonBytes);
+        std::memcpy(out, text.data() + i, run);
+        out += run;
+        i += run;
+        if (i == text.size()) break;
+        // Cleaned as in every report file; no control character is left to escape.
+        char32_t cp;
+        i = NextCellCodePoint(text, i, cp);
+        if (cp == U'"' || cp == U'\\') *out++ = '\\';
+        out = WriteUtf8(out, cp);
     }
     *out++ = '"';
     return out;
