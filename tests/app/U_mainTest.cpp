@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QStyleOptionComboBox>
 
@@ -187,6 +190,26 @@ TEST_F(MainWindowTest, SaveToAFileThatCannotBeCreatedShowsTheError) {
     seam_.fileAnswers.push_back(Path("no such folder/key.512"));
     Form_Main->bsSkinButton4.click();
     ExpectOneError("Не удается создать файл !\nNo such file or directory");
+}
+
+// A file-size limit that stops the save part way, as a full disk would: the image saved
+// earlier under that name stays whole, and the box gives the reason on its second line.
+TEST_F(MainWindowTest, ASaveThatRunsOutOfRoomKeepsTheOldFile) {
+    const KeyImage old = GoodImage(5);
+    const QString target = WriteImage("kept.512", old);
+    Load(GoodImage(40));
+    seam_.fileAnswers.push_back(target);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit limit{40960, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Form_Main->bsSkinButton4.click();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ExpectOneError("Ошибка записи файла !\nFile too large");
+    EXPECT_EQ(ReadBytes(target), std::vector<std::uint8_t>(old.begin(), old.end()));
+    EXPECT_TRUE(QDir(QFileInfo(target).path())
+                    .entryList({".keydec-*"}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 TEST_F(MainWindowTest, ChoosingASourceShrinksTheWindow) {

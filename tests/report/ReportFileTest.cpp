@@ -166,10 +166,11 @@ TEST(ReportFile, DiskFullOrARefusedTableKeepsTheOldFile) {
     const fs::path path = dir / "report.xls";
     test::WriteFile(path, "the old report");
 
-    // A file size limit fails a write as a full disk would, after part of the file is out.
+    // A file size limit fails a write as a full disk would, after part of the file is out, and
+    // its signal does not end the program.
     const std::string full = InChild(
         [&] {
-            ::signal(SIGXFSZ, SIG_IGN);
+            ::signal(SIGXFSZ, SIG_DFL);  // which would end the program
             const rlimit limit{100000, 100000};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             return Outcome(WriteReportFile(path, test::EventLogLikeTable(5455), ReportFormat::Xls));
