@@ -201,8 +201,17 @@ TEST(ReportFile, PipesAreWrittenInPlaceAndAClosedReaderIsAnError) {
     ::fcntl(fd, F_SETFL, 0);
     std::string received;
     std::thread reader([&] {
+        // The end of the pipe until the writer has opened it; then everything up to its close.
         char buf[4096];
-        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) received.append(buf, n);
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) >= 0;) {
+            if (n > 0) {
+                received.append(buf, static_cast<std::size_t>(n));
+            } else if (!received.empty()) {
+                break;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
     });
     EXPECT_EQ(WriteReportFile(fifo, table, ReportFormat::Htm), std::nullopt);
     reader.join();
