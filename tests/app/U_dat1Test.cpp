@@ -48,8 +48,9 @@ TEST_F(SummaryWindowTest, ShowingDecodesAndClosingBringsTheMainWindowBack) {
 }
 
 TEST_F(SummaryWindowTest, AFailedCheckShowsTheErrorAndKeepsThePreviousTable) {
-    // Nothing loaded yet: all zero, only what the table had from the start.
-    Form_Main->bsSkinButton2.click();
+    // Nothing loaded yet: all zero, only what the table had from the start. (The button is out
+    // of reach before a load; its handler does this.)
+    Form_Main->bsSkinButton2Click();
     ASSERT_EQ(seam_.messages.size(), 1u);
     EXPECT_EQ(seam_.messages[0].caption, "Error");
     EXPECT_EQ(seam_.messages[0].text, "Файл не верный !");
