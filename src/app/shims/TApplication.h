@@ -1,19 +1,41 @@
 #pragma once
 // The application object: the event loop, and the standard error box for what escapes an
-// event handler, after which the program goes on.
+// event handler, after which the program goes on. It also sets what Qt itself would otherwise
+// decide: Qt's own texts (file dialogs, input dialog) in Russian like the program's; no
+// settings file, since the program keeps no settings; and an end asked for by the system
+// (SIGTERM, SIGINT, SIGHUP) while Run runs taken as a quit of its loop, so that the program
+// ends as when the user closes the main window. Outside Run such a signal ends the process
+// as it would without us.
 
 #include <QApplication>
+#include <QSocketNotifier>
+#include <QTranslator>
+#include <memory>
 
 namespace keydec {
 
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
+    ~TApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // The event loop, until it is quit (the main window closed, or an end signal).
+    static int Run();
+
     // The standard error box: caption "Error", the error icon, the text and one "OK".
     static void ShowException(const QString& text);
+
+    // Qt's own texts found in Russian.
+    bool QtTextsInRussian() const { return qtTextsLoaded_; }
+
+private:
+    void WatchEndSignals();
+
+    QTranslator qtTexts_;
+    bool qtTextsLoaded_ = false;
+    std::unique_ptr<QSocketNotifier> endSignal_;
 };
 
 }  // namespace keydec
