@@ -63,6 +63,8 @@ void TApplication::WatchEndSignals() {
     connect(endSignal_.get(), &QSocketNotifier::activated, this, [reader = fds[0]] {
         char bytes[16];
         [[maybe_unused]] const auto n = ::read(reader, bytes, sizeof bytes);
+        // As if the user closed them: the main window's close ends what it is doing.
+        QApplication::closeAllWindows();
         QApplication::quit();
     });
     connect(endSignal_.get(), &QObject::destroyed, [reader = fds[0]] { ::close(reader); });

@@ -3,9 +3,9 @@
 // event handler, after which the program goes on. It also sets what Qt itself would otherwise
 // decide: Qt's own texts (file dialogs, input dialog) in Russian like the program's; no
 // settings file, since the program keeps no settings; and an end asked for by the system
-// (SIGTERM, SIGINT, SIGHUP) while Run runs taken as a quit of its loop, so that the program
-// ends as when the user closes the main window. Outside Run such a signal ends the process
-// as it would without us.
+// (SIGTERM, SIGINT, SIGHUP) while Run runs taken as the closing of every window, so that the
+// program ends as when the user closes the main window, a device read in progress with it.
+// Outside Run such a signal ends the process as it would without us.
 
 #include <QApplication>
 #include <QSocketNotifier>
