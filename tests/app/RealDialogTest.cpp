@@ -1,5 +1,6 @@
 // The real Qt dialogs, offscreen, driven from a timer while they run modally.
 
+#include <QAbstractFileIconProvider>
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFileDialog>
@@ -115,6 +116,9 @@ TEST_F(RealDialogTest, QtsOwnTextsAreRussian) {
                    EXPECT_EQ(Button(d, QDialogButtonBox::RejectRole)->text(), "Отмена");
                    EXPECT_EQ(d.findChild<QLabel*>("lookInLabel")->text(), "Перейти к:");
                    EXPECT_EQ(d.findChild<QLabel*>("fileNameLabel")->text(), "&Имя файла:");
+                   // The kind the listing gives a folder.
+                   EXPECT_EQ(QAbstractFileIconProvider().type(QFileInfo(QDir::tempPath())),
+                             "Папка");
                    d.reject();
                });
     Form_Main->bsSkinButton2.click();

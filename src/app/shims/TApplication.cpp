@@ -36,6 +36,15 @@ extern "C" void OnEndSignal(int signal) {
 
 }  // namespace
 
+QString TApplication::QtTexts::translate(const char* context, const char* sourceText,
+                                         const char* disambiguation, int n) const {
+    QString text = QTranslator::translate(context, sourceText, disambiguation, n);
+    if (text.isEmpty() && qstrcmp(context, "QAbstractFileIconProvider") == 0) {
+        text = QTranslator::translate("QFileDialog", sourceText, nullptr, n);
+    }
+    return text;
+}
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     qtTextsLoaded_ = qtTexts_.load("qtbase_ru", QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     if (qtTextsLoaded_) installTranslator(&qtTexts_);

@@ -31,9 +31,17 @@ public:
     bool QtTextsInRussian() const { return qtTextsLoaded_; }
 
 private:
+    // Qt's Russian catalogue. Qt 6 asks for the file list's kinds ("Folder", "Drive", ...)
+    // under a context the catalogue does not have; it has them under the file dialog's.
+    class QtTexts : public QTranslator {
+    public:
+        QString translate(const char* context, const char* sourceText,
+                          const char* disambiguation = nullptr, int n = -1) const override;
+    };
+
     void WatchEndSignals();
 
-    QTranslator qtTexts_;
+    QtTexts qtTexts_;
     bool qtTextsLoaded_ = false;
     std::unique_ptr<QSocketNotifier> endSignal_;
 };
