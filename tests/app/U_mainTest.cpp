@@ -236,12 +236,14 @@ TEST_F(MainWindowTest, OnlyAChangeOfSourceShrinksTheWindow) {
     EXPECT_EQ(Form_Main->Height(), 159);
 }
 
-// The open list's highlighted item is drawn in the skin's selection colours.
+// The open list shows each item whole, the highlighted one in the skin's selection colours.
 TEST_F(MainWindowTest, TheOpenListHighlightsReadably) {
     TbsSkinComboBox& list = Form_Main->bsSkinComboBox1;
     list.showPopup();
     QAbstractItemView* view = list.view();
     QCoreApplication::processEvents();
+    // Every item whole, "Поиск УСИ" too, although the box is narrower.
+    EXPECT_GE(view->viewport()->width(), view->sizeHintForColumn(0));
     QWidget* popup = view->window();
     const QImage shot = popup->grab().toImage();
     const QRect item = view->visualRect(view->currentIndex())

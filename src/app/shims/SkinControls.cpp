@@ -1,6 +1,8 @@
 #include "app/shims/SkinControls.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace keydec {
@@ -62,6 +64,13 @@ TbsSkinComboBox::TbsSkinComboBox(QWidget* parent, const QStringList& items) : QC
         chosen_ = index;
         if (OnChange) OnChange();
     });
+}
+
+void TbsSkinComboBox::showPopup() {
+    QAbstractItemView* list = view();
+    const int frame = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    list->setMinimumWidth(std::max(width(), list->sizeHintForColumn(0) + frame));
+    QComboBox::showPopup();
 }
 
 void TbsSkinComboBox::SetItemIndex(int index) {

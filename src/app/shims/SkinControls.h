@@ -48,6 +48,9 @@ public:
     // selected item again, nor when the program sets the index.
     std::function<void()> OnChange;
 
+    // The open list is as wide as its longest item, and never narrower than the box.
+    void showPopup() override;
+
 private:
     int chosen_ = -1;  // the item selected when the user last chose, or the program set one
 };
