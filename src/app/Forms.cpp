@@ -38,7 +38,7 @@ int RunProgram(int argc, char** argv) {
     try {
         Forms forms;
         StartProgram(TApplication::arguments());
-        TApplication::exec();
+        TApplication::Run();
     } catch (const std::exception& e) {
         TApplication::ShowException(QString::fromUtf8(e.what()));
     }

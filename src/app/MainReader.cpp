@@ -26,6 +26,7 @@ void MainReader::SetReadControlsEnabled(bool enabled) {
 }
 
 void MainReader::ShowError(std::string_view text) {
+    if (ending_) return;
     form_.ShowError(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
@@ -33,10 +34,18 @@ void MainReader::SetTimerEnabled(bool enabled) { form_.Timer_TO.SetEnabled(enabl
 
 // Qt's queue carries everything the wait needs: window events, the loop pump that runs the
 // port's hand-offs and Timer_TO.
-void MainReader::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void MainReader::ProcessMessages() {
+    if (ending_) return RunOutWait();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void MainReader::WaitMessage() {
+    if (ending_) return RunOutWait();
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
+
+// Each pass of a wait counts as a tick of its timer: the wait times out after a few passes,
+// as it would after a second, and the dialogue ends the way it does on a time-out.
+void MainReader::RunOutWait() { dialogue_.Timer_TOTimer(); }
 
 }  // namespace keydec

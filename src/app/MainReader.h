@@ -1,6 +1,9 @@
 #pragma once
 // The main window's side of the device read: the reader dialogue, run with the window's
 // height, progress bar, buttons, message box and wait timer, on the window's CommPort1.
+// Once the program is ending (its main window closed, or an end signal), a read in progress
+// ends at once: its waits run out without handling any more messages, it closes the port as
+// on a time-out and shows no box.
 
 #include <string_view>
 
@@ -28,10 +31,16 @@ public:
     void ProcessMessages() override;
     void WaitMessage() override;
 
+    // The program is ending; from now on every wait times out at once.
+    void Abort() { ending_ = true; }
+
 private:
+    void RunOutWait();
+
     TForm_Main& form_;
     CommPortLink port_;
     ReaderDialogue dialogue_;
+    bool ending_ = false;
 };
 
 }  // namespace keydec

@@ -31,8 +31,12 @@ void AlignReportWindow(TForm& window, TbsSkinMainMenu& menu, TAdvStringGrid& gri
     const int width = window.ClientWidth();
     const int height = window.ClientHeight();
     SetBounds(menu, 0, 0, width, top);
-    grid.move(0, top);
-    SetBounds(vertical, width - kBarWidth, top, kBarWidth, height - top - kBarWidth);
+    // The horizontal bar only while some column lies beyond the grid's width; without it the
+    // grid reaches down to the window's bottom edge. It keeps its range either way.
+    horizontal.setVisible(!grid.ColumnsFit());
+    const int bottom = horizontal.isVisibleTo(&window) ? height - kBarWidth : height;
+    SetBounds(grid, 0, top, grid.width(), bottom - top);
+    SetBounds(vertical, width - kBarWidth, top, kBarWidth, bottom - top);
     SetBounds(horizontal, 0, height - kBarWidth, width, kBarWidth);
 }
 

@@ -11,7 +11,8 @@
 namespace keydec {
 
 // The menu bar along the top, the grid at the left under it, the vertical bar at the right
-// edge and the horizontal bar along the bottom, for the window's present client size.
+// edge and the horizontal bar along the bottom, for the window's present client size and the
+// grid's present columns (the horizontal bar shows only when they do not fit).
 void AlignReportWindow(TForm& window, TbsSkinMainMenu& menu, TAdvStringGrid& grid,
                        TbsSkinScrollBar& vertical, TbsSkinScrollBar& horizontal);
 

@@ -49,6 +49,7 @@ void TForm_Dat2::FormShow() {
     bsSkinScrollBar_H.SetMax(AdvStringGrid_Dat2.ColCount());
     AdvStringGrid_Dat2.AutoSizeColumns();
     SetClientWidth(AdvStringGrid_Dat2.width() + bsSkinScrollBar_V.width());
+    AlignControls();  // the new column widths decide whether the horizontal bar is needed
 }
 
 void TForm_Dat2::FormClose() { Form_Main->Show(); }

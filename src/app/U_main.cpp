@@ -91,6 +91,8 @@ TForm_Main::~TForm_Main() {
     loop::SetMessageBoxHandler({});
 }
 
+void TForm_Main::FormClose() { reader_->Abort(); }
+
 void TForm_Main::bsSkinButton1Click() {
     // While a failing open runs out its wait, "Считать" is still enabled; a second press
     // would start a read inside the read, sharing its flags. It is ignored instead.

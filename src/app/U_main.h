@@ -70,6 +70,10 @@ public:
     // Shows an error box through bsSkinMessage1.
     void ShowError(const QString& text);
 
+protected:
+    // Closing the main window ends the program, and with it a device read in progress.
+    void FormClose() override;
+
 private:
     std::unique_ptr<MainReader> reader_;  // the dialogue with the reading device
     bool reading_ = false;                // a device read is waiting in its nested loops

@@ -18,9 +18,23 @@ int RunEvents(std::span<const std::string> args, std::ostream& out, std::ostream
     if (!LoadImageForCommand(parsed.positional[0], image, err)) return kExitUsage;
     if (!parsed.Has("no-check") && !CheckKeyImage(image, err)) return kExitInvalidImage;
 
-    ReportTable table = MakeEventLogTable();
-    RebuildEventLog(image, table);
-    PrintTable(table, parsed.Has("json"), out);
+    if (parsed.Has("json")) {
+        // The rows go out as they are decoded, without a table: the same texts, and a full log
+        // needs no string for each of its 54,550 cells.
+        JsonRowsPrinter printer(out);
+        printer.Row(kEventHeaders);
+        const EventRowDecoder decoder(image);
+        EventRow row;
+        for (std::uint32_t i = 0; i < EventCount(image); ++i) {
+            decoder.Decode(i, row);
+            printer.Row(row.Cells());
+        }
+        printer.Finish();
+    } else {
+        ReportTable table = MakeEventLogTable();
+        RebuildEventLog(image, table);
+        PrintTableText(table, out);
+    }
     return FinishOutput(out, err);
 }
 

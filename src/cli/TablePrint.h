@@ -1,7 +1,10 @@
 #pragma once
 // The report table as text for the terminal and as JSON.
 
+#include <cstddef>
+#include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +22,31 @@ void PrintTableText(const ReportTable& table, std::ostream& out);
 // line.
 void PrintTableJson(const ReportTable& table, std::ostream& out);
 
+// The JSON of PrintTableJson, one row at a time, for a caller that makes its rows without a
+// table. The rows go through a buffer of a fixed size that is written out whenever the next row
+// might not fit (a full event log prints 650 KB, and fresh memory of that size costs more to
+// map than the printing itself); Finish closes the array and writes the rest, once, after the
+// last row. Whether the stream took it all is for the caller to check.
+class JsonRowsPrinter {
+public:
+    explicit JsonRowsPrinter(std::ostream& out);
+    JsonRowsPrinter(const JsonRowsPrinter&) = delete;
+    JsonRowsPrinter& operator=(const JsonRowsPrinter&) = delete;
+
+    void Row(std::span<const std::string_view> cells);
+    void Finish();
+
+private:
+    void Put(std::string_view text);
+    void Flush();
+
+    std::ostream& out_;
+    std::size_t capacity_ = 64 * 1024;
+    std::unique_ptr<char[]> buffer_;
+    char* end_;
+    std::size_t rows_ = 0;
+};
+
 // The table as the table commands print it: JSON with `json`, plain text without.
 void PrintTable(const ReportTable& table, bool json, std::ostream& out);
 
@@ -26,6 +54,5 @@ void PrintTable(const ReportTable& table, bool json, std::ostream& out);
 // U+FFFD per broken UTF-8 sequence and control characters as blanks, so the output is always
 // valid JSON in UTF-8 and shows what the files show.
 std::string JsonString(std::string_view text);
-void AppendJsonString(std::string& out, std::string_view text);
 
 }  // namespace keydec::cli

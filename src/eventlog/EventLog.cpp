@@ -1,6 +1,7 @@
 #include "eventlog/EventLog.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "image/ImageLayout.h"
 #include "report/PadNumber.h"
@@ -9,29 +10,8 @@ namespace keydec {
 
 namespace {
 
-enum Column : std::size_t {
-    kBlock,
-    kDate,
-    kTime,
-    kLoad,
-    kPeriod,
-    kSensor,
-    kControl,
-    kBlocking,
-    kInputs,
-    kRelay
-};
-
 // A period part of exactly 55 marks the whole period as empty.
 constexpr std::uint32_t kNoPeriod = 55;
-
-std::string Bits(std::uint32_t byte) {
-    std::string out(8, '0');
-    for (int bit = 7; bit >= 0; --bit) {
-        if (byte & (1u << bit)) out[static_cast<std::size_t>(7 - bit)] = '1';
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -41,54 +21,106 @@ ReportTable MakeEventLogTable() {
     return table;
 }
 
-std::optional<std::uint64_t> LoadPercent(const KeyImage& image, std::uint16_t rawLoad) {
+EventRowDecoder::EventRowDecoder(const KeyImage& image) : image_(image) {
     const std::uint32_t divisor = ReadField(image, header::kLoadScaleDivisor);
     const std::uint32_t coefficient = ReadField(image, header::kTransferCoefficient);
     const std::uint32_t capacity = ReadField(image, header::kCapacity);
     // A span upper value below the lower one wraps around, as the limiter's own arithmetic does.
     const std::uint32_t span =
         ReadField(image, header::kSpanUpper) - ReadField(image, header::kSpanLower);
-    if (divisor == 0 || coefficient == 0 || capacity == 0 || span == 0) return std::nullopt;
-
-    const auto scale = static_cast<float>(static_cast<double>(span) / divisor / coefficient);
-    const auto unit = static_cast<float>(capacity * 0.01);
-    // At most 65535 / (1 / 65535 / 65535) / 0.01, about 2.8e16: fits the unsigned 64 bits.
-    const double percent = static_cast<double>(rawLoad) / scale / unit;
-    return static_cast<std::uint64_t>(percent);
+    if (divisor == 0 || coefficient == 0 || capacity == 0 || span == 0) return;
+    loadDefined_ = true;
+    loadScale_ = static_cast<float>(static_cast<double>(span) / divisor / coefficient);
+    loadUnit_ = static_cast<float>(capacity * 0.01);
 }
 
-void FillEventRow(const KeyImage& image, ReportTable& table, std::uint32_t index) {
-    const auto bytes = RecordBytes(image, index);
-    const std::size_t row = static_cast<std::size_t>(index) + 1;
-    if (!bytes || row >= table.RowCount()) return;
+std::array<std::string_view, kEventCols> EventRow::Cells() const {
+    std::array<std::string_view, kEventCols> cells;
+    for (std::size_t c = 0; c < kEventCols; ++c) cells[c] = Cell(c);
+    return cells;
+}
+
+bool EventRowDecoder::Decode(std::uint32_t index, EventRow& row) const {
+    std::fill(std::begin(row.start_), std::end(row.start_), 0);
+    const auto bytes = RecordBytes(image_, index);
+    if (!bytes) return false;
     const auto get = [&](Field f) { return ReadField(*bytes, f); };
-    const auto two = [&](Field f) { return PadNumber(get(f), 2); };
 
-    table.SetCell(kBlock, row, PadNumber(index, 4));
-    table.SetCell(kDate, row, two(record::kDate1) + "-" + two(record::kDate2));
-    table.SetCell(kTime, row,
-                  two(record::kTime1) + ":" + two(record::kTime2) + ":" + two(record::kTime3));
+    // The cells follow each other in row.text_, in the order of kEventHeaders; `end` is where
+    // the next one starts.
+    char* end = row.text_;
+    std::size_t col = 0;
+    const auto endCell = [&] { row.start_[++col] = static_cast<std::uint8_t>(end - row.text_); };
+    const auto put = [&](std::string_view text) {
+        for (char ch : text) *end++ = ch;
+        endCell();
+    };
+    // Byte fields of two digits each, joined by `separator`.
+    const auto joined = [&](std::initializer_list<Field> fields, char separator) {
+        bool first = true;
+        for (Field f : fields) {
+            if (!first) *end++ = separator;
+            first = false;
+            end = WritePadNumber(end, get(f), 2);
+        }
+        endCell();
+    };
 
-    const auto percent = LoadPercent(image, static_cast<std::uint16_t>(get(record::kRawLoad)));
-    table.SetCell(kLoad, row, percent ? PadNumber(*percent, 3) : std::string(kNoLoad));
+    end = WritePadNumber(end, index, 4);
+    endCell();
+    joined({record::kDate1, record::kDate2}, '-');
+    joined({record::kTime1, record::kTime2, record::kTime3}, ':');
+
+    if (const auto percent = LoadPercent(static_cast<std::uint16_t>(get(record::kRawLoad)))) {
+        end = WritePadNumber(end, *percent, 3);
+        endCell();
+    } else {
+        put(kNoLoad);
+    }
 
     const bool noPeriod = get(record::kPeriod1) == kNoPeriod ||
                           get(record::kPeriod2) == kNoPeriod || get(record::kPeriod3) == kNoPeriod;
-    table.SetCell(kPeriod, row,
-                  noPeriod ? std::string("00:00:00")
-                           : two(record::kPeriod1) + ":" + two(record::kPeriod2) + ":" +
-                                 two(record::kPeriod3));
+    if (noPeriod) {
+        put("00:00:00");
+    } else {
+        joined({record::kPeriod1, record::kPeriod2, record::kPeriod3}, ':');
+    }
 
     const std::uint32_t status = get(record::kStatus);
-    table.SetCell(kSensor, row,
-                  std::string(status & record::kSensorFault ? kSensorFaultText : "Норма "));
-    table.SetCell(kControl, row,
-                  std::string(status & record::kControlEvent ? kEventSeenText : "Нет "));
-    table.SetCell(kBlocking, row,
-                  std::string(status & record::kBlockEvent ? kEventSeenText : "Нет "));
-    table.SetCell(kInputs, row, Bits(get(record::kControlInputs)));
-    table.SetCell(kRelay, row,
-                  std::string(status & record::kRelayProtection ? kRelayProtectionText : "Работа"));
+    put(status & record::kSensorFault ? kSensorFaultText : "Норма ");
+    put(status & record::kControlEvent ? kEventSeenText : "Нет ");
+    put(status & record::kBlockEvent ? kEventSeenText : "Нет ");
+    const std::uint32_t inputs = get(record::kControlInputs);
+    for (int bit = 7; bit >= 0; --bit) *end++ = inputs & (1u << bit) ? '1' : '0';
+    endCell();
+    put(status & record::kRelayProtection ? kRelayProtectionText : "Работа");
+    return true;
+}
+
+std::optional<std::uint64_t> EventRowDecoder::LoadPercent(std::uint16_t rawLoad) const {
+    if (!loadDefined_) return std::nullopt;
+    // At most 65535 / (1 / 65535 / 65535) / 0.01, about 2.8e16: fits the unsigned 64 bits.
+    const double percent = static_cast<double>(rawLoad) / loadScale_ / loadUnit_;
+    return static_cast<std::uint64_t>(percent);
+}
+
+std::optional<std::uint64_t> LoadPercent(const KeyImage& image, std::uint16_t rawLoad) {
+    return EventRowDecoder(image).LoadPercent(rawLoad);
+}
+
+namespace {
+
+void FillRow(const EventRowDecoder& decoder, ReportTable& table, std::uint32_t index) {
+    const std::size_t row = static_cast<std::size_t>(index) + 1;
+    EventRow cells;
+    if (row >= table.RowCount() || !decoder.Decode(index, cells)) return;
+    for (std::size_t c = 0; c < kEventCols; ++c) table.SetCell(c, row, std::string(cells.Cell(c)));
+}
+
+}  // namespace
+
+void FillEventRow(const KeyImage& image, ReportTable& table, std::uint32_t index) {
+    FillRow(EventRowDecoder(image), table, index);
 }
 
 std::size_t EventCount(const KeyImage& image) {
@@ -100,7 +132,8 @@ void RebuildEventLog(const KeyImage& image, ReportTable& table) {
     const std::size_t count = EventCount(image);
     table.SetRowCount(count + 1);
     for (std::size_t c = 0; c < kEventCols; ++c) table.SetCell(c, 0, std::string(kEventHeaders[c]));
-    for (std::uint32_t i = 0; i < count; ++i) FillEventRow(image, table, i);
+    const EventRowDecoder decoder(image);
+    for (std::uint32_t i = 0; i < count; ++i) FillRow(decoder, table, i);
 }
 
 }  // namespace keydec

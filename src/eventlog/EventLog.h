@@ -1,6 +1,7 @@
 #pragma once
 // The event log: one table row per event record, ten columns, a header row on top.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,42 @@ inline constexpr std::string_view kEventSeenText = "Было";
 inline constexpr std::string_view kRelayProtectionText = "Защита";
 // Shown in "Загр" when the header holds a zero divisor, coefficient, capacity or span.
 inline constexpr std::string_view kNoLoad = "---";
+
+// The cell texts of one record's row, held in the row itself: a full key has 54,550 cells, and
+// a printer that needs no table takes them from here without a string for each.
+class EventRow {
+public:
+    std::string_view Cell(std::size_t col) const {
+        return col < kEventCols
+                   ? std::string_view(text_ + start_[col], start_[col + 1] - start_[col])
+                   : std::string_view();
+    }
+    std::array<std::string_view, kEventCols> Cells() const;
+
+private:
+    friend class EventRowDecoder;
+    char text_[128];  // the longest row takes 101 bytes
+    std::uint8_t start_[kEventCols + 1] = {};
+};
+
+// Decodes the records of one image; the load scale of its header is read once.
+class EventRowDecoder {
+public:
+    explicit EventRowDecoder(const KeyImage& image);
+
+    // The row of record `index`, the texts RebuildEventLog puts in row index + 1. False, and
+    // every cell empty, for a record that does not lie wholly inside the image (index 5455 and
+    // above).
+    bool Decode(std::uint32_t index, EventRow& row) const;
+
+    // As LoadPercent below.
+    std::optional<std::uint64_t> LoadPercent(std::uint16_t rawLoad) const;
+
+private:
+    const KeyImage& image_;
+    bool loadDefined_ = false;
+    float loadScale_ = 0, loadUnit_ = 0;
+};
 
 // The header row alone (row 0, the table's only fixed row).
 ReportTable MakeEventLogTable();

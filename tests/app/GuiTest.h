@@ -29,12 +29,20 @@ class GuiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (QApplication::instance() == nullptr) {
+            // Whatever Qt might keep for the user would land here, never in the real home.
+            qputenv("HOME", Home().path().toLocal8Bit());
+            qputenv("XDG_CONFIG_HOME", Home().filePath(".config").toLocal8Bit());
             static int argc = 1;
             static char name[] = "keydec-gui-test";
             static char* argv[] = {name, nullptr};
             new TApplication(argc, argv);  // lives until the end of the process
             previousHandler_ = qInstallMessageHandler(DropOffscreenNotices);
         }
+    }
+
+    static const QTemporaryDir& Home() {
+        static const QTemporaryDir home;
+        return home;
     }
 
     // The offscreen platform says so each time a fixed-size window is shown.

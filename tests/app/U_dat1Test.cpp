@@ -1,6 +1,7 @@
 #include <QLocale>
 
 #include "GuiTest.h"
+#include "app/ReportWindow.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec {
@@ -48,8 +49,9 @@ TEST_F(SummaryWindowTest, ShowingDecodesAndClosingBringsTheMainWindowBack) {
 }
 
 TEST_F(SummaryWindowTest, AFailedCheckShowsTheErrorAndKeepsThePreviousTable) {
-    // Nothing loaded yet: all zero, only what the table had from the start.
-    Form_Main->bsSkinButton2.click();
+    // Nothing loaded yet: all zero, only what the table had from the start. (The button is out
+    // of reach before a load; its handler does this.)
+    Form_Main->bsSkinButton2Click();
     ASSERT_EQ(seam_.messages.size(), 1u);
     EXPECT_EQ(seam_.messages[0].caption, "Error");
     EXPECT_EQ(seam_.messages[0].text, "Файл не верный !");
@@ -124,6 +126,35 @@ TEST_F(SummaryWindowTest, ScrollBarsRangeOverRowsAndColumns) {
     EXPECT_EQ(w.AdvStringGrid_Dat1.TopRow(), 10);
     w.bsSkinScrollBar_V.SetPosition(0);
     EXPECT_EQ(w.AdvStringGrid_Dat1.TopRow(), 0);
+}
+
+// The grid draws its last column across the room the others leave, and the horizontal bar shows
+// only while some column lies beyond the grid; the widths given and the bar's range stay.
+TEST_F(SummaryWindowTest, TheGridFillsItsWidthAndTheHorizontalBarShowsOnlyWhenNeeded) {
+    TForm_Dat1& w = *Form_Dat1;
+    TAdvStringGrid& grid = w.AdvStringGrid_Dat1;
+    Load(GoodImage());
+    Form_Main->bsSkinButton2.click();
+    ASSERT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.bsSkinScrollBar_H.isVisible()) << "256 + 142 fit into 402";
+    EXPECT_EQ(grid.geometry().bottom(), w.ClientHeight() - 1);
+    EXPECT_EQ(w.bsSkinScrollBar_V.geometry().bottom(), w.ClientHeight() - 1);
+    EXPECT_EQ(grid.ColWidths(0), 256);
+    EXPECT_EQ(grid.ColWidths(1), 142);
+    EXPECT_EQ(grid.columnViewportPosition(1) + grid.columnWidth(1), grid.contentsRect().width());
+    EXPECT_EQ(w.bsSkinScrollBar_H.Max(), 2);
+
+    // A first column wider than the grid: the bar is back, the grid ends above it, the last
+    // column has its own width and the bar moves the grid.
+    grid.SetColWidths(0, 500);
+    AlignReportWindow(w, w.bsSkinMainMenu1, grid, w.bsSkinScrollBar_V, w.bsSkinScrollBar_H);
+    EXPECT_TRUE(w.bsSkinScrollBar_H.isVisible());
+    EXPECT_EQ(grid.geometry().bottom() + 1, w.bsSkinScrollBar_H.geometry().top());
+    EXPECT_EQ(w.bsSkinScrollBar_V.geometry().bottom() + 1, w.bsSkinScrollBar_H.geometry().top());
+    EXPECT_EQ(grid.columnWidth(0), 500);
+    EXPECT_EQ(grid.columnWidth(1), 142);
+    w.bsSkinScrollBar_H.SetPosition(1);
+    EXPECT_EQ(grid.LeftCol(), 1);
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ TEST_F(EventLogWindowTest, EveryShowRebuildsRowsColumnsAndWidth) {
         EXPECT_GE(grid.ColWidths(c), grid.fontMetrics().horizontalAdvance(grid.Cells(c, 1)));
         EXPECT_LT(grid.ColWidths(c), 100);
     }
+    // They all fit: the last is drawn across the rest of the grid, and no horizontal bar shows.
+    const int last = grid.ColCount() - 1;
+    EXPECT_EQ(grid.columnViewportPosition(last) + grid.columnWidth(last),
+              grid.contentsRect().width());
+    EXPECT_GT(grid.columnWidth(last), grid.ColWidths(last));
+    EXPECT_FALSE(w.bsSkinScrollBar_H.isVisible());
+    EXPECT_EQ(grid.geometry().bottom(), w.ClientHeight() - 1);
 
     w.N2->trigger();
     EXPECT_TRUE(Form_Main->isVisible());

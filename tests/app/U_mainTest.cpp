@@ -1,10 +1,16 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QStyleOptionComboBox>
+#include <QTest>
+#include <set>
 
 #include "GuiTest.h"
 
@@ -158,8 +164,9 @@ TEST_F(MainWindowTest, CancelledOrFailedLoadShrinksTheWindowAndKeepsTheImage) {
 
 TEST_F(MainWindowTest, SaveWritesTheImageUnderTheNameAsTyped) {
     // Before anything was loaded: 65,536 zero bytes, the name without an extension added.
+    // The button is out of reach then (see below); its handler still does this.
     seam_.fileAnswers.push_back(Path("key"));
-    Form_Main->bsSkinButton4.click();
+    Form_Main->bsSkinButton4Click();
     ASSERT_EQ(seam_.fileCalls.size(), 1u);
     EXPECT_TRUE(seam_.fileCalls[0].save);
     EXPECT_EQ(seam_.fileCalls[0].title, " Сохранение файла ключа");
@@ -185,17 +192,114 @@ TEST_F(MainWindowTest, SaveWritesTheImageUnderTheNameAsTyped) {
 
 TEST_F(MainWindowTest, SaveToAFileThatCannotBeCreatedShowsTheError) {
     seam_.fileAnswers.push_back(Path("no such folder/key.512"));
-    Form_Main->bsSkinButton4.click();
+    Form_Main->bsSkinButton4Click();
     ExpectOneError("Не удается создать файл !\nNo such file or directory");
 }
 
-TEST_F(MainWindowTest, ChoosingASourceShrinksTheWindow) {
-    Load(GoodImage());
+// A file-size limit that stops the save part way, as a full disk would: the image saved
+// earlier under that name stays whole, and the box gives the reason on its second line.
+TEST_F(MainWindowTest, ASaveThatRunsOutOfRoomKeepsTheOldFile) {
+    const KeyImage old = GoodImage(5);
+    const QString target = WriteImage("kept.512", old);
+    Load(GoodImage(40));
+    seam_.fileAnswers.push_back(target);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit limit{40960, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Form_Main->bsSkinButton4.click();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ExpectOneError("Ошибка записи файла !\nFile too large");
+    EXPECT_EQ(ReadBytes(target), std::vector<std::uint8_t>(old.begin(), old.end()));
+    EXPECT_TRUE(QDir(QFileInfo(target).path())
+                    .entryList({".keydec-*"}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+}
+
+TEST_F(MainWindowTest, OnlyAChangeOfSourceShrinksTheWindow) {
     TbsSkinComboBox& list = Form_Main->bsSkinComboBox1;
-    for (int source : {2, 0}) {
-        list.SetItemIndex(source);
-        emit list.activated(source);
+    Load(GoodImage());
+    // The user picks the item that is selected already: nothing changes.
+    emit list.activated(0);
+    EXPECT_EQ(Form_Main->Height(), 159);
+    // Another one, and back, from the keyboard on the closed list: each is a change.
+    for (auto [key, source] : {std::pair{Qt::Key_Down, 1}, std::pair{Qt::Key_Up, 0}}) {
+        Form_Main->SetHeight(159);
+        QTest::keyClick(&list, key);
+        EXPECT_EQ(list.ItemIndex(), source);
         EXPECT_EQ(Form_Main->Height(), 84);
+    }
+    // Set by the program, then picked again by the user: no change either.
+    Form_Main->SetHeight(159);
+    list.SetItemIndex(2);
+    emit list.activated(2);
+    EXPECT_EQ(Form_Main->Height(), 159);
+}
+
+// The open list shows each item whole, the highlighted one in the skin's selection colours.
+TEST_F(MainWindowTest, TheOpenListHighlightsReadably) {
+    TbsSkinComboBox& list = Form_Main->bsSkinComboBox1;
+    list.showPopup();
+    QAbstractItemView* view = list.view();
+    QCoreApplication::processEvents();
+    // Every item whole, "Поиск УСИ" too, although the box is narrower.
+    EXPECT_GE(view->viewport()->width(), view->sizeHintForColumn(0));
+    QWidget* popup = view->window();
+    const QImage shot = popup->grab().toImage();
+    const QRect item = view->visualRect(view->currentIndex())
+                           .translated(view->viewport()->mapTo(popup, QPoint()))
+                           .intersected(shot.rect().adjusted(1, 1, -1, -1));
+    list.hidePopup();
+    ASSERT_GT(item.width(), 40);
+    // Background: the colour at the item's right end; text: the colour farthest from it.
+    const QColor background = shot.pixelColor(item.right() - 2, item.center().y());
+    EXPECT_EQ(background, QColor("#3f6da3"));
+    int contrast = 0;
+    for (int x = item.left(); x < item.right(); ++x) {
+        for (int y = item.top(); y <= item.bottom(); ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            contrast = std::max(contrast, std::abs(c.lightness() - background.lightness()));
+        }
+    }
+    EXPECT_GT(contrast, 120);
+}
+
+// Tab and Space reach only what is in view; the buttons below stay shown and enabled.
+TEST_F(MainWindowTest, ButtonsOutOfViewTakeNoFocusNorPresses) {
+    TForm_Main& m = *Form_Main;
+    const auto activate = [&m] {
+        m.activateWindow();
+        QApplication::setActiveWindow(&m);  // the offscreen platform has no window manager
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+    };
+    activate();
+    const std::vector<TbsSkinButton*> lower{&m.bsSkinButton2, &m.bsSkinButton3, &m.bsSkinButton4};
+    for (int height : {159, 84, 117, 159}) {
+        SCOPED_TRACE(height);
+        m.SetHeight(159);
+        m.bsSkinButton4.setFocus(Qt::TabFocusReason);  // where a user may have left it
+        ASSERT_TRUE(m.bsSkinButton4.hasFocus()) << QApplication::activeWindow();
+        m.SetHeight(height);
+        const bool reachable = height == 159;
+        EXPECT_EQ(m.bsSkinButton4.hasFocus(), reachable);
+        std::set<QWidget*> reached;
+        for (int i = 0; i < 10; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &m,
+                            Qt::Key_Tab);
+            reached.insert(QApplication::focusWidget());
+        }
+        seam_.fileCalls.clear();
+        for (TbsSkinButton* b : lower) {
+            EXPECT_EQ(reached.count(b), reachable ? 1u : 0u) << b->text().toStdString();
+            EXPECT_TRUE(b->isVisible() && b->isEnabled());
+        }
+        QTest::keyClick(&m.bsSkinButton4, Qt::Key_Space);
+        m.bsSkinButton4.click();
+        m.bsSkinButton2.click();
+        EXPECT_EQ(seam_.fileCalls.size(), reachable ? 2u : 0u);
+        EXPECT_EQ(Form_Dat1->isVisible(), reachable);
+        if (Form_Dat1->isVisible()) Form_Dat1->N7Click();
+        activate();
     }
 }
 

@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 
 #include "JsonRows.h"
+#include "eventlog/EventLog.h"
+#include "image/ImageLayout.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec {
@@ -110,6 +113,36 @@ TEST_F(KeydecTest, EventsJsonIsTheGoldenTable) {
     ASSERT_EQ(rows->size(), 313u);
     EXPECT_EQ((*rows)[0][0], "Блок");
     for (const auto& row : *rows) ASSERT_EQ(row.size(), 10u);
+}
+
+// The JSON rows are printed as they are decoded, without the table the other outputs use; on
+// a full key of varied records (several flushes of the printer's buffer) they are still that
+// table's cells.
+TEST_F(KeydecTest, EventsJsonOfAFullKeyIsTheEventLogTable) {
+    KeyImage image;
+    std::mt19937 gen(5);
+    for (auto& byte : image) byte = static_cast<std::uint8_t>(gen());
+    image[header::kLengthWord.offset] = 0xFF;  // more records than there is room for
+    image[header::kLengthWord.offset + 1] = 0xFF;
+    const fs::path path = dir_ / "full.512";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+    ReportTable table = MakeEventLogTable();
+    RebuildEventLog(image, table);
+    ASSERT_EQ(table.RowCount(), 5456u);
+
+    const Result r = Run({"events", path.string(), "--json", "--no-check"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = ParseJsonRows(r.out);
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), table.RowCount());
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        ASSERT_EQ((*rows)[row].size(), kEventCols);
+        for (std::size_t col = 0; col < kEventCols; ++col) {
+            ASSERT_EQ((*rows)[row][col], table.Cell(col, row)) << "row " << row << " col " << col;
+        }
+    }
 }
 
 TEST_F(KeydecTest, SummaryJsonWithTheUsersRows) {

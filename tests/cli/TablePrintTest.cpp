@@ -54,7 +54,26 @@ TEST(PrintTableJson, EveryCellComesBack) {
 
     std::ostringstream empty;
     PrintTableJson(ReportTable(), empty);
-    EXPECT_EQ(testing::ParseJsonRows(empty.str()), testing::Rows{});
+    EXPECT_EQ(empty.str(), "[\n]\n");
+}
+
+// A row larger than the printer's buffer, and rows that fill it many times over.
+TEST(PrintTableJson, RowsLargerThanTheBuffer) {
+    std::string large;
+    for (int i = 0; i < 30000; ++i) large += "\"\xFF\x01Ж";  // 180 KB, 270 KB as JSON
+    ReportTable t(2, 400);
+    for (std::size_t r = 0; r < t.RowCount(); ++r) t.SetCell(0, r, std::string(300, 'a'));
+    t.SetCell(1, 7, large);
+    std::ostringstream out;
+    PrintTableJson(t, out);
+    const auto rows = testing::ParseJsonRows(out.str());
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), t.RowCount());
+    for (const auto& row : *rows) ASSERT_EQ(row[0], std::string(300, 'a'));
+    std::string cleaned;
+    for (int i = 0; i < 30000; ++i) cleaned += "\"\xEF\xBF\xBD Ж";
+    EXPECT_TRUE((*rows)[7][1] == cleaned);
+    EXPECT_EQ((*rows)[8][1], "");
 }
 
 TEST(PrintTableText, PadsColumnsByCharacters) {

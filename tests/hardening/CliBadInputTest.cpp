@@ -3,12 +3,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Sandbox.h"
@@ -66,6 +70,36 @@ Outcome RunKeydec(std::vector<std::string> args, const fs::path& out, bool asNob
     }
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return outcome;
+}
+
+// Starts keydec with its output and errors thrown away; the caller waits for it.
+pid_t StartKeydec(std::vector<std::string> args) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(60);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) ::_exit(126);
+        std::vector<char*> argv{const_cast<char*>(kKeydec.c_str())};
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST(CliBadInput, ImageFilesThatCannotBeRead) {
@@ -263,6 +297,112 @@ TEST(CliBadInput, ReadOntoStandardOutputOrAPrivateFile) {
               (Outcome{0, ""}));
     EXPECT_TRUE(ReadAll(kept) == image);
     EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0600));
+}
+
+// An export ended by SIGTERM part way through writing a large report (the 9 MB .doc of a full
+// log takes some 30 ms), at times spread over its run: the old report stays whole or is
+// replaced whole, and no temporary file is left beside it.
+TEST(CliBadInput, AnExportEndedBySignalLeavesNoPartOfItsReport) {
+    ScratchDir dir;
+    KeyImage full;
+    full.fill(0xFF);  // 5,455 records, checked with --no-check
+    WriteAll(dir / "full.512", std::string(full.begin(), full.end()));
+    fs::create_directory(dir / "out");
+    const fs::path report = dir / "out" / "report.doc";
+    const std::vector<std::string> exportArgs = {"export",       (dir / "full.512").string(),
+                                                 "--table",      "events",
+                                                 "--format",     "doc",
+                                                 "--no-check",   "-o",
+                                                 report.string()};
+    ASSERT_EQ(WaitFor(StartKeydec(exportArgs)), 0);
+    const std::string whole = ReadAll(report);
+    int interrupted = 0;
+    for (int delayMs = 1; delayMs <= 24; delayMs += 2) {
+        SCOPED_TRACE(delayMs);
+        WriteAll(report, "the old report");
+        const pid_t pid = StartKeydec(exportArgs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ::kill(pid, SIGTERM);
+        const int status = WaitFor(pid);
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) {
+            ++interrupted;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_EQ(Names(dir / "out"), std::vector<std::string>{"report.doc"});
+        const std::string now = ReadAll(report);
+        EXPECT_TRUE(now == "the old report" || now == whole) << now.size() << " bytes";
+    }
+    EXPECT_GT(interrupted, 0);
+}
+
+// A read ended part way by a signal, even one that cannot be caught, leaves nothing behind:
+// until the last block is in, there is no file of it, temporary or not.
+TEST(CliBadInput, AReadEndedBySignalLeavesTheOldImageAlone) {
+    KeyImage demo{};
+    ASSERT_FALSE(LoadImageFile(kDemo, demo));
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        ScratchDir dir;
+        const fs::path target = dir / "key.512";
+        WriteAll(target, "the old image");
+        test::SimProcess sim(demo, {});  // paced: a few seconds for the demo key
+        const pid_t pid = StartKeydec({"read", "--port", sim.DevicePath(), "-o", target.string()});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sim.CountLog("request ") < 2 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GE(sim.CountLog("request "), 2) << sim.Log();
+        ::kill(pid, signal);
+        const int status = WaitFor(pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"key.512"});
+        EXPECT_EQ(ReadAll(target), "the old image");
+    }
+}
+
+// Every writer treats a link alike: followed and kept in a folder of one's own, refused in a
+// shared sticky folder when someone else made it (as the kernel's protected-links rule would).
+TEST(CliBadInput, ExportAndReadTreatALinkAlike) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root to make a link of another user";
+    KeyImage demo{};
+    ASSERT_FALSE(LoadImageFile(kDemo, demo));
+    test::SimProcess sim(demo, {"--no-pace"});
+    ScratchDir dir;
+    fs::create_directory(dir / "own");
+    fs::create_directory(dir / "shared");
+    fs::permissions(dir / "shared", fs::perms(01777));
+    const struct {
+        const char* name;
+        std::vector<std::string> args;  // the target follows
+    } writers[] = {
+        {"export", {"export", kDemo.string(), "--table", "events", "--format", "txt", "-o"}},
+        {"read", {"read", "--port", sim.DevicePath(), "-o"}},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        const fs::path precious = dir / (std::string(w.name) + ".precious");
+        WriteAll(precious, "kept");
+        const fs::path own = dir / "own" / w.name, planted = dir / "shared" / w.name;
+        fs::create_symlink(precious, own);
+        fs::create_symlink(precious, planted);
+        ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+
+        std::vector<std::string> args = w.args;
+        args.push_back(planted.string());
+        const Outcome refused = RunKeydec(args, dir / "out");
+        EXPECT_EQ(refused.status, 3);
+        EXPECT_NE(refused.err.find("a link another user made in a shared folder"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(ReadAll(precious), "kept");
+
+        args.back() = own.string();
+        EXPECT_EQ(RunKeydec(args, dir / "out"), (Outcome{0, ""}));
+        EXPECT_TRUE(fs::is_symlink(own));
+        EXPECT_NE(ReadAll(precious), "kept");
+    }
+    EXPECT_TRUE(ReadAll(dir / "read.precious") == std::string(demo.begin(), demo.end()));
 }
 
 }  // namespace

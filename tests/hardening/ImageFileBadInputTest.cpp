@@ -205,7 +205,7 @@ TEST(ImageFileBadInput, ASaveThatRunsOutOfRoomKeepsTheOldImage) {
     const std::string limited = RunInChild(
         [&] {
             return save(dir / "k.512", [] {
-                ::signal(SIGXFSZ, SIG_IGN);
+                ::signal(SIGXFSZ, SIG_DFL);  // which would end the program
                 const rlimit limit{40960, 40960};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             });

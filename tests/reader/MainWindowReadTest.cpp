@@ -15,6 +15,7 @@ namespace keydec {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 // Counts the times a control is enabled or disabled.
 class EnabledChanges : public QObject {
@@ -248,6 +249,60 @@ TEST_F(MainWindowReadTest, ChangingTheSourceClosesThePort) {
     ExpectIdle();
     comm::MapCommPort(1, "");
 }
+
+// The user closes the main window while a read waits for the device (the program's loop
+// running, as it does under the window): the read ends at once, the port is closed and free
+// for another program, and no box is shown; the loop has been quit.
+struct CloseMidRead {
+    const char* name;
+    std::vector<std::string> simArgs;
+    bool blocksComing;  // else: waiting for the answer to the probe
+};
+void PrintTo(const CloseMidRead& c, std::ostream* os) { *os << c.name; }
+
+class MainWindowCloseTest : public MainWindowReadTest,
+                            public ::testing::WithParamInterface<CloseMidRead> {};
+
+TEST_P(MainWindowCloseTest, ClosingTheWindowMidReadEndsTheRead) {
+    TForm_Main& m = *Form_Main;
+    test::SimProcess sim(DeviceKey(5455), GetParam().simArgs);  // at the line rate: 77 s in all
+    comm::MapCommPort(2, sim.DevicePath());
+    m.bsSkinComboBox1.SetItemIndex(2);
+    std::optional<Clock::time_point> closed, portClosed;
+    auto onClose = m.CommPort1.OnClose;
+    m.CommPort1.OnClose = [&](TCommPort* s) {
+        portClosed = Clock::now();
+        onClose(s);
+    };
+    const auto start = Clock::now();
+    QTimer::singleShot(0, [&m] { m.bsSkinButton1.click(); });
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        const bool now =
+            GetParam().blocksComing ? m.bsSkinGauge1.Value() >= 3 : Clock::now() - start > 400ms;
+        if (!now || closed) return;
+        closed = Clock::now();
+        m.Close();
+    });
+    hand.start(10);
+    TApplication::Run();
+    const auto ended = Clock::now();
+    m.CommPort1.OnClose = onClose;
+
+    ASSERT_TRUE(closed && portClosed);
+    EXPECT_LT(std::chrono::duration<double>(*portClosed - *closed).count(), 0.5);
+    EXPECT_LT(std::chrono::duration<double>(ended - *closed).count(), 0.5);
+    EXPECT_TRUE(seam_.messages.empty());
+    EXPECT_FALSE(m.CommPort1.GetOpen());
+    EXPECT_NE(comm::CreateCommFile("\\\\.\\COM2"), nullptr) << "the port is free";
+    EXPECT_LT(sim.CountLog("request "), 10);
+    comm::MapCommPort(2, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Read, MainWindowCloseTest,
+                         ::testing::Values(CloseMidRead{"WhileBlocksCome", {}, true},
+                                           CloseMidRead{"WhileTheProbeWaits", {"--silent"}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowReadTest, WholeKey) {
     const KeyImage device = DeviceKey(5455);

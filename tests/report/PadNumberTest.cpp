@@ -21,6 +21,8 @@ TEST(PadNumber, PadsToDigitsAndNeverCuts) {
         {5454, 4, "5454"},
         {1, 4, "0001"},
         {18446744073709551615u, 3, "18446744073709551615"},
+        {42, 16, "0000000000000042"},
+        {18446744073709551615u, 14, "18446744073709551615"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PadNumber(c.value, c.digits), c.text) << c.value << " with " << c.digits;

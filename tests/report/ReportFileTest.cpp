@@ -166,10 +166,11 @@ TEST(ReportFile, DiskFullOrARefusedTableKeepsTheOldFile) {
     const fs::path path = dir / "report.xls";
     test::WriteFile(path, "the old report");
 
-    // A file size limit fails a write as a full disk would, after part of the file is out.
+    // A file size limit fails a write as a full disk would, after part of the file is out, and
+    // its signal does not end the program.
     const std::string full = InChild(
         [&] {
-            ::signal(SIGXFSZ, SIG_IGN);
+            ::signal(SIGXFSZ, SIG_DFL);  // which would end the program
             const rlimit limit{100000, 100000};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             return Outcome(WriteReportFile(path, test::EventLogLikeTable(5455), ReportFormat::Xls));
@@ -200,8 +201,17 @@ TEST(ReportFile, PipesAreWrittenInPlaceAndAClosedReaderIsAnError) {
     ::fcntl(fd, F_SETFL, 0);
     std::string received;
     std::thread reader([&] {
+        // The end of the pipe until the writer has opened it; then everything up to its close.
         char buf[4096];
-        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) received.append(buf, n);
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) >= 0;) {
+            if (n > 0) {
+                received.append(buf, static_cast<std::size_t>(n));
+            } else if (!received.empty()) {
+                break;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
     });
     EXPECT_EQ(WriteReportFile(fifo, table, ReportFormat::Htm), std::nullopt);
     reader.join();

@@ -1,7 +1,11 @@
 // keydec-screens IMAGE OUTDIR: starts the windows as keydec-gui does with IMAGE and saves
-// pictures of the main window at its three heights and of both report windows, as the screen
+// pictures of the main window at its three heights and with its source list open, of both
+// report windows, and of the save dialog, the input dialog and the error box, as the screen
 // shows them (run it under an X server; docs/screens.sh uses Xvfb).
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -10,6 +14,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 #include "app/Forms.h"
 #include "app/U_dat1.h"
@@ -39,6 +44,22 @@ bool Shoot(const QWidget& window, const QString& file, QRect extra = {}) {
     return ok;
 }
 
+// Runs `open`, which shows a modal dialog, takes its picture and closes it again.
+bool ShootDialog(const std::function<void()>& open, const QString& file) {
+    bool ok = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        poll.stop();
+        ok = Shoot(*dialog, file);
+        dialog->reject();
+    });
+    poll.start(20);
+    open();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +77,14 @@ int main(int argc, char** argv) {
         keydec::StartProgram({args.at(0)});
         ok &= Shoot(*Form_Main, out.filePath("main-84.png"));
 
+        // The source list open, "COM 2" under the pointer.
+        Form_Main->bsSkinComboBox1.showPopup();
+        Settle(200);
+        QAbstractItemView* items = Form_Main->bsSkinComboBox1.view();
+        items->setCurrentIndex(items->model()->index(2, 0));
+        ok &= Shoot(*Form_Main, out.filePath("main-list.png"), items->window()->frameGeometry());
+        Form_Main->bsSkinComboBox1.hidePopup();
+
         // What a device read shows once block 0 has passed its checks and blocks are coming.
         Form_Main->bsSkinGauge1.SetMinValue(1);
         Form_Main->bsSkinGauge1.SetMaxValue(511);
@@ -69,9 +98,13 @@ int main(int argc, char** argv) {
         Form_Main->bsSkinComboBox1.SetItemIndex(0);
         Form_Main->OpenImageFile(args.at(1));
         ok &= Shoot(*Form_Main, out.filePath("main-159.png"));
+        ok &= ShootDialog([] { Form_Main->bsSkinButton4Click(); }, out.filePath("save-dialog.png"));
+        ok &= ShootDialog([] { Form_Main->ShowError("Файл не верный !"); },
+                          out.filePath("error-box.png"));
 
         Form_Main->bsSkinButton2Click();
         ok &= Shoot(*keydec::Form_Dat1, out.filePath("dat1.png"));
+        ok &= ShootDialog([] { keydec::Form_Dat1->N3Click(); }, out.filePath("input-dialog.png"));
         keydec::Form_Dat1->N7Click();
 
         Form_Main->bsSkinButton3Click();

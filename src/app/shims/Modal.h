@@ -52,6 +52,19 @@ private:
     ModalSeam* previous_;
 };
 
+// While one lives, the real dialogs and boxes run even with a seam installed (tests of the
+// dialogs themselves).
+class RealModals {
+public:
+    RealModals();
+    ~RealModals();
+    RealModals(const RealModals&) = delete;
+    RealModals& operator=(const RealModals&) = delete;
+
+private:
+    ModalSeam* saved_;
+};
+
 // Shows a modal box centred on the screen and waits until it is dismissed (events go on
 // being handled meanwhile).
 void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon,

@@ -1,5 +1,8 @@
 #include "app/shims/SkinControls.h"
 
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace keydec {
@@ -11,9 +14,41 @@ void SetBounds(QWidget& control, int left, int top, int width, int height) {
 TbsSkinButton::TbsSkinButton(QWidget* parent, const QString& caption)
     : QPushButton(caption, parent) {
     setFocusPolicy(Qt::TabFocus);
+    if (parent != nullptr) parent->installEventFilter(this);
     connect(this, &QPushButton::clicked, this, [this] {
-        if (OnClick) OnClick();
+        if (OnClick && InView()) OnClick();
     });
+    FollowView();
+}
+
+bool TbsSkinButton::InView() const {
+    const QWidget* window = parentWidget();
+    return window == nullptr || window->rect().contains(geometry());
+}
+
+bool TbsSkinButton::event(QEvent* e) {
+    // A key press needs the focus, which an out-of-reach button never keeps; shortcuts and
+    // mnemonics come here too.
+    if (!InView() && (e->type() == QEvent::KeyPress || e->type() == QEvent::Shortcut)) {
+        return true;
+    }
+    const bool handled = QPushButton::event(e);
+    if (e->type() == QEvent::Move || e->type() == QEvent::Resize) FollowView();
+    return handled;
+}
+
+bool TbsSkinButton::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == parentWidget() && e->type() == QEvent::Resize) FollowView();
+    return false;
+}
+
+void TbsSkinButton::FollowView() {
+    if (InView()) {
+        setFocusPolicy(Qt::TabFocus);
+        return;
+    }
+    if (hasFocus()) clearFocus();
+    setFocusPolicy(Qt::NoFocus);
 }
 
 TbsSkinTextLabel::TbsSkinTextLabel(QWidget* parent, const QString& text) : QLabel(text, parent) {
@@ -23,9 +58,24 @@ TbsSkinTextLabel::TbsSkinTextLabel(QWidget* parent, const QString& text) : QLabe
 TbsSkinComboBox::TbsSkinComboBox(QWidget* parent, const QStringList& items) : QComboBox(parent) {
     setEditable(false);
     addItems(items);
-    connect(this, &QComboBox::activated, this, [this](int) {
+    chosen_ = currentIndex();
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (index == chosen_) return;
+        chosen_ = index;
         if (OnChange) OnChange();
     });
+}
+
+void TbsSkinComboBox::showPopup() {
+    QAbstractItemView* list = view();
+    const int frame = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    list->setMinimumWidth(std::max(width(), list->sizeHintForColumn(0) + frame));
+    QComboBox::showPopup();
+}
+
+void TbsSkinComboBox::SetItemIndex(int index) {
+    setCurrentIndex(index);
+    chosen_ = currentIndex();
 }
 
 TbsSkinGauge::TbsSkinGauge(QWidget* parent, const QString& progressText) : QProgressBar(parent) {

@@ -14,10 +14,23 @@ namespace keydec {
 // Places a control at (left, top) with its size, in client pixels of its window.
 void SetBounds(QWidget& control, int left, int top, int width, int height);
 
+// A button that lies below its window's client area (the window is too low to show it) is
+// out of reach: it takes no focus and its presses do nothing, so Tab and Space cannot reach
+// what the mouse cannot. It is neither hidden nor disabled, and is back in reach as soon as
+// the window shows it whole.
 class TbsSkinButton : public QPushButton {
 public:
     TbsSkinButton(QWidget* parent, const QString& caption);
     std::function<void()> OnClick;
+
+    bool InView() const;
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void FollowView();
 };
 
 class TbsSkinTextLabel : public QLabel {
@@ -30,9 +43,16 @@ class TbsSkinComboBox : public QComboBox {
 public:
     TbsSkinComboBox(QWidget* parent, const QStringList& items);
     int ItemIndex() const { return currentIndex(); }
-    void SetItemIndex(int index) { setCurrentIndex(index); }
-    // The user chose another item (not raised when the program sets the index).
+    void SetItemIndex(int index);
+    // The user chose another item than the one selected: not raised when the user picks the
+    // selected item again, nor when the program sets the index.
     std::function<void()> OnChange;
+
+    // The open list is as wide as its longest item, and never narrower than the box.
+    void showPopup() override;
+
+private:
+    int chosen_ = -1;  // the item selected when the user last chose, or the program set one
 };
 
 // A horizontal progress bar: ProgressText followed by the percentage of

@@ -1,7 +1,12 @@
 #include "app/shims/SkinDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "app/shims/Modal.h"
@@ -20,6 +25,33 @@ bool TakeAnswer(std::deque<std::optional<QString>>& answers, QString& text) {
     return confirmed;
 }
 
+bool IsFilePattern(const QString& name) { return name.contains('*') || name.contains('?'); }
+
+// A name with "*" or "?" is taken as a filter of the listing, not as a file name: the dialog
+// stays open and lists what matches, in the folder the name gives (if any).
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const auto* edit = findChild<QLineEdit*>("fileNameEdit");
+        const QString typed = edit != nullptr ? edit->text().trimmed() : QString();
+        if (!IsFilePattern(typed)) {
+            QFileDialog::accept();
+            return;
+        }
+        const qsizetype slash = typed.lastIndexOf('/');
+        if (slash >= 0) {
+            const QString folder = typed.left(slash + 1);
+            setDirectory(QDir(directory()).absoluteFilePath(folder));
+        }
+        if (auto* listing = findChild<QFileSystemModel*>()) {
+            listing->setNameFilters(
+                typed.mid(slash + 1).split(QRegularExpression("[;\\s]+"), Qt::SkipEmptyParts));
+        }
+    }
+};
+
 }  // namespace
 
 bool TbsSkinFileDialog::Run(bool save) {
@@ -27,7 +59,7 @@ bool TbsSkinFileDialog::Run(bool save) {
         seam->fileCalls.push_back({save, Title, Filter, FileName});
         return TakeAnswer(seam->fileAnswers, FileName);
     }
-    QFileDialog dialog(nullptr, Title, InitialDir, QtFilter(Filter));
+    FileDialog dialog(nullptr, Title, InitialDir, QtFilter(Filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog);  // drawn with the skin like the rest
     dialog.setAttribute(Qt::WA_QuitOnClose, false);
     if (save) {

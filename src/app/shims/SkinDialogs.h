@@ -7,7 +7,8 @@
 namespace keydec {
 
 // File dialogs keep the name last confirmed in FileName and offer it again at the next
-// opening. Filter has the form "description|pattern".
+// opening. Filter has the form "description|pattern". A name with "*" or "?" is a filter:
+// confirming it lists the matching files and leaves the dialog open.
 class TbsSkinFileDialog {
 public:
     QString Title;

@@ -63,6 +63,7 @@ TAdvStringGrid::TAdvStringGrid(QWidget* parent, ReportTable table)
 void TAdvStringGrid::TableChanged() {
     model_.Reset();
     horizontalHeader()->setVisible(table_.FixedRows() > 0);
+    PlaceColumns();
 }
 
 QString TAdvStringGrid::Cells(int col, int row) const {
@@ -103,10 +104,42 @@ void TAdvStringGrid::SetDefaultRowHeight(int height) {
 }
 
 void TAdvStringGrid::SetColWidths(int col, int width) {
-    horizontalHeader()->resizeSection(col, width);
+    if (col < 0 || col >= ColCount()) return;
+    widths_.resize(table_.ColCount(), horizontalHeader()->defaultSectionSize());
+    widths_[static_cast<std::size_t>(col)] = width;
+    PlaceColumns();
 }
 
-int TAdvStringGrid::ColWidths(int col) const { return horizontalHeader()->sectionSize(col); }
+int TAdvStringGrid::ColWidths(int col) const {
+    if (col < 0 || static_cast<std::size_t>(col) >= widths_.size()) {
+        return horizontalHeader()->defaultSectionSize();
+    }
+    return widths_[static_cast<std::size_t>(col)];
+}
+
+bool TAdvStringGrid::ColumnsFit() const {
+    int total = 0;
+    for (int c = 0; c < ColCount(); ++c) total += ColWidths(c);
+    return total <= contentsRect().width();
+}
+
+void TAdvStringGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    PlaceColumns();
+}
+
+void TAdvStringGrid::PlaceColumns() {
+    const int count = ColCount();
+    if (count == 0) return;
+    int others = 0;
+    for (int c = 0; c + 1 < count; ++c) {
+        horizontalHeader()->resizeSection(c, ColWidths(c));
+        others += ColWidths(c);
+    }
+    const int last = count - 1;
+    horizontalHeader()->resizeSection(last,
+                                      std::max(ColWidths(last), contentsRect().width() - others));
+}
 
 void TAdvStringGrid::AutoSizeColumns() {
     ensurePolished();  // the skin's font, also before the first show
@@ -116,6 +149,7 @@ void TAdvStringGrid::AutoSizeColumns() {
     const QFontMetrics bold(boldFont);
     // Columns repeat few texts; measure each one once.
     std::unordered_map<std::string_view, int> measured;
+    widths_.assign(table_.ColCount(), 0);
     for (std::size_t c = 0; c < table_.ColCount(); ++c) {
         int widest = 0;
         measured.clear();
@@ -134,8 +168,9 @@ void TAdvStringGrid::AutoSizeColumns() {
             }
             widest = std::max(widest, width);
         }
-        SetColWidths(static_cast<int>(c), widest + kCellPadding);
+        widths_[c] = widest + kCellPadding;
     }
+    PlaceColumns();
 }
 
 std::optional<std::string> TAdvStringGrid::SaveTo(const std::filesystem::path& file,

@@ -3,13 +3,15 @@
 // (at most one) stay on top as the header; no cell can be selected or edited, and the grid has
 // no scroll bars of its own: the window's bars move it through SetTopRow and SetLeftCol.
 // Cells are turned into display text only when painted, so a table of any length costs
-// little more than its visible rows.
+// little more than its visible rows. Columns keep the widths given to them; the last one is
+// drawn across whatever room the others leave, so that no empty band shows right of it.
 
 #include <QAbstractTableModel>
 #include <QTableView>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "report/ReportFile.h"
 #include "report/ReportTable.h"
@@ -56,18 +58,27 @@ public:
     int LeftCol() const;
 
     void SetDefaultRowHeight(int height);
+    // The width given to a column; the last one may be drawn wider (see above).
     void SetColWidths(int col, int width);
     int ColWidths(int col) const;
     // Every column becomes as wide as its widest text (the header's in its bold font).
     void AutoSizeColumns();
+    // Every column, at its given width, fits into the grid's width.
+    bool ColumnsFit() const;
 
     // Writes the whole table, fixed rows included, as a text, Word, Excel or HTML report:
     // nullopt when written, else the system's reason.
     std::optional<std::string> SaveTo(const std::filesystem::path& file, ReportFormat format) const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void PlaceColumns();
+
     ReportTable table_;
     ReportTableModel model_;
+    std::vector<int> widths_;  // given by SetColWidths or AutoSizeColumns
 };
 
 }  // namespace keydec

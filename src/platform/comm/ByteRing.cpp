@@ -80,8 +80,9 @@ std::uint32_t TByteRing::Put(const void* Data, std::uint32_t Len) {
     const std::uint32_t first = std::min(Len, span.Length);
     const std::uint32_t second = std::min(Len - first, span.WrapLength);
     const char* from = static_cast<const char*>(Data);
-    std::memcpy(span.Data, from, first);
-    std::memcpy(span.Wrap, from + first, second);
+    // A span that is empty may have no storage behind it: memcpy takes no null pointer.
+    if (first) std::memcpy(span.Data, from, first);
+    if (second) std::memcpy(span.Wrap, from + first, second);
     return Commit(span, first + second) ? first + second : 0;
 }
 
@@ -90,8 +91,8 @@ std::uint32_t TByteRing::Get(void* Buffer, std::uint32_t Len) {
     const std::uint32_t first = std::min(Len, span.Length);
     const std::uint32_t second = std::min(Len - first, span.WrapLength);
     char* to = static_cast<char*>(Buffer);
-    std::memcpy(to, span.Data, first);
-    std::memcpy(to + first, span.Wrap, second);
+    if (first) std::memcpy(to, span.Data, first);
+    if (second) std::memcpy(to + first, span.Wrap, second);
     return Consume(span, first + second);
 }
 

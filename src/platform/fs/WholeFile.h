@@ -8,8 +8,9 @@
 // - A regular file, or a name not yet taken, is written to a temporary file in the target's
 //   folder, synced, and renamed over the target. A failure at any step removes the temporary
 //   file and leaves the target as it was; an interrupting signal (SIGINT, SIGTERM, SIGHUP
-//   left at their default) removes it too. A replaced file keeps its permission bits, less
-//   set-user-ID and set-group-ID; a new file gets the mode any new file would get.
+//   left at their default) removes it too. A file-size limit is an error ("File too large")
+//   like a full disk, not the end of the program. A replaced file keeps its permission bits,
+//   less set-user-ID and set-group-ID; a new file gets the mode any new file would get.
 // - A device or a pipe is written in place: replacing it would replace the device. A pipe
 //   that nobody reads is an error at once, not a wait, and a reader that goes away is an
 //   error, not the end of the program.

@@ -238,31 +238,41 @@ std::optional<FileError> Render(int fd, const WriteContent& content) {
     return std::nullopt;
 }
 
-// SIGPIPE held back while writing to a pipe, so that a reader who leaves is an error (EPIPE)
-// and not the end of the program.
-class PipeSignalHeld {
+// The signals a failing write raises held back while writing, so that they come back as
+// errors: a reader of a pipe who leaves (SIGPIPE, then EPIPE) and a file-size limit (SIGXFSZ,
+// then EFBIG, which would otherwise end the program with the temporary file left behind). A
+// signal raised here is taken away again; one that was pending before stays.
+class WriteSignalsHeld {
 public:
-    PipeSignalHeld() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    WriteSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int s : kSignals) sigaddset(&held, s);
+        pthread_sigmask(SIG_BLOCK, &held, &old_);
         sigset_t pending;
         sigemptyset(&pending);
         sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            wasPending_[i] = sigismember(&pending, kSignals[i]) == 1;
+        }
     }
-    ~PipeSignalHeld() {
-        if (!wasPending_) {
+    ~WriteSignalsHeld() {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            if (wasPending_[i]) continue;
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, kSignals[i]);
             const timespec none{};
-            while (sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+            while (sigtimedwait(&one, nullptr, &none) == kSignals[i]) {
             }
         }
         pthread_sigmask(SIG_SETMASK, &old_, nullptr);
     }
 
 private:
-    sigset_t pipe_, old_;
-    bool wasPending_ = false;
+    static constexpr int kSignals[] = {SIGPIPE, SIGXFSZ};
+    sigset_t old_;
+    bool wasPending_[std::size(kSignals)] = {};
 };
 
 // ---- Finding the target ----
@@ -416,7 +426,7 @@ int OpenInPlace(const Resolved& r, std::optional<FileError>& error) {
 }
 
 std::optional<FileError> WriteInPlace(int fd, const WriteContent& content) {
-    PipeSignalHeld held;
+    WriteSignalsHeld held;
     std::optional<FileError> error = Render(fd, content);
     if (const int e = CloseFd(fd); e != 0 && !error) error = Failure(FileStep::Close, e);
     return error;
@@ -445,7 +455,10 @@ std::optional<FileError> WriteReplacing(const Resolved& r, const WriteContent& c
         if (::fchown(fd, r.st.st_uid, r.st.st_gid) != 0) (void)!::fchown(fd, -1, r.st.st_gid);
         if (::fchmod(fd, r.st.st_mode & 01777) != 0) error = Failure(FileStep::Open, errno);
     }
-    if (!error) error = Render(fd, content);
+    if (!error) {
+        WriteSignalsHeld held;
+        error = Render(fd, content);
+    }
     if (!error) {
         const int e = Injected(FileCall::Sync);
         if (e != 0 || ::fsync(fd) != 0) error = Failure(FileStep::Sync, e != 0 ? e : errno);
