@@ -6,17 +6,20 @@
 //
 // With KEYDEC_WIN64_EXE naming keydec.exe of the Windows build and WINEPREFIX a prefix made
 // for it (build-win64/wine-prefix once its tests ran), the same read by keydec.exe under Wine,
-// through Wine's serial driver, runs beside it; its processor time counts the Wine server's:
+// through Wine's serial driver, runs beside it; its processor time counts the Wine server's,
+// which it restarts for that:
 //
-//   WINEPREFIX=$PWD/build-win64/wine-prefix KEYDEC_WIN64_EXE=build-win64/src/cli/keydec.exe \
-//     build/bench/DeviceReadBench
+//   export WINEPREFIX=$PWD/build-win64/wine-prefix
+//   KEYDEC_WIN64_EXE=build-win64/src/cli/keydec.exe build/bench/DeviceReadBench
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -72,7 +75,13 @@ public:
         test::RunProgram({kWineServer, "-k"});
         char* argv[] = {const_cast<char*>(kWineServer), const_cast<char*>("-f"),
                         const_cast<char*>("-p"), nullptr};
-        if (::posix_spawn(&pid_, kWineServer, nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+        // Its output is not ours: on its way out it lists its objects.
+        posix_spawn_file_actions_t quiet;
+        ::posix_spawn_file_actions_init(&quiet);
+        ::posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_adddup2(&quiet, 1, 2);
+        if (::posix_spawn(&pid_, kWineServer, &quiet, nullptr, argv, environ) != 0) pid_ = -1;
+        ::posix_spawn_file_actions_destroy(&quiet);
         test::RunProgram({kWine, "cmd", "/c", "exit"}, {"WINEDEBUG=-all"});  // it is up
     }
     ~WineServer() {
@@ -104,8 +113,13 @@ void BM_KeydecExeReadUnderWine(benchmark::State& state) {
             {kWine, exe, "read", "--port", "COM41", "-o", (out / "key.512").string()},
             {"WINEDEBUG=-all"});
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        if (run.status != 0 || sim.CountLog("request ") != 511) {
-            state.SkipWithError(("read failed: " + run.err).c_str());
+        const int requests = sim.CountLog("request ");
+        if (run.status != 0 || requests != 511) {
+            std::string err = run.err;
+            std::replace(err.begin(), err.end(), '\n', ' ');
+            state.SkipWithError(("read failed: status " + std::to_string(run.status) + ", " +
+                                 std::to_string(requests) + " requests: " + err)
+                                    .c_str());
             return;
         }
         const double serverCpu = server.CpuSeconds() - serverBefore;
