@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,10 +83,10 @@ public:
         ::posix_spawn_file_actions_destroy(&quiet);
         test::RunProgram({kWine, "cmd", "/c", "exit"}, {"WINEDEBUG=-all"});  // it is up
     }
+    // The prefix's programs (services.exe and the like) end with it.
     ~WineServer() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        test::RunProgram({kWineServer, "-k"});
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
     }
     double CpuSeconds() const { return pid_ > 0 ? ProcessCpuSeconds(pid_) : 0; }
 
