@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Sandbox.h"
 #include "image/ImageFile.h"
@@ -212,6 +214,10 @@ TEST(ImageFileBadInput, ASaveThatRunsOutOfRoomKeepsTheOldImage) {
         },
         false);
     EXPECT_EQ(limited, std::string(kCannotWriteFile) + " / File too large / old image whole");
+    std::vector<std::string> names;  // and no temporary file left beside it
+    for (const auto& e : fs::directory_iterator(dir.Path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"disk", "k.512"}));
 }
 
 TEST(ImageFileBadInput, SaveOntoAFullDeviceIsAWriteError) {
