@@ -28,7 +28,7 @@ bool Collect(const fs::path& arg, std::vector<fs::path>& inputs) {
             if (it->is_regular_file(ec)) found.push_back(it->path());
         }
         if (ec) {
-            std::fprintf(stderr, "replay: %s: %s\n", arg.c_str(), ec.message().c_str());
+            std::fprintf(stderr, "replay: %s: %s\n", arg.string().c_str(), ec.message().c_str());
             return false;
         }
         std::sort(found.begin(), found.end());
@@ -39,7 +39,7 @@ bool Collect(const fs::path& arg, std::vector<fs::path>& inputs) {
         inputs.push_back(arg);
         return true;
     }
-    std::fprintf(stderr, "replay: %s: not a file or folder\n", arg.c_str());
+    std::fprintf(stderr, "replay: %s: not a file or folder\n", arg.string().c_str());
     return false;
 }
 
@@ -59,14 +59,14 @@ int main(int argc, char** argv) {
         std::vector<char> bytes{std::istreambuf_iterator<char>(in),
                                 std::istreambuf_iterator<char>()};
         if (in.bad()) {
-            std::fprintf(stderr, "replay: %s: cannot be read\n", p.c_str());
+            std::fprintf(stderr, "replay: %s: cannot be read\n", p.string().c_str());
             return 2;
         }
         // An exact-size heap copy, so that AddressSanitizer sees a read one byte past the input.
         std::unique_ptr<std::uint8_t[]> data(
             new std::uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)]);
         std::copy(bytes.begin(), bytes.end(), data.get());
-        std::fprintf(stderr, "replay: %s (%zu bytes)\n", p.c_str(), bytes.size());
+        std::fprintf(stderr, "replay: %s (%zu bytes)\n", p.string().c_str(), bytes.size());
         LLVMFuzzerTestOneInput(data.get(), bytes.size());
     }
     std::fprintf(stderr, "replay: %zu inputs, no fault\n", inputs.size());

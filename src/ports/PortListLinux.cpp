@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-PortRoots gRoots;
-
 // The first line of a small file (a sysfs attribute), without the line break; empty when it
 // cannot be read.
 std::string ReadLine(const fs::path& p) {
@@ -92,7 +90,7 @@ fs::path UsbDeviceOf(const fs::path& device) {
     std::error_code ec;
     fs::path p = fs::canonical(device, ec);
     if (ec) return {};
-    const fs::path top = fs::canonical(gRoots.sys, ec);
+    const fs::path top = fs::canonical(CurrentPortRoots().sys, ec);
     for (; !p.empty() && p != p.root_path() && p != top; p = p.parent_path()) {
         if (fs::exists(p / "idVendor", ec)) return p;
     }
@@ -117,7 +115,7 @@ std::string DriverOf(const fs::path& device) {
 
 // The names of the ttys the system console is written to.
 std::set<std::string> ConsoleTtys() {
-    std::istringstream words(ReadLine(gRoots.sys / "class/tty/console/active"));
+    std::istringstream words(ReadLine(CurrentPortRoots().sys / "class/tty/console/active"));
     std::set<std::string> names;
     for (std::string w; words >> w;) names.insert(w);
     return names;
@@ -138,7 +136,7 @@ void FillAccess(PortInfo& port) {
 std::vector<std::pair<fs::path, std::string>> ByIdLinks() {
     std::vector<std::pair<fs::path, std::string>> links;
     std::error_code ec;
-    const fs::path dir = gRoots.dev / "serial/by-id";
+    const fs::path dir = CurrentPortRoots().dev / "serial/by-id";
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         fs::path target = fs::read_symlink(e.path(), ec);
         if (ec) continue;
@@ -151,19 +149,10 @@ std::vector<std::pair<fs::path, std::string>> ByIdLinks() {
 
 }  // namespace
 
-PortRoots UsePortRoots(PortRoots roots) {
-    std::swap(gRoots, roots);
-    return roots;
-}
-
-const PortRoots& CurrentPortRoots() { return gRoots; }
-
-std::string ComPath(int n) { return comm::ResolveCommPath("\\\\.\\COM" + std::to_string(n)); }
-
 std::vector<ProcessRef> FindProcesses(std::string_view name) {
     std::vector<ProcessRef> found;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(gRoots.proc, ec)) {
+    for (const auto& e : fs::directory_iterator(CurrentPortRoots().proc, ec)) {
         const std::string pid = e.path().filename().string();
         if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit)) continue;
         if (ProcessName(e.path()) == name) found.push_back({std::stoi(pid), std::string(name)});
@@ -179,7 +168,7 @@ std::vector<ProcessRef> PortHolders(const std::string& path) {
     const int self = ::getpid();
     std::set<int> holders;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(gRoots.proc, ec)) {
+    for (const auto& e : fs::directory_iterator(CurrentPortRoots().proc, ec)) {
         const std::string name = e.path().filename().string();
         if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
         const int pid = std::stoi(name);
@@ -199,7 +188,7 @@ std::vector<ProcessRef> PortHolders(const std::string& path) {
     }
     // Locks show programs whose open files we may not look at: "1: FLOCK ADVISORY WRITE
     // 812 00:05:123 0 EOF", the file as major:minor (hex) of its file system and its inode.
-    std::ifstream locks(gRoots.proc / "locks");
+    std::ifstream locks(CurrentPortRoots().proc / "locks");
     for (std::string line; std::getline(locks, line);) {
         std::istringstream in(line);
         std::string number, kind, mode, access, file;
@@ -215,7 +204,7 @@ std::vector<ProcessRef> PortHolders(const std::string& path) {
     }
     std::vector<ProcessRef> refs;
     for (int pid : holders) {
-        std::string name = ProcessName(gRoots.proc / std::to_string(pid));
+        std::string name = ProcessName(CurrentPortRoots().proc / std::to_string(pid));
         refs.push_back({pid, name.empty() ? "?" : name});
     }
     return refs;
@@ -226,7 +215,7 @@ std::vector<PortInfo> ListPorts() {
     const auto consoles = ConsoleTtys();
     const auto byId = ByIdLinks();
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(gRoots.sys / "class/tty", ec)) {
+    for (const auto& e : fs::directory_iterator(CurrentPortRoots().sys / "class/tty", ec)) {
         const fs::path dir = e.path();
         const std::string name = dir.filename().string();
         // Virtual terminals, the console and ptmx have no device behind them.
@@ -234,7 +223,7 @@ std::vector<PortInfo> ListPorts() {
         const std::string type = ReadLine(dir / "type");
         if (type == "0") continue;  // a ttyS the driver made without a UART
         PortInfo port;
-        port.path = (gRoots.dev / name).string();
+        port.path = (CurrentPortRoots().dev / name).string();
         if (!fs::exists(fs::symlink_status(port.path, ec))) continue;
         port.console = consoles.count(name) != 0;
         const fs::path device = dir / "device";

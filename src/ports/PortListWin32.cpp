@@ -19,8 +19,6 @@
 namespace keydec::ports {
 namespace {
 
-PortRoots gRoots;  // unused on Windows; kept for the interface's tests
-
 // What the Ports class says of a device.
 struct DeviceFacts {
     std::wstring hardwareId;  // USB\VID_0403&PID_6001&REV_0600, ACPI\PNP0501, BTHENUM\...
@@ -145,15 +143,6 @@ int TryOpen(const std::string& path) {
 }
 
 }  // namespace
-
-PortRoots UsePortRoots(PortRoots roots) {
-    std::swap(gRoots, roots);
-    return roots;
-}
-
-const PortRoots& CurrentPortRoots() { return gRoots; }
-
-std::string ComPath(int n) { return comm::ResolveCommPath("\\\\.\\COM" + std::to_string(n)); }
 
 std::vector<ProcessRef> FindProcesses(std::string_view) { return {}; }
 

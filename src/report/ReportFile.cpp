@@ -58,8 +58,7 @@ std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
 }
 
 std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
-                                           const ReportWriter& write,
-                                           files::WriteOptions options) {
+                                           const ReportWriter& write, files::WriteOptions options) {
     const auto error = files::WriteWholeFile(path, write, std::move(options));
     if (error) return error->reason;
     return std::nullopt;

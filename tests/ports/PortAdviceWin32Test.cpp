@@ -34,7 +34,9 @@ TEST(PortAdviceWin32Test, EachErrorHasItsCauseUnderTheNameDeviceManagerShows) {
         PortInfo port;
         port.path = c.path;
         port.accessError = static_cast<int>(c.error);
-        if (*c.shortly) EXPECT_EQ(ShortProblem(port), c.shortly);
+        if (*c.shortly) {
+            EXPECT_EQ(ShortProblem(port), c.shortly);
+        }
     }
     EXPECT_EQ(OpenFailureCause("COM3", 0), "");
     // Any other error in the system's words, without their full stop.
