@@ -1,10 +1,18 @@
 #pragma once
-// Small key images for the archive tests: a limiter with a known load scale (a raw load of
-// 100 is 1 % of the rated capacity), its counters and event records.
+// What the archive tests share: small key images of a limiter with a known load scale (a raw
+// load of 100 is 1 % of the rated capacity), its counters and event records; a fresh archive.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "archive/Archive.h"
 #include "image/ImageBuilder.h"
 #include "platform/fs/Utf8Path.h"
 #include "tests/support/Environment.h"
@@ -41,6 +49,28 @@ public:
 
 private:
     TempDir dir_;
+};
+
+inline constexpr std::time_t kNoon = 1798020000;  // some day in late 2026
+
+// The names in a folder, sorted.
+inline std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// An archive in a fresh folder that KEYDEC_ARCHIVE names.
+class ArchiveTest : public ::testing::Test {
+protected:
+    ArchiveDir dir_;
+    archive::Archive archive_{dir_.Root()};
 };
 
 }  // namespace keydec::test

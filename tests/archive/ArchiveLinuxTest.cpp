@@ -15,26 +15,12 @@ namespace keydec::archive {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ArchiveTest;
+using test::FilesIn;
+using test::kNoon;
 using test::LimiterKey;
+using test::WriteBytes;
 
-constexpr std::time_t kNoon = 1798020000;  // some day in late 2026
-
-std::vector<fs::path> FilesIn(const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-class ArchiveTest : public ::testing::Test {
-protected:
-    test::ArchiveDir dir_;
-    Archive archive_{dir_.Root()};
-};
 
 TEST_F(ArchiveTest, AFolderThatCannotBeWrittenIsAClearError) {
     fs::create_directories(dir_.Root());

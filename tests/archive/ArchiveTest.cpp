@@ -17,20 +17,11 @@ namespace keydec::archive {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ArchiveTest;
+using test::FilesIn;
+using test::kNoon;
 using test::LimiterKey;
-
-constexpr std::time_t kNoon = 1798020000;  // some day in late 2026
-
-std::vector<fs::path> FilesIn(const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::WriteBytes;
 
 TEST(FolderNameTest, UnsafeIdsAreEncodedAndComeBack) {
     struct Case {
@@ -76,12 +67,6 @@ TEST(LimiterJsonTest, RoundTripAndRefusals) {
         EXPECT_FALSE(error.empty());
     }
 }
-
-class ArchiveTest : public ::testing::Test {
-protected:
-    test::ArchiveDir dir_;
-    Archive archive_{dir_.Root()};
-};
 
 TEST_F(ArchiveTest, StoresAPlainImageNamedByTimeAndHashOnce) {
     const KeyImage image = LimiterKey(1473, 100, 3).Image();

@@ -1,13 +1,9 @@
 // keydec run as a process, the way a user or a script runs it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -15,6 +11,7 @@
 #include "eventlog/EventLog.h"
 #include "image/ImageLayout.h"
 #include "summary/SummaryTable.h"
+#include "tests/support/RunProgram.h"
 
 namespace keydec {
 namespace {
@@ -25,16 +22,9 @@ using testing::ParseJsonRows;
 const std::string kDemo = KEYDEC_SOURCE_DIR "/samples/demo.512";
 const std::string kGoldenEvents = KEYDEC_SOURCE_DIR "/tests/cli/golden/demo-events.json";
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = test::ProgramResult;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadWhole;
 
 class KeydecTest : public ::testing::Test {
 protected:
@@ -51,39 +41,9 @@ protected:
     Result Run(const std::vector<std::string>& args,
                const std::vector<std::string>& env = {"LC_ALL=C"},
                const std::string& stdoutPath = "") {
-        const std::string outPath = stdoutPath.empty() ? (dir_ / "out").string() : stdoutPath;
-        const std::string errPath = (dir_ / "err").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-
-        std::vector<std::string> argStore = {KEYDEC_CLI};
-        argStore.insert(argStore.end(), args.begin(), args.end());
-        std::vector<std::string> envStore = env;
-        envStore.push_back("TZ=Asia/Yekaterinburg");
-        std::vector<char*> argv, envp;
-        for (auto& a : argStore) argv.push_back(a.data());
-        for (auto& e : envStore) envp.push_back(e.data());
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-
-        Result r;
-        pid_t pid;
-        const int rc = posix_spawn(&pid, KEYDEC_CLI, &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot start " << KEYDEC_CLI;
-            return r;
-        }
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        if (stdoutPath.empty()) r.out = ReadAll(outPath);
-        r.err = ReadAll(errPath);
-        return r;
+        std::vector<std::string> withZone = env;
+        withZone.push_back("TZ=Asia/Yekaterinburg");
+        return test::RunProgram(KEYDEC_CLI, args, withZone, dir_, stdoutPath);
     }
 
     fs::path WriteFile(const std::string& name, std::size_t size, std::uint8_t fill) {
@@ -106,7 +66,7 @@ TEST_F(KeydecTest, EventsJsonIsTheGoldenTable) {
     const Result r = Run({"events", kDemo, "--json"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(r.out == ReadAll(kGoldenEvents))
+    EXPECT_TRUE(r.out == ReadWhole(kGoldenEvents))
         << "differs from tests/cli/golden/demo-events.json";
     const auto rows = ParseJsonRows(r.out);
     ASSERT_TRUE(rows.has_value());

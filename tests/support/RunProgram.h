@@ -1,6 +1,7 @@
 #pragma once
-// Runs a program as a process with the arguments and the environment given, standard output
-// and standard error into files, and waits for it.
+// Runs a program as a process with exactly the arguments and the environment given, standard
+// output and standard error into files in `scratch` (or standard output into `stdoutTo`, left
+// unread), and waits for it.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -27,8 +28,9 @@ inline std::string ReadWhole(const std::filesystem::path& p) {
 
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::vector<std::string>& env,
-                                const std::filesystem::path& scratch) {
-    const std::string outPath = (scratch / "stdout").string();
+                                const std::filesystem::path& scratch,
+                                const std::filesystem::path& stdoutTo = {}) {
+    const std::string outPath = (stdoutTo.empty() ? scratch / "stdout" : stdoutTo).string();
     const std::string errPath = (scratch / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -53,7 +55,7 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = ReadWhole(outPath);
+    if (stdoutTo.empty()) r.out = ReadWhole(outPath);
     r.err = ReadWhole(errPath);
     return r;
 }
