@@ -21,7 +21,6 @@ using test::kNoon;
 using test::LimiterKey;
 using test::WriteBytes;
 
-
 TEST_F(ArchiveTest, AFolderThatCannotBeWrittenIsAClearError) {
     fs::create_directories(dir_.Root());
     fs::permissions(dir_.Root(), fs::perms(0555));
