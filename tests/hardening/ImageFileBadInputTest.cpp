@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -20,6 +19,7 @@
 #include "Sandbox.h"
 #include "image/ImageFile.h"
 #include "image/KeyImage.h"
+#include "tests/support/PosixFiles.h"
 
 namespace keydec {
 namespace {
@@ -214,10 +214,8 @@ TEST(ImageFileBadInput, ASaveThatRunsOutOfRoomKeepsTheOldImage) {
         },
         false);
     EXPECT_EQ(limited, std::string(kCannotWriteFile) + " / File too large / old image whole");
-    std::vector<std::string> names;  // and no temporary file left beside it
-    for (const auto& e : fs::directory_iterator(dir.Path())) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"disk", "k.512"}));
+    // And no temporary file left beside it.
+    EXPECT_EQ(test::Names(dir.Path()), (std::vector<std::string>{"disk", "k.512"}));
 }
 
 TEST(ImageFileBadInput, SaveOntoAFullDeviceIsAWriteError) {

@@ -12,6 +12,7 @@
 
 #include "ReportTestSupport.h"
 #include "report/ReportFile.h"
+#include "tests/support/PosixFiles.h"
 
 namespace keydec {
 namespace {
@@ -30,18 +31,8 @@ std::string Rendered(const ReportTable& t, ReportFormat f) {
     return out.str();
 }
 
-std::vector<std::string> Names(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-mode_t Mode(const fs::path& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_mode & 07777;
-}
+using test::Mode;
+using test::Names;
 
 // Runs `body` in a child process, as an ordinary user when the tests run as root (root
 // ignores file permissions), and returns what it returned. The child's limits and signal

@@ -15,6 +15,7 @@
 
 #include "platform/fs/WholeFile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/PosixFiles.h"
 
 namespace keydec::files {
 namespace {
@@ -31,18 +32,8 @@ void WriteAll(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::vector<std::string> Names(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-mode_t Mode(const fs::path& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_mode & 07777;
-}
+using test::Mode;
+using test::Names;
 
 WriteContent Bytes(std::string text) {
     return [text = std::move(text)](std::ostream& out) { out << text; };
