@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "platform/fs/WholeFile.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/PosixFiles.h"
+#include "tests/support/TempDir.h"
 
 namespace keydec::files {
 namespace {
