@@ -1,0 +1,30 @@
+#pragma once
+// Opening a document with the program the desktop has for it (the browser for a protocol),
+// through the shell. With a DesktopSeam installed (tests), nothing is started: the request is
+// recorded.
+
+#include <string>
+#include <vector>
+
+namespace keydec {
+
+class DesktopSeam {
+public:
+    DesktopSeam();
+    ~DesktopSeam();
+    DesktopSeam(const DesktopSeam&) = delete;
+    DesktopSeam& operator=(const DesktopSeam&) = delete;
+
+    static DesktopSeam* Installed();
+
+    std::vector<std::string> opened;  // the files asked to be opened, oldest first
+
+private:
+    DesktopSeam* previous_;
+};
+
+// Opens a local file (UTF-8 name) in the desktop's program for it; false when none could be
+// started.
+bool OpenDocument(const std::string& fileName);
+
+}  // namespace keydec

@@ -1,0 +1,28 @@
+#pragma once
+// Runs the UI thread's own message loop (the serial port's hand-offs from its worker threads,
+// and the loop's timers, if any) from the window thread's message loop: from the main loop,
+// from nested loops and from modal boxes alike. Worker threads only post a message to a
+// hidden window of the pump; the pump then runs on the UI thread.
+//
+// Threading: create and destroy on the UI thread. The wake-up may come from any thread.
+
+#include <atomic>
+
+namespace keydec {
+
+class LoopPump {
+public:
+    LoopPump();  // makes this thread the loop's UI thread
+    ~LoopPump();
+    LoopPump(const LoopPump&) = delete;
+    LoopPump& operator=(const LoopPump&) = delete;
+
+private:
+    friend struct PumpWindow;  // its window procedure runs Pump
+    void Pump();
+
+    void* window_ = nullptr;           // the hidden message-only window (HWND)
+    std::atomic<bool> posted_{false};  // a pump is queued already
+};
+
+}  // namespace keydec
