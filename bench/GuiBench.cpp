@@ -25,7 +25,7 @@
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
-#include "app/shims/TApplication.h"
+#include "TApplication.h"
 #include "image/ImageBuilder.h"
 
 extern char** environ;

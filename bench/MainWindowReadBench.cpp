@@ -11,8 +11,8 @@
 
 #include "app/Forms.h"
 #include "app/U_main.h"
-#include "app/shims/Modal.h"
-#include "app/shims/TApplication.h"
+#include "Modal.h"
+#include "TApplication.h"
 #include "bench/WholeKeyRead.h"
 #include "platform/comm/CommOpen.h"
 #include "tests/sim/SimProcess.h"

@@ -6,7 +6,7 @@
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
-#include "app/shims/TApplication.h"
+#include "TApplication.h"
 
 namespace keydec {
 
@@ -28,19 +28,19 @@ Forms::~Forms() {
     Form_Main = nullptr;
 }
 
-void StartProgram(const QStringList& arguments) {
+void StartProgram(const std::vector<std::string>& arguments) {
     Form_Main->Show();
-    if (arguments.size() > 1) Form_Main->OpenImageFile(arguments.at(1));
+    if (arguments.size() > 1) Form_Main->OpenImageFile(arguments[1]);
 }
 
 int RunProgram(int argc, char** argv) {
     TApplication application(argc, argv);
     try {
         Forms forms;
-        StartProgram(TApplication::arguments());
+        StartProgram(TApplication::Arguments());
         TApplication::Run();
     } catch (const std::exception& e) {
-        TApplication::ShowException(QString::fromUtf8(e.what()));
+        TApplication::ShowException(e.what());
     }
     return 0;
 }

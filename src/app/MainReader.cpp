@@ -1,7 +1,6 @@
 #include "app/MainReader.h"
 
-#include <QCoreApplication>
-
+#include "TApplication.h"
 #include "app/U_main.h"
 
 namespace keydec {
@@ -21,27 +20,27 @@ void MainReader::SetGaugeRange(int minimum, int maximum) {
 void MainReader::SetGaugeValue(int value) { form_.bsSkinGauge1.SetValue(value); }
 
 void MainReader::SetReadControlsEnabled(bool enabled) {
-    form_.bsSkinButton1.setEnabled(enabled);
-    form_.bsSkinComboBox1.setEnabled(enabled);
+    form_.bsSkinButton1.SetEnabled(enabled);
+    form_.bsSkinComboBox1.SetEnabled(enabled);
 }
 
 void MainReader::ShowError(std::string_view text) {
     if (ending_) return;
-    form_.ShowError(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    form_.ShowError(std::string(text));
 }
 
 void MainReader::SetTimerEnabled(bool enabled) { form_.Timer_TO.SetEnabled(enabled); }
 
-// Qt's queue carries everything the wait needs: window events, the loop pump that runs the
+// The window system's queue carries everything the wait needs: window events, the loop pump that runs the
 // port's hand-offs and Timer_TO.
 void MainReader::ProcessMessages() {
     if (ending_) return RunOutWait();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    TApplication::ProcessMessages();
 }
 
 void MainReader::WaitMessage() {
     if (ending_) return RunOutWait();
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    TApplication::HandleMessage();
 }
 
 // Each pass of a wait counts as a tick of its timer: the wait times out after a few passes,

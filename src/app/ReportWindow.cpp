@@ -1,13 +1,13 @@
 #include "app/ReportWindow.h"
 
 #include "app/U_main.h"
-#include "app/shims/TApplication.h"
+#include "TApplication.h"
 
 namespace keydec {
 
 namespace {
 
-QString FilterOf(ReportFormat format) {
+std::string FilterOf(ReportFormat format) {
     switch (format) {
         case ReportFormat::Txt:
             return "Текстовый документ (*.txt)|*.txt";
@@ -33,15 +33,15 @@ void AlignReportWindow(TForm& window, TbsSkinMainMenu& menu, TAdvStringGrid& gri
     SetBounds(menu, 0, 0, width, top);
     // The horizontal bar only while some column lies beyond the grid's width; without it the
     // grid reaches down to the window's bottom edge. It keeps its range either way.
-    horizontal.setVisible(!grid.ColumnsFit());
-    const int bottom = horizontal.isVisibleTo(&window) ? height - kBarWidth : height;
-    SetBounds(grid, 0, top, grid.width(), bottom - top);
+    horizontal.SetVisible(!grid.ColumnsFit());
+    const int bottom = horizontal.Visible() ? height - kBarWidth : height;
+    SetBounds(grid, 0, top, grid.Width(), bottom - top);
     SetBounds(vertical, width - kBarWidth, top, kBarWidth, bottom - top);
     SetBounds(horizontal, 0, height - kBarWidth, width, kBarWidth);
 }
 
-void SetUpReportDialog(TbsSkinSaveDialog& dialog, const QString& title, ReportFormat format,
-                       const QString& defaultName) {
+void SetUpReportDialog(TbsSkinSaveDialog& dialog, const std::string& title, ReportFormat format,
+                       const std::string& defaultName) {
     dialog.Title = title;
     dialog.Filter = FilterOf(format);
     dialog.FileName = defaultName;
@@ -49,9 +49,9 @@ void SetUpReportDialog(TbsSkinSaveDialog& dialog, const QString& title, ReportFo
 
 void ExportReport(TbsSkinSaveDialog& dialog, const TAdvStringGrid& grid, ReportFormat format) {
     if (!dialog.Execute()) return;
-    const QString fileName = dialog.FileName + QString::fromUtf8(ReportExtension(format));
+    const std::string fileName = dialog.FileName + std::string(ReportExtension(format));
     if (auto reason = grid.SaveTo(FilePath(fileName), format)) {
-        TApplication::ShowException(fileName + ": " + QString::fromStdString(*reason));
+        TApplication::ShowException(fileName + ": " + *reason);
     }
 }
 

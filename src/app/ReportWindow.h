@@ -1,12 +1,14 @@
 #pragma once
 // What the two report windows share: their layout and their export menu entries.
 
-#include "app/shims/SkinControls.h"
-#include "app/shims/SkinDialogs.h"
-#include "app/shims/TAdvStringGrid.h"
-#include "app/shims/TForm.h"
-#include "app/shims/TbsSkinMainMenu.h"
+#include "SkinControls.h"
+#include "SkinDialogs.h"
+#include "TAdvStringGrid.h"
+#include "TForm.h"
+#include "TbsSkinMainMenu.h"
 #include "report/ReportFile.h"
+
+#include <string>
 
 namespace keydec {
 
@@ -17,8 +19,8 @@ void AlignReportWindow(TForm& window, TbsSkinMainMenu& menu, TAdvStringGrid& gri
                        TbsSkinScrollBar& vertical, TbsSkinScrollBar& horizontal);
 
 // A save dialog of a report window: title, the format's single filter entry, the default name.
-void SetUpReportDialog(TbsSkinSaveDialog& dialog, const QString& title, ReportFormat format,
-                       const QString& defaultName);
+void SetUpReportDialog(TbsSkinSaveDialog& dialog, const std::string& title, ReportFormat format,
+                       const std::string& defaultName);
 
 // One export menu entry: its save dialog, then the report file under the confirmed name with
 // the format's extension appended (always, whatever the name ends in). A failed write shows

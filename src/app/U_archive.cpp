@@ -1,11 +1,13 @@
 #include "app/U_archive.h"
 
-#include <QFile>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/U_dat1.h"
 #include "app/U_main.h"
 #include "image/ImageFile.h"
+#include "platform/fs/Utf8Path.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec {
@@ -14,19 +16,16 @@ TForm_Archive* Form_Archive = nullptr;
 
 namespace {
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
-
-QString LimiterLine(const archive::Limiter& limiter) {
-    QString line = Text(limiter.id);
-    if (!limiter.info.crane.empty()) line += "  " + Text(limiter.info.crane);
-    return line + QString("  (%1)").arg(limiter.readouts.size());
+std::string LimiterLine(const archive::Limiter& limiter) {
+    std::string line = limiter.id;
+    if (!limiter.info.crane.empty()) line += "  " + limiter.info.crane;
+    return line + "  (" + std::to_string(limiter.readouts.size()) + ")";
 }
 
-QString ReadoutLine(const archive::HistoryEntry& entry) {
-    const QString overloads =
-        entry.change ? QString::number(entry.change->overloads) : QString("-");
-    return Text(archive::StampText(entry.readout.stamp)) +
-           QString("   N %1   перегрузок %2").arg(entry.counters.totalCycles).arg(overloads);
+std::string ReadoutLine(const archive::HistoryEntry& entry) {
+    const std::string overloads = entry.change ? std::to_string(entry.change->overloads) : "-";
+    return archive::StampText(entry.readout.stamp) + "   N " +
+           std::to_string(entry.counters.totalCycles) + "   перегрузок " + overloads;
 }
 
 }  // namespace
@@ -60,17 +59,17 @@ TForm_Archive::TForm_Archive()
 void TForm_Archive::FormShow() {
     const int chosen = ListLimiters.ItemIndex();
     listing_ = archive::Archive(archive::ArchiveRoot()).Scan();
-    QStringList lines;
-    for (const auto& limiter : listing_.limiters) lines << LimiterLine(limiter);
+    std::vector<std::string> lines;
+    for (const auto& limiter : listing_.limiters) lines.push_back(LimiterLine(limiter));
     ListLimiters.SetItems(lines);
-    const auto skipped = static_cast<int>(listing_.problems.size());
-    LabelSkipped.setText(skipped ? QString("Пропущено файлов: %1").arg(skipped) : QString());
-    LabelSkipped.setToolTip([&] {
-        QStringList paths;
-        for (const auto& p : listing_.problems)
-            paths << QFile::decodeName(p.path.c_str()) + ": " + Text(p.reason);
-        return paths.join('\n');
-    }());
+    const std::size_t skipped = listing_.problems.size();
+    LabelSkipped.SetCaption(skipped ? "Пропущено файлов: " + std::to_string(skipped) : "");
+    std::string paths;
+    for (const auto& p : listing_.problems) {
+        if (!paths.empty()) paths += '\n';
+        paths += fs::Utf8FromPath(p.path) + ": " + p.reason;
+    }
+    LabelSkipped.SetHint(paths);
     if (ListLimiters.Count() > 0)
         ListLimiters.SetItemIndex(std::clamp(chosen, 0, ListLimiters.Count() - 1));
     FillReadouts();
@@ -85,8 +84,8 @@ void TForm_Archive::FillReadouts() {
         readouts_ = archive::History(listing_.limiters[chosen]);
         std::reverse(readouts_.begin(), readouts_.end());
     }
-    QStringList lines;
-    for (const auto& entry : readouts_) lines << ReadoutLine(entry);
+    std::vector<std::string> lines;
+    for (const auto& entry : readouts_) lines.push_back(ReadoutLine(entry));
     ListReadouts.SetItems(lines);
     if (!readouts_.empty()) ListReadouts.SetItemIndex(0);
 }
@@ -95,10 +94,10 @@ void TForm_Archive::ButtonOpenClick() {
     const int chosen = ListReadouts.ItemIndex();
     if (chosen < 0 || chosen >= static_cast<int>(readouts_.size())) return;
     const auto& limiter = listing_.limiters[ListLimiters.ItemIndex()];
-    Form_Main->OpenImageFile(QFile::decodeName(readouts_[chosen].readout.path.c_str()));
+    Form_Main->OpenImageFile(fs::Utf8FromPath(readouts_[chosen].readout.path));
     if (Form_Main->Height() != TForm_Main::kHeightFull) return;  // the load showed its error
     if (!limiter.info.crane.empty())
-        Form_Dat1->AdvStringGrid_Dat1.SetCells(1, kCraneRow, Text(limiter.info.crane));
+        Form_Dat1->AdvStringGrid_Dat1.SetCells(1, kCraneRow, limiter.info.crane);
     // The passport groups kept for the limiter serve its protocol too.
     if (auto g = ParsePassportGroup(LifeSubject::Crane, limiter.info.craneGroup))
         Form_Dat1->CraneGroup = g;
@@ -111,25 +110,23 @@ void TForm_Archive::ButtonCraneClick() {
     const int chosen = ListLimiters.ItemIndex();
     if (chosen < 0 || chosen >= static_cast<int>(listing_.limiters.size())) return;
     auto& limiter = listing_.limiters[chosen];
-    const QString caption = Text(std::string(SummaryCaption(kCraneRow)));
-    const QString typed = InputDialog.InputBox(caption, "", Text(limiter.info.crane));
+    const std::string caption(SummaryCaption(kCraneRow));
     archive::LimiterInfo info = limiter.info;
-    info.crane = typed.toStdString();
+    info.crane = InputDialog.InputBox(caption, "", limiter.info.crane);
     if (info == limiter.info) return;
     if (auto error = archive::Archive(archive::ArchiveRoot()).SaveInfo(limiter.id, info)) {
-        Form_Main->ShowError(
-            Text(std::string(kCannotCreateFile) + " (" + error->what + ": " + error->reason + ")"));
+        Form_Main->ShowError(std::string(kCannotCreateFile) + " (" + error->what + ": " +
+                             error->reason + ")");
         return;
     }
     limiter.info = info;
-    ListLimiters.item(chosen)->setText(LimiterLine(limiter));
+    ListLimiters.SetItem(chosen, LimiterLine(limiter));
 }
 
 void ArchiveDeviceRead(const KeyImage& image) {
     if (auto error = archive::StoreDeviceRead(image)) {
         Form_Main->bsSkinMessage1.MessageDlg(
-            Text("Образ не сохранен в архиве: " + error->what + ": " + error->reason), mtWarning,
-            mbOK, 0);
+            "Образ не сохранен в архиве: " + error->what + ": " + error->reason, mtWarning, mbOK, 0);
     }
 }
 

@@ -1,11 +1,9 @@
 #include "app/U_dat1.h"
 
-#include <QLocale>
-
 #include "app/ReportWindow.h"
 #include "app/U_main.h"
-#include "app/shims/DesktopServices.h"
-#include "app/shims/TApplication.h"
+#include "DesktopServices.h"
+#include "TApplication.h"
 #include "eventlog/EventLog.h"
 #include "protocol/Protocol.h"
 #include "summary/SummaryTable.h"
@@ -14,12 +12,21 @@ namespace keydec {
 
 TForm_Dat1* Form_Dat1 = nullptr;
 
+namespace {
+
+// Nothing but blanks, tabs and line ends.
+bool IsBlank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
+}
+
+}  // namespace
+
 TForm_Dat1::TForm_Dat1()
     : TForm(" Данные 1", 421, 390),
       bsSkinMainMenu1(this),
       AdvStringGrid_Dat1(this, MakeSummaryTable(Today())),
-      bsSkinScrollBar_V(this, Qt::Vertical),
-      bsSkinScrollBar_H(this, Qt::Horizontal) {
+      bsSkinScrollBar_V(this, TScrollBarKind::sbVertical),
+      bsSkinScrollBar_H(this, TScrollBarKind::sbHorizontal) {
     N1 = bsSkinMainMenu1.AddMenu("Дополнительно");
     N3 = bsSkinMainMenu1.AddItem(N1, "Наименование крана, его номер", [this] { N3Click(); });
     N4 = bsSkinMainMenu1.AddItem(N1, "Подпись (ФИО)", [this] { N4Click(); });
@@ -37,7 +44,7 @@ TForm_Dat1::TForm_Dat1()
 
     AdvStringGrid_Dat1.SetColWidths(0, 256);
     AdvStringGrid_Dat1.SetColWidths(1, 142);
-    AdvStringGrid_Dat1.resize(402, 341);
+    AdvStringGrid_Dat1.SetSize(402, 341);
 
     bsSkinScrollBar_V.SetMax(AdvStringGrid_Dat1.RowCount());
     bsSkinScrollBar_H.SetMax(AdvStringGrid_Dat1.ColCount());
@@ -63,19 +70,18 @@ void TForm_Dat1::AlignControls() {
 }
 
 void TForm_Dat1::FormShow() {
-    const std::string separator = QLocale().decimalPoint().toStdString();
-    if (!DecodeSummary(Form_Main->Key_Image, AdvStringGrid_Dat1.Table(), separator)) {
-        Form_Main->ShowError(QString::fromUtf8(kInvalidFile));
+    if (!DecodeSummary(Form_Main->Key_Image, AdvStringGrid_Dat1.Table(), DecimalSeparator())) {
+        Form_Main->ShowError(std::string(kInvalidFile));
     }
     AdvStringGrid_Dat1.TableChanged();
-    SetClientWidth(AdvStringGrid_Dat1.width() + bsSkinScrollBar_V.width());
+    SetClientWidth(AdvStringGrid_Dat1.Width() + bsSkinScrollBar_V.Width());
 }
 
 void TForm_Dat1::FormClose() { Form_Main->Show(); }
 
 void TForm_Dat1::EditRow(int row) {
-    const QString caption = AdvStringGrid_Dat1.Cells(0, row);
-    const QString value = AdvStringGrid_Dat1.Cells(1, row);
+    const std::string caption = AdvStringGrid_Dat1.Cells(0, row);
+    const std::string value = AdvStringGrid_Dat1.Cells(1, row);
     AdvStringGrid_Dat1.SetCells(1, row, bsSkinInputDialog1.InputBox(caption, "", value));
 }
 
@@ -98,16 +104,16 @@ void TForm_Dat1::HTML1Click() {
 
 bool TForm_Dat1::EditGroup(LifeSubject subject, std::optional<PassportGroup>& group) {
     const bool crane = subject == LifeSubject::Crane;
-    const QString what = crane ? "крана" : "механизма";
-    const QString forms = QString::fromUtf8(AcceptedGroupForms(subject));
-    const QString old = group ? QString::fromStdString(group->text) : QString();
-    const QString text =
+    const std::string what = crane ? "крана" : "механизма";
+    const std::string forms(AcceptedGroupForms(subject));
+    const std::string old = group ? group->text : std::string();
+    const std::string text =
         bsSkinInputDialog1.InputBox(" Группа режима " + what + " по паспорту:", forms, old);
-    if (text.trimmed().isEmpty()) {
+    if (IsBlank(text)) {
         group.reset();
         return true;
     }
-    if (auto parsed = ParsePassportGroup(subject, text.toStdString())) {
+    if (auto parsed = ParsePassportGroup(subject, text)) {
         group = std::move(parsed);
         return true;
     }
@@ -125,22 +131,22 @@ void TForm_Dat1::NPassportClick() {
 
 void TForm_Dat1::NProtocolClick() {
     const KeyImage& image = Form_Main->Key_Image;
-    const std::string separator = QLocale().decimalPoint().toStdString();
+    const std::string separator = DecimalSeparator();
     ReportTable summary = AdvStringGrid_Dat1.Table();
     if (!DecodeSummary(image, summary, separator)) {
-        Form_Main->ShowError(QString::fromUtf8(kInvalidFile));
+        Form_Main->ShowError(std::string(kInvalidFile));
         return;
     }
     if (!bsSkinSaveDialog_Dat1_protocol.Execute()) return;
-    const QString fileName = bsSkinSaveDialog_Dat1_protocol.FileName +
-                             QString::fromUtf8(ReportExtension(ReportFormat::Htm));
+    const std::string fileName = bsSkinSaveDialog_Dat1_protocol.FileName +
+                                 std::string(ReportExtension(ReportFormat::Htm));
     ReportTable events = MakeEventLogTable();
     RebuildEventLog(image, events);
     const ProtocolSource source{image,          summary, events,   CraneGroup,
                                 MechanismGroup, Today(), separator};
     if (auto reason = WriteReportFile(FilePath(fileName),
                                       [&](std::ostream& out) { SaveProtocol(source, out); })) {
-        TApplication::ShowException(fileName + ": " + QString::fromStdString(*reason));
+        TApplication::ShowException(fileName + ": " + *reason);
         return;
     }
     if (!OpenDocument(fileName)) {

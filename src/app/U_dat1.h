@@ -2,14 +2,13 @@
 // The summary window: the summary table of the key image, the crane name and the signature
 // typed in by the user, and the export of the table.
 
-#include <QAction>
 #include <optional>
 
-#include "app/shims/SkinControls.h"
-#include "app/shims/SkinDialogs.h"
-#include "app/shims/TAdvStringGrid.h"
-#include "app/shims/TForm.h"
-#include "app/shims/TbsSkinMainMenu.h"
+#include "SkinControls.h"
+#include "SkinDialogs.h"
+#include "TAdvStringGrid.h"
+#include "TForm.h"
+#include "TbsSkinMainMenu.h"
 #include "protocol/LifeUsed.h"
 
 namespace keydec {
@@ -19,18 +18,18 @@ public:
     TForm_Dat1();
 
     TbsSkinMainMenu bsSkinMainMenu1;
-    QMenu* N1 = nullptr;
-    QAction* N3 = nullptr;
-    QAction* N4 = nullptr;
-    QAction* NPassport = nullptr;  // the passport groups, for the protocol
-    QAction* N6 = nullptr;
-    QAction* N7 = nullptr;
-    QMenu* N2 = nullptr;
-    QAction* N5 = nullptr;
-    QAction* Word1 = nullptr;
-    QAction* Exel1 = nullptr;
-    QAction* HTML1 = nullptr;
-    QAction* NProtocol = nullptr;  // the inspection protocol
+    TMenu* N1 = nullptr;
+    TMenuItem* N3 = nullptr;
+    TMenuItem* N4 = nullptr;
+    TMenuItem* NPassport = nullptr;  // the passport groups, for the protocol
+    TMenuItem* N6 = nullptr;
+    TMenuItem* N7 = nullptr;
+    TMenu* N2 = nullptr;
+    TMenuItem* N5 = nullptr;
+    TMenuItem* Word1 = nullptr;
+    TMenuItem* Exel1 = nullptr;
+    TMenuItem* HTML1 = nullptr;
+    TMenuItem* NProtocol = nullptr;  // the inspection protocol
     TAdvStringGrid AdvStringGrid_Dat1;
     TbsSkinScrollBar bsSkinScrollBar_V;
     TbsSkinScrollBar bsSkinScrollBar_H;

@@ -12,8 +12,8 @@ TForm_Dat2::TForm_Dat2()
     : TForm(" Данные 2", 604, 390),
       bsSkinMainMenu1(this),
       AdvStringGrid_Dat2(this, MakeEventLogTable()),
-      bsSkinScrollBar_V(this, Qt::Vertical),
-      bsSkinScrollBar_H(this, Qt::Horizontal) {
+      bsSkinScrollBar_V(this, TScrollBarKind::sbVertical),
+      bsSkinScrollBar_H(this, TScrollBarKind::sbHorizontal) {
     N1 = bsSkinMainMenu1.AddMenu("Отчет N2");
     N4 = bsSkinMainMenu1.AddItem(N1, "Текстовый документ", [this] { N4Click(); });
     Word1 = bsSkinMainMenu1.AddItem(N1, "Документ Word", [this] { Word1Click(); });
@@ -22,7 +22,7 @@ TForm_Dat2::TForm_Dat2()
     N3 = bsSkinMainMenu1.AddSeparator(N1);
     N2 = bsSkinMainMenu1.AddItem(N1, "Закончить", [this] { N2Click(); });
 
-    AdvStringGrid_Dat2.resize(561, 341);
+    AdvStringGrid_Dat2.SetSize(561, 341);
     bsSkinScrollBar_V.OnChange = [this] { bsSkinScrollBar_VChange(); };
     bsSkinScrollBar_H.OnChange = [this] { bsSkinScrollBar_HChange(); };
 
@@ -48,7 +48,7 @@ void TForm_Dat2::FormShow() {
     bsSkinScrollBar_V.SetMax(AdvStringGrid_Dat2.RowCount());
     bsSkinScrollBar_H.SetMax(AdvStringGrid_Dat2.ColCount());
     AdvStringGrid_Dat2.AutoSizeColumns();
-    SetClientWidth(AdvStringGrid_Dat2.width() + bsSkinScrollBar_V.width());
+    SetClientWidth(AdvStringGrid_Dat2.Width() + bsSkinScrollBar_V.Width());
     AlignControls();  // the new column widths decide whether the horizontal bar is needed
 }
 

@@ -2,13 +2,11 @@
 // The event-log window: one row per event record of the key image, rebuilt at every show,
 // and the export of the table.
 
-#include <QAction>
-
-#include "app/shims/SkinControls.h"
-#include "app/shims/SkinDialogs.h"
-#include "app/shims/TAdvStringGrid.h"
-#include "app/shims/TForm.h"
-#include "app/shims/TbsSkinMainMenu.h"
+#include "SkinControls.h"
+#include "SkinDialogs.h"
+#include "TAdvStringGrid.h"
+#include "TForm.h"
+#include "TbsSkinMainMenu.h"
 
 namespace keydec {
 
@@ -17,13 +15,13 @@ public:
     TForm_Dat2();
 
     TbsSkinMainMenu bsSkinMainMenu1;
-    QMenu* N1 = nullptr;
-    QAction* N4 = nullptr;
-    QAction* Word1 = nullptr;
-    QAction* Exel1 = nullptr;
-    QAction* HTML1 = nullptr;
-    QAction* N3 = nullptr;
-    QAction* N2 = nullptr;
+    TMenu* N1 = nullptr;
+    TMenuItem* N4 = nullptr;
+    TMenuItem* Word1 = nullptr;
+    TMenuItem* Exel1 = nullptr;
+    TMenuItem* HTML1 = nullptr;
+    TMenuItem* N3 = nullptr;
+    TMenuItem* N2 = nullptr;
     TAdvStringGrid AdvStringGrid_Dat2;
     TbsSkinScrollBar bsSkinScrollBar_V;
     TbsSkinScrollBar bsSkinScrollBar_H;

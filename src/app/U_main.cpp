@@ -1,13 +1,12 @@
 #include "app/U_main.h"
 
-#include <QFile>
-
 #include "app/MainReader.h"
 #include "app/U_archive.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
-#include "app/shims/Modal.h"
+#include "Modal.h"
 #include "image/ImageFile.h"
+#include "platform/fs/Utf8Path.h"
 #include "platform/loop/MessageBox.h"
 #include "ports/PortSearch.h"
 #include "reader/ReaderPort.h"
@@ -21,9 +20,7 @@ namespace {
 constexpr const char* kSearchSource = "Поиск УСИ";
 }  // namespace
 
-std::filesystem::path FilePath(const QString& fileName) {
-    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
-}
+std::filesystem::path FilePath(const std::string& fileName) { return fs::PathFromUtf8(fileName); }
 
 TForm_Main::TForm_Main()
     : TForm(" Дешифратор  v.8", 290, 124),
@@ -41,7 +38,7 @@ TForm_Main::TForm_Main()
     SetBounds(bsSkinTextLabel1, 8, 20, 114, 26);
     SetBounds(bsSkinComboBox1, 128, 16, 73, 25);
     bsSkinComboBox1.SetItemIndex(0);
-    bsSkinComboBox1.setToolTip("Выбор номера порта");
+    bsSkinComboBox1.SetHint("Выбор номера порта");
     SetBounds(bsSkinButton1, 216, 16, 65, 25);
     SetBounds(bsSkinGauge1, 8, 56, 273, 17);
     SetBounds(bsSkinButton2, 8, 88, 81, 25);
@@ -69,15 +66,7 @@ TForm_Main::TForm_Main()
     };
     reader_ = std::make_unique<MainReader>(*this);
     // The port's own errors and warnings come as the program's modal boxes.
-    loop::SetMessageBoxHandler([](const std::string& text, const std::string& caption,
-                                  loop::TMessageIcon icon) {
-        const QMessageBox::Icon qicon = icon == loop::TMessageIcon::Error ? QMessageBox::Critical
-                                        : icon == loop::TMessageIcon::Warning
-                                            ? QMessageBox::Warning
-                                            : QMessageBox::Information;
-        keydec::ShowMessageBox(QString::fromStdString(caption), QString::fromStdString(text), qicon,
-                               QMessageBox::Ok);
-    });
+    loop::SetMessageBoxHandler(ComponentMessageBox);
 
     SetHeight(kHeightSource);
 }
@@ -102,7 +91,7 @@ void TForm_Main::bsSkinButton1Click() {
     const int source = bsSkinComboBox1.ItemIndex();
     if (source == 0) {
         if (bsSkinOpenDialog1.Execute()) OpenImageFile(bsSkinOpenDialog1.FileName);
-    } else if (bsSkinComboBox1.currentText() == kArchiveSource) {
+    } else if (bsSkinComboBox1.Text() == kArchiveSource) {
         Form_Archive->Show();
     } else {
         DeviceRead(source);
@@ -127,7 +116,7 @@ void TForm_Main::bsSkinButton3Click() {
 void TForm_Main::bsSkinButton4Click() {
     if (!bsSkinSaveDialog1.Execute()) return;
     if (auto error = SaveImageFile(FilePath(bsSkinSaveDialog1.FileName), Key_Image)) {
-        ShowError(QString::fromStdString(error->message + "\n" + error->reason));
+        ShowError(error->message + "\n" + error->reason);
     }
 }
 
@@ -148,22 +137,22 @@ void TForm_Main::DeviceRead(int source) {
         ~Done() { flag = false; }
     } done{reading_};
     const ReadOutcome outcome =
-        bsSkinComboBox1.itemText(source) == kSearchSource
+        bsSkinComboBox1.ItemText(source) == kSearchSource
             ? ports::SearchAndRead(reader_->Dialogue(), *reader_, source, Key_Image)
             : reader_->Dialogue().DeviceRead(source, Key_Image);
     if (outcome == ReadOutcome::Done) ArchiveDeviceRead(Key_Image);
 }
 
-void TForm_Main::OpenImageFile(const QString& fileName) {
+void TForm_Main::OpenImageFile(const std::string& fileName) {
     if (auto error = LoadImageFile(FilePath(fileName), Key_Image, files::ReadFrom::FileOrDevice)) {
-        ShowError(QString::fromStdString(error->message));
+        ShowError(error->message);
         return;
     }
     bsSkinGauge1.SetValue(bsSkinGauge1.MaxValue());
     SetHeight(kHeightFull);
 }
 
-void TForm_Main::ShowError(const QString& text) {
+void TForm_Main::ShowError(const std::string& text) {
     bsSkinMessage1.MessageDlg(text, mtError, mbOK, 0);
 }
 

@@ -3,17 +3,17 @@
 // save buttons and the two report buttons. It owns the key image for the whole run, and the
 // message box through which every error of the program is shown.
 
-#include <QString>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
-#include "app/shims/LoopPump.h"
-#include "app/shims/Skin.h"
-#include "app/shims/SkinControls.h"
-#include "app/shims/SkinDialogs.h"
-#include "app/shims/TForm.h"
-#include "app/shims/TTimer.h"
+#include "LoopPump.h"
+#include "Skin.h"
+#include "SkinControls.h"
+#include "SkinDialogs.h"
+#include "TForm.h"
+#include "TTimer.h"
 #include "image/KeyImage.h"
 #include "serial/CommPort.h"
 
@@ -31,7 +31,7 @@ public:
     TForm_Main();
     ~TForm_Main() override;
 
-    // Runs the port's hand-offs from Qt's event loop.
+    // Runs the port's hand-offs from the window system's message loop.
     LoopPump loopPump;
     TbsSkinComboBox bsSkinComboBox1;
     TbsCompressedStoredSkin bsCompressedStoredSkin1;
@@ -65,10 +65,10 @@ public:
 
     // Loads an image file chosen by the user or named at start: on success the progress bar
     // shows full and the window opens to its full height; else the error box, nothing changed.
-    void OpenImageFile(const QString& fileName);
+    void OpenImageFile(const std::string& fileName);
 
     // Shows an error box through bsSkinMessage1.
-    void ShowError(const QString& text);
+    void ShowError(const std::string& text);
 
 protected:
     // Closing the main window ends the program, and with it a device read in progress.
@@ -81,7 +81,7 @@ private:
 
 extern TForm_Main* Form_Main;
 
-// A file name from a dialog or the command line as the file system spells it.
-std::filesystem::path FilePath(const QString& fileName);
+// A file name from a dialog or the command line (UTF-8) as the file system spells it.
+std::filesystem::path FilePath(const std::string& fileName);
 
 }  // namespace keydec

@@ -18,8 +18,8 @@
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
-#include "app/shims/Modal.h"
-#include "app/shims/TApplication.h"
+#include "Modal.h"
+#include "TApplication.h"
 #include "image/ImageBuilder.h"
 #include "image/KeyImage.h"
 
@@ -66,7 +66,7 @@ protected:
 
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
-    static std::filesystem::path FsPath(const QString& name) { return FilePath(name); }
+    static std::filesystem::path FsPath(const QString& name) { return FilePath(name.toStdString()); }
 
     QString WriteFile(const QString& name, const std::vector<std::uint8_t>& bytes) const {
         std::ofstream out(FsPath(Path(name)), std::ios::binary);

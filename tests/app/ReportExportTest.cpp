@@ -76,10 +76,10 @@ TEST_F(ReportExportTest, EachEntryWritesItsFormatUnderTheNameWithItsExtension) {
         EXPECT_FALSE(QFile::exists(Path(QString("a") + e.extension)));
         for (TbsSkinSaveDialog* other : AllDialogs()) {
             if (other != e.dialog()) {
-                EXPECT_TRUE(other->FileName.startsWith("Отчет_N")) << other->Title.toStdString();
+                EXPECT_TRUE(other->FileName.starts_with("Отчет_N")) << other->Title;
             }
         }
-        e.dialog()->FileName = defaultName;  // the other entries' checks start clean
+        e.dialog()->FileName = defaultName.toStdString();  // the other entries' checks start clean
 
         EXPECT_TRUE(seam_.messages.empty());
         (e.window == 1 ? Form_Dat1->N7 : Form_Dat2->N2)->trigger();

@@ -9,7 +9,9 @@ namespace {
 
 class SummaryWindowTest : public GuiTest {
 protected:
-    static QString Value(int row) { return Form_Dat1->AdvStringGrid_Dat1.Cells(1, row); }
+    static QString Value(int row) {
+        return QString::fromStdString(Form_Dat1->AdvStringGrid_Dat1.Cells(1, row));
+    }
 
     // "Данные 1" pressed, then the window closed by "Закончить".
     static void ShowAndClose() {

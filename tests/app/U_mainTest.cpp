@@ -305,14 +305,14 @@ TEST_F(MainWindowTest, ButtonsOutOfViewTakeNoFocusNorPresses) {
 
 TEST_F(MainWindowTest, AnImageNamedAtStartIsLoadedLikeAFileLoad) {
     const KeyImage image = GoodImage(7);
-    StartProgram({"keydec-gui", WriteImage("start.512", image)});
+    StartProgram({"keydec-gui", WriteImage("start.512", image).toStdString()});
     EXPECT_TRUE(Form_Main->isVisible());
     EXPECT_EQ(Form_Main->Key_Image, image);
     EXPECT_EQ(Form_Main->Height(), 159);
     EXPECT_EQ(Form_Main->bsSkinGauge1.Value(), 100);
 
     Form_Main->SetHeight(84);
-    StartProgram({"keydec-gui", Path("missing.512")});
+    StartProgram({"keydec-gui", Path("missing.512").toStdString()});
     ExpectOneError("Файл не удается открыть !");
     EXPECT_EQ(Form_Main->Height(), 84);
     EXPECT_EQ(Form_Main->Key_Image, image);

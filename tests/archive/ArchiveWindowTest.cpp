@@ -57,9 +57,8 @@ TEST_F(ArchiveWindowTest, OpensEitherReadOutAsAFileLoadWould) {
     a.ListLimiters.SetItemIndex(1);
     ASSERT_EQ(a.ListReadouts.Count(), 2);
     // Newest first, with N and the overloads since the read-out before.
-    EXPECT_TRUE(a.ListReadouts.Item(0).endsWith("N 7   перегрузок 0"))
-        << a.ListReadouts.Item(0).toStdString();
-    EXPECT_TRUE(a.ListReadouts.Item(1).endsWith("N 0   перегрузок -"));
+    EXPECT_TRUE(a.ListReadouts.Item(0).ends_with("N 7   перегрузок 0")) << a.ListReadouts.Item(0);
+    EXPECT_TRUE(a.ListReadouts.Item(1).ends_with("N 0   перегрузок -"));
     EXPECT_LT(a.ListReadouts.Item(1), a.ListReadouts.Item(0));
 
     for (int row : {1, 0}) {

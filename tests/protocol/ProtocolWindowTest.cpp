@@ -1,7 +1,7 @@
 // The summary window's passport-group entry and its protocol entry, offscreen.
 #include <QLocale>
 
-#include "app/shims/DesktopServices.h"
+#include "DesktopServices.h"
 #include "tests/app/GuiTest.h"
 
 namespace keydec {
@@ -74,7 +74,7 @@ TEST_F(ProtocolWindowTest, TheProtocolIsSavedAndOpenedInTheBrowser) {
     w.NProtocol->trigger();
     QLocale::setDefault(QLocale::system());
     const QString file = Path("Протокол.htm");
-    ASSERT_EQ(desktop_.opened, std::vector<QString>{file});
+    ASSERT_EQ(desktop_.opened, std::vector<std::string>{file.toStdString()});
     const std::string doc = ReadText(file);
     for (const char* text :
          {"КС-45717 №12", "04242", "<td>A4</td><td>M1</td>", "10,00 %", "50,00 %"}) {

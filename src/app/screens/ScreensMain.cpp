@@ -20,7 +20,7 @@
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
-#include "app/shims/TApplication.h"
+#include "TApplication.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     {
         keydec::Forms forms;
         using keydec::Form_Main;
-        keydec::StartProgram({args.at(0)});
+        keydec::StartProgram({args.at(0).toStdString()});
         ok &= Shoot(*Form_Main, out.filePath("main-84.png"));
 
         // The source list open, "COM 2" under the pointer.
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
         Form_Main->bsSkinGauge1.SetMinValue(0);
         Form_Main->bsSkinGauge1.SetMaxValue(100);
         Form_Main->bsSkinComboBox1.SetItemIndex(0);
-        Form_Main->OpenImageFile(args.at(1));
+        Form_Main->OpenImageFile(args.at(1).toStdString());
         ok &= Shoot(*Form_Main, out.filePath("main-159.png"));
         ok &= ShootDialog([] { Form_Main->bsSkinButton4Click(); }, out.filePath("save-dialog.png"));
         ok &= ShootDialog([] { Form_Main->ShowError("Файл не верный !"); },

@@ -1,4 +1,4 @@
-#include "app/shims/TForm.h"
+#include "TForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -6,11 +6,11 @@
 
 namespace keydec {
 
-TForm::TForm(const QString& caption, int clientWidth, int clientHeight)
+TForm::TForm(const std::string& caption, int clientWidth, int clientHeight)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint) {
-    setWindowTitle(caption);
+    setWindowTitle(QString::fromStdString(caption));
     setFixedSize(clientWidth, clientHeight);
 }
 

@@ -3,6 +3,9 @@
 // ModalSeam installed, hands its request to the seam and takes the seam's answer.
 
 #include <QString>
+#include <string>
+
+#include "app/shims/ShimTypes.h"
 
 namespace keydec {
 
@@ -11,10 +14,10 @@ namespace keydec {
 // confirming it lists the matching files and leaves the dialog open.
 class TbsSkinFileDialog {
 public:
-    QString Title;
-    QString Filter;
-    QString InitialDir;
-    QString FileName;
+    std::string Title;
+    std::string Filter;
+    std::string InitialDir;
+    std::string FileName;
 
 protected:
     bool Run(bool save);
@@ -36,16 +39,14 @@ public:
 class TbsSkinInputDialog {
 public:
     // The edited text on OK (also when empty), defaultValue on Cancel.
-    QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue);
+    std::string InputBox(const std::string& caption, const std::string& prompt,
+                         const std::string& defaultValue);
 };
-
-enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
-enum TMsgDlgBtn { mbOK = 1 };
 
 class TbsSkinMessage {
 public:
     // A modal box with the type's caption and icon and the given buttons.
-    void MessageDlg(const QString& text, TMsgDlgType type, int buttons, int helpContext);
+    void MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int helpContext);
 };
 
 // The Qt filter string of a "description|pattern" filter.

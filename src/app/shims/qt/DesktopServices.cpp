@@ -1,4 +1,4 @@
-#include "app/shims/DesktopServices.h"
+#include "DesktopServices.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -13,12 +13,12 @@ DesktopSeam::DesktopSeam() : previous_(installed) { installed = this; }
 DesktopSeam::~DesktopSeam() { installed = previous_; }
 DesktopSeam* DesktopSeam::Installed() { return installed; }
 
-bool OpenDocument(const QString& fileName) {
+bool OpenDocument(const std::string& fileName) {
     if (DesktopSeam* seam = DesktopSeam::Installed()) {
         seam->opened.push_back(fileName);
         return true;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fileName)));
 }
 
 }  // namespace keydec

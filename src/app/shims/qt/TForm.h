@@ -5,6 +5,7 @@
 // FormClose and hiding the window, never destroying it.
 
 #include <QWidget>
+#include <string>
 
 namespace keydec {
 
@@ -13,12 +14,13 @@ public:
     // The designed frame and caption: the height a window has beyond its client area.
     static constexpr int kFrameHeight = 35;
 
-    TForm(const QString& caption, int clientWidth, int clientHeight);
+    TForm(const std::string& caption, int clientWidth, int clientHeight);
 
     void Show();
     void Hide() { hide(); }
     void Close() { close(); }
 
+    std::string Caption() const { return windowTitle().toStdString(); }
     int Height() const { return ClientHeight() + kFrameHeight; }
     void SetHeight(int height);
     int ClientWidth() const { return width(); }

@@ -1,4 +1,4 @@
-#include "app/shims/TAdvStringGrid.h"
+#include "TAdvStringGrid.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -37,7 +37,7 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 TAdvStringGrid::TAdvStringGrid(QWidget* parent, ReportTable table)
-    : QTableView(parent), table_(std::move(table)), model_(table_) {
+    : TQtControl(parent), table_(std::move(table)), model_(table_) {
     setModel(&model_);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -66,16 +66,14 @@ void TAdvStringGrid::TableChanged() {
     PlaceColumns();
 }
 
-QString TAdvStringGrid::Cells(int col, int row) const {
+std::string TAdvStringGrid::Cells(int col, int row) const {
     if (col < 0 || row < 0) return {};
-    return QString::fromStdString(
-        table_.Cell(static_cast<std::size_t>(col), static_cast<std::size_t>(row)));
+    return table_.Cell(static_cast<std::size_t>(col), static_cast<std::size_t>(row));
 }
 
-void TAdvStringGrid::SetCells(int col, int row, const QString& text) {
+void TAdvStringGrid::SetCells(int col, int row, const std::string& text) {
     if (col < 0 || row < 0) return;
-    table_.SetCell(static_cast<std::size_t>(col), static_cast<std::size_t>(row),
-                   text.toStdString());
+    table_.SetCell(static_cast<std::size_t>(col), static_cast<std::size_t>(row), text);
     const int shown = row - static_cast<int>(table_.FixedRows());
     if (shown >= 0) {
         const QModelIndex index = model_.index(shown, col);

@@ -1,4 +1,4 @@
-#include "app/shims/SkinDialogs.h"
+#include "SkinDialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -9,7 +9,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "app/shims/Modal.h"
+#include "Modal.h"
+#include "QtControl.h"
 
 namespace keydec {
 
@@ -56,10 +57,13 @@ public:
 
 bool TbsSkinFileDialog::Run(bool save) {
     if (ModalSeam* seam = ModalSeam::Installed()) {
-        seam->fileCalls.push_back({save, Title, Filter, FileName});
-        return TakeAnswer(seam->fileAnswers, FileName);
+        seam->fileCalls.push_back({save, QtText(Title), QtText(Filter), QtText(FileName)});
+        QString name;
+        if (!TakeAnswer(seam->fileAnswers, name)) return false;
+        FileName = name.toStdString();
+        return true;
     }
-    FileDialog dialog(nullptr, Title, InitialDir, QtFilter(Filter));
+    FileDialog dialog(nullptr, QtText(Title), QtText(InitialDir), QtFilter(QtText(Filter)));
     dialog.setOption(QFileDialog::DontUseNativeDialog);  // drawn with the skin like the rest
     dialog.setAttribute(Qt::WA_QuitOnClose, false);
     if (save) {
@@ -70,9 +74,9 @@ bool TbsSkinFileDialog::Run(bool save) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
-    if (!FileName.isEmpty()) dialog.selectFile(FileName);
+    if (!FileName.empty()) dialog.selectFile(QtText(FileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    FileName = dialog.selectedFiles().constFirst();
+    FileName = dialog.selectedFiles().constFirst().toStdString();
     return true;
 }
 
@@ -89,24 +93,24 @@ QString QtFilter(const QString& filter) {
     return entries.join(";;");
 }
 
-QString TbsSkinInputDialog::InputBox(const QString& caption, const QString& prompt,
-                                     const QString& defaultValue) {
+std::string TbsSkinInputDialog::InputBox(const std::string& caption, const std::string& prompt,
+                                         const std::string& defaultValue) {
     if (ModalSeam* seam = ModalSeam::Installed()) {
-        seam->inputCalls.push_back({caption, prompt, defaultValue});
-        QString text = defaultValue;
+        seam->inputCalls.push_back({QtText(caption), QtText(prompt), QtText(defaultValue)});
+        QString text = QtText(defaultValue);
         TakeAnswer(seam->inputAnswers, text);
-        return text;
+        return text.toStdString();
     }
     QInputDialog dialog;
     dialog.setAttribute(Qt::WA_QuitOnClose, false);
-    dialog.setWindowTitle(caption);
-    dialog.setLabelText(prompt);
-    dialog.setTextValue(defaultValue);
+    dialog.setWindowTitle(QtText(caption));
+    dialog.setLabelText(QtText(prompt));
+    dialog.setTextValue(QtText(defaultValue));
     dialog.setInputMode(QInputDialog::TextInput);
-    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : defaultValue;
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue().toStdString() : defaultValue;
 }
 
-void TbsSkinMessage::MessageDlg(const QString& text, TMsgDlgType type, int buttons, int) {
+void TbsSkinMessage::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int) {
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (type) {
@@ -129,7 +133,7 @@ void TbsSkinMessage::MessageDlg(const QString& text, TMsgDlgType type, int butto
     }
     QMessageBox::StandardButtons standard;
     if (buttons & mbOK) standard |= QMessageBox::Ok;
-    ShowMessageBox(caption, text, icon, standard);
+    ShowMessageBox(caption, QtText(text), icon, standard);
 }
 
 }  // namespace keydec

@@ -1,15 +1,16 @@
-#include "app/shims/TApplication.h"
+#include "TApplication.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QSettings>
 #include <csignal>
 #include <exception>
 
-#include "app/shims/Modal.h"
+#include "Modal.h"
 
 namespace keydec {
 
@@ -95,15 +96,29 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ShowException(QString::fromUtf8(e.what()));
+        ShowException(e.what());
     } catch (...) {
         ShowException("Unknown error");
     }
     return false;
 }
 
-void TApplication::ShowException(const QString& text) {
-    ShowMessageBox("Error", text, QMessageBox::Critical, QMessageBox::Ok);
+void TApplication::ShowException(const std::string& text) {
+    ShowMessageBox("Error", QString::fromStdString(text), QMessageBox::Critical, QMessageBox::Ok);
 }
+
+void TApplication::ProcessMessages() { processEvents(QEventLoop::AllEvents); }
+
+void TApplication::HandleMessage() {
+    processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+std::vector<std::string> TApplication::Arguments() {
+    std::vector<std::string> list;
+    for (const QString& argument : arguments()) list.push_back(argument.toStdString());
+    return list;
+}
+
+std::string DecimalSeparator() { return QLocale().decimalPoint().toStdString(); }
 
 }  // namespace keydec

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/loop/MessageBox.h"
+
 namespace keydec {
 
 struct FileDialogCall {
@@ -69,5 +71,9 @@ private:
 // being handled meanwhile).
 void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon,
                     QMessageBox::StandardButtons buttons);
+
+// The message boxes of the components (loop::SetMessageBoxHandler): the program's modal box.
+void ComponentMessageBox(const std::string& text, const std::string& caption,
+                         loop::TMessageIcon icon);
 
 }  // namespace keydec

@@ -1,4 +1,4 @@
-#include "app/shims/TTimer.h"
+#include "TTimer.h"
 
 namespace keydec {
 

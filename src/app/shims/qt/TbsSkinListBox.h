@@ -3,18 +3,24 @@
 
 #include <QListWidget>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include "QtControl.h"
 
 namespace keydec {
 
-class TbsSkinListBox : public QListWidget {
+class TbsSkinListBox : public TQtControl<QListWidget> {
 public:
     explicit TbsSkinListBox(QWidget* parent);
 
-    void SetItems(const QStringList& items);
+    // Replaces the lines; no event.
+    void SetItems(const std::vector<std::string>& items);
     int ItemIndex() const { return currentRow(); }
     void SetItemIndex(int index) { setCurrentRow(index); }
     int Count() const { return count(); }
-    QString Item(int index) const;
+    std::string Item(int index) const;
+    void SetItem(int index, const std::string& text);  // keeps the chosen line
 
     // The chosen line changed, by the user or the program.
     std::function<void()> OnClick;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "QtControl.h"
+
 #include "report/ReportFile.h"
 #include "report/ReportTable.h"
 
@@ -36,7 +38,7 @@ private:
     const ReportTable& table_;
 };
 
-class TAdvStringGrid : public QTableView {
+class TAdvStringGrid : public TQtControl<QTableView> {
 public:
     explicit TAdvStringGrid(QWidget* parent, ReportTable table = {});
 
@@ -45,8 +47,8 @@ public:
     ReportTable& Table() { return table_; }
     void TableChanged();
 
-    QString Cells(int col, int row) const;
-    void SetCells(int col, int row, const QString& text);
+    std::string Cells(int col, int row) const;
+    void SetCells(int col, int row, const std::string& text);
     int RowCount() const { return static_cast<int>(table_.RowCount()); }
     int ColCount() const { return static_cast<int>(table_.ColCount()); }
 

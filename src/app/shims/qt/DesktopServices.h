@@ -2,7 +2,7 @@
 // Opening a document with the program the desktop has for it (the browser for a protocol).
 // With a DesktopSeam installed (tests), nothing is started: the request is recorded.
 
-#include <QString>
+#include <string>
 #include <vector>
 
 namespace keydec {
@@ -16,13 +16,13 @@ public:
 
     static DesktopSeam* Installed();
 
-    std::vector<QString> opened;  // the files asked to be opened, oldest first
+    std::vector<std::string> opened;  // the files asked to be opened, oldest first
 
 private:
     DesktopSeam* previous_;
 };
 
-// Opens a local file in the desktop's program for it; false when none could be started.
-bool OpenDocument(const QString& fileName);
+// Opens a local file (UTF-8 name) in the desktop's program for it; false when none could be started.
+bool OpenDocument(const std::string& fileName);
 
 }  // namespace keydec

@@ -1,4 +1,4 @@
-#include "app/shims/Modal.h"
+#include "Modal.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,6 +33,15 @@ void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Ic
         box.move(r.topLeft());
     }
     box.exec();
+}
+
+void ComponentMessageBox(const std::string& text, const std::string& caption,
+                         loop::TMessageIcon icon) {
+    const QMessageBox::Icon qicon = icon == loop::TMessageIcon::Error     ? QMessageBox::Critical
+                                    : icon == loop::TMessageIcon::Warning ? QMessageBox::Warning
+                                                                          : QMessageBox::Information;
+    ShowMessageBox(QString::fromStdString(caption), QString::fromStdString(text), qicon,
+                   QMessageBox::Ok);
 }
 
 }  // namespace keydec

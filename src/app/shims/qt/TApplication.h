@@ -10,7 +10,10 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTranslator>
+#include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace keydec {
 
@@ -23,9 +26,19 @@ public:
 
     // The event loop, until it is quit (the main window closed, or an end signal).
     static int Run();
+    // Ends Run once the handler now running returns.
+    static void Terminate() { quit(); }
+
+    // Handles every event queued, then returns.
+    static void ProcessMessages();
+    // Waits until an event comes, then handles every event queued.
+    static void HandleMessage();
 
     // The standard error box: caption "Error", the error icon, the text and one "OK".
-    static void ShowException(const QString& text);
+    static void ShowException(const std::string& text);
+
+    // The program's command line, name first, in UTF-8.
+    static std::vector<std::string> Arguments();
 
     // Qt's own texts found in Russian.
     bool QtTextsInRussian() const { return qtTextsLoaded_; }
@@ -45,5 +58,8 @@ private:
     bool qtTextsLoaded_ = false;
     std::unique_ptr<QSocketNotifier> endSignal_;
 };
+
+// The decimal separator of the user's locale (Qt's default locale).
+std::string DecimalSeparator();
 
 }  // namespace keydec

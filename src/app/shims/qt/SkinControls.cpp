@@ -1,4 +1,4 @@
-#include "app/shims/SkinControls.h"
+#include "SkinControls.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
@@ -11,8 +11,8 @@ void SetBounds(QWidget& control, int left, int top, int width, int height) {
     control.setGeometry(left, top, width, height);
 }
 
-TbsSkinButton::TbsSkinButton(QWidget* parent, const QString& caption)
-    : QPushButton(caption, parent) {
+TbsSkinButton::TbsSkinButton(QWidget* parent, const std::string& caption)
+    : TQtControl(QtText(caption), parent) {
     setFocusPolicy(Qt::TabFocus);
     if (parent != nullptr) parent->installEventFilter(this);
     connect(this, &QPushButton::clicked, this, [this] {
@@ -51,13 +51,15 @@ void TbsSkinButton::FollowView() {
     setFocusPolicy(Qt::NoFocus);
 }
 
-TbsSkinTextLabel::TbsSkinTextLabel(QWidget* parent, const QString& text) : QLabel(text, parent) {
+TbsSkinTextLabel::TbsSkinTextLabel(QWidget* parent, const std::string& text)
+    : TQtControl(QtText(text), parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-TbsSkinComboBox::TbsSkinComboBox(QWidget* parent, const QStringList& items) : QComboBox(parent) {
+TbsSkinComboBox::TbsSkinComboBox(QWidget* parent, const std::vector<std::string>& items)
+    : TQtControl(parent) {
     setEditable(false);
-    addItems(items);
+    for (const auto& item : items) addItem(QtText(item));
     chosen_ = currentIndex();
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (index == chosen_) return;
@@ -78,12 +80,13 @@ void TbsSkinComboBox::SetItemIndex(int index) {
     chosen_ = currentIndex();
 }
 
-TbsSkinGauge::TbsSkinGauge(QWidget* parent, const QString& progressText) : QProgressBar(parent) {
+TbsSkinGauge::TbsSkinGauge(QWidget* parent, const std::string& progressText)
+    : TQtControl(parent) {
     setOrientation(Qt::Horizontal);
     setRange(0, 100);
     setValue(0);
     setAlignment(Qt::AlignCenter);
-    setFormat(progressText + "%p%");
+    setFormat(QtText(progressText) + "%p%");
     setTextVisible(true);
 }
 
@@ -115,8 +118,8 @@ void TbsSkinGauge::Show() {
     }
 }
 
-TbsSkinScrollBar::TbsSkinScrollBar(QWidget* parent, Qt::Orientation orientation)
-    : QScrollBar(orientation, parent) {
+TbsSkinScrollBar::TbsSkinScrollBar(QWidget* parent, TScrollBarKind kind)
+    : TQtControl(kind == TScrollBarKind::sbVertical ? Qt::Vertical : Qt::Horizontal, parent) {
     setRange(0, 0);
     setSingleStep(1);
     setPageStep(1);

@@ -1,8 +1,8 @@
-#include "app/shims/TbsSkinListBox.h"
+#include "TbsSkinListBox.h"
 
 namespace keydec {
 
-TbsSkinListBox::TbsSkinListBox(QWidget* parent) : QListWidget(parent) {
+TbsSkinListBox::TbsSkinListBox(QWidget* parent) : TQtControl(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(this, &QListWidget::currentRowChanged, this, [this](int) {
@@ -13,15 +13,19 @@ TbsSkinListBox::TbsSkinListBox(QWidget* parent) : QListWidget(parent) {
     });
 }
 
-void TbsSkinListBox::SetItems(const QStringList& items) {
+void TbsSkinListBox::SetItems(const std::vector<std::string>& items) {
     const QSignalBlocker quiet(this);
     clear();
-    addItems(items);
+    for (const auto& line : items) addItem(QtText(line));
 }
 
-QString TbsSkinListBox::Item(int index) const {
+std::string TbsSkinListBox::Item(int index) const {
     const QListWidgetItem* line = item(index);
-    return line ? line->text() : QString();
+    return line ? line->text().toStdString() : std::string();
+}
+
+void TbsSkinListBox::SetItem(int index, const std::string& text) {
+    if (QListWidgetItem* line = item(index)) line->setText(QtText(text));
 }
 
 }  // namespace keydec

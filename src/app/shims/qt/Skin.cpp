@@ -1,4 +1,4 @@
-#include "app/shims/Skin.h"
+#include "Skin.h"
 
 #include <QApplication>
 #include <QFile>

@@ -8,22 +8,27 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include "QtControl.h"
+#include "app/shims/ShimTypes.h"
 
 namespace keydec {
-
-// Places a control at (left, top) with its size, in client pixels of its window.
-void SetBounds(QWidget& control, int left, int top, int width, int height);
 
 // A button that lies below its window's client area (the window is too low to show it) is
 // out of reach: it takes no focus and its presses do nothing, so Tab and Space cannot reach
 // what the mouse cannot. It is neither hidden nor disabled, and is back in reach as soon as
 // the window shows it whole.
-class TbsSkinButton : public QPushButton {
+class TbsSkinButton : public TQtControl<QPushButton> {
 public:
-    TbsSkinButton(QWidget* parent, const QString& caption);
+    TbsSkinButton(QWidget* parent, const std::string& caption);
     std::function<void()> OnClick;
 
+    std::string Caption() const { return text().toStdString(); }
     bool InView() const;
+    // As a press by the user: OnClick when enabled and in view.
+    void Click() { click(); }
 
 protected:
     bool event(QEvent* e) override;
@@ -33,17 +38,22 @@ private:
     void FollowView();
 };
 
-class TbsSkinTextLabel : public QLabel {
+class TbsSkinTextLabel : public TQtControl<QLabel> {
 public:
-    TbsSkinTextLabel(QWidget* parent, const QString& text);
+    TbsSkinTextLabel(QWidget* parent, const std::string& text);
+    void SetCaption(const std::string& text) { setText(QtText(text)); }
+    std::string Caption() const { return text().toStdString(); }
 };
 
 // A fixed list the user picks from; nothing can be typed in.
-class TbsSkinComboBox : public QComboBox {
+class TbsSkinComboBox : public TQtControl<QComboBox> {
 public:
-    TbsSkinComboBox(QWidget* parent, const QStringList& items);
+    TbsSkinComboBox(QWidget* parent, const std::vector<std::string>& items);
     int ItemIndex() const { return currentIndex(); }
     void SetItemIndex(int index);
+    int Count() const { return count(); }
+    std::string ItemText(int index) const { return itemText(index).toStdString(); }
+    std::string Text() const { return currentText().toStdString(); }
     // The user chose another item than the one selected: not raised when the user picks the
     // selected item again, nor when the program sets the index.
     std::function<void()> OnChange;
@@ -59,15 +69,17 @@ private:
 // (value - minimum) / (maximum - minimum) and "%". A value outside the range is held at the
 // nearer end, so the bar shows full when the value passes the maximum. A range of one point
 // (minimum equal to maximum) shows full.
-class TbsSkinGauge : public QProgressBar {
+class TbsSkinGauge : public TQtControl<QProgressBar> {
 public:
-    TbsSkinGauge(QWidget* parent, const QString& progressText);
+    TbsSkinGauge(QWidget* parent, const std::string& progressText);
     int MinValue() const { return min_; }
     int MaxValue() const { return max_; }
     int Value() const { return value_; }
     void SetMinValue(int v);
     void SetMaxValue(int v);
     void SetValue(int v);
+    // The text drawn on the bar, e.g. "Считано ...100%".
+    std::string Text() const { return text().toStdString(); }
 
 private:
     void Show();
@@ -79,9 +91,9 @@ private:
 
 // A scroll bar that moves a grid from outside it. Max is inclusive, so a bar with Max equal
 // to a row count can reach one past the last row index.
-class TbsSkinScrollBar : public QScrollBar {
+class TbsSkinScrollBar : public TQtControl<QScrollBar> {
 public:
-    TbsSkinScrollBar(QWidget* parent, Qt::Orientation orientation);
+    TbsSkinScrollBar(QWidget* parent, TScrollBarKind kind);
     int Min() const { return minimum(); }
     int Max() const { return maximum(); }
     int Position() const { return value(); }

@@ -1,4 +1,4 @@
-#include "app/shims/LoopPump.h"
+#include "LoopPump.h"
 
 #include <algorithm>
 #include <chrono>

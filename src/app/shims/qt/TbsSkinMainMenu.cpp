@@ -1,0 +1,21 @@
+#include "TbsSkinMainMenu.h"
+
+namespace keydec {
+
+TbsSkinMainMenu::TbsSkinMainMenu(QWidget* form) : QMenuBar(form) {
+    setNativeMenuBar(false);  // inside the window, drawn with the skin
+    setGeometry(0, 0, form->width(), kBarHeight);
+}
+
+TMenu* TbsSkinMainMenu::AddMenu(const std::string& caption) {
+    return addMenu(QString::fromStdString(caption));
+}
+
+TMenuItem* TbsSkinMainMenu::AddItem(TMenu* menu, const std::string& caption,
+                                    std::function<void()> onClick) {
+    QAction* action = menu->addAction(QString::fromStdString(caption));
+    connect(action, &QAction::triggered, this, [onClick = std::move(onClick)] { onClick(); });
+    return action;
+}
+
+}  // namespace keydec
