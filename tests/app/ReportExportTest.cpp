@@ -5,7 +5,7 @@ namespace {
 
 struct Entry {
     int window;  // 1 or 2
-    QAction* (*item)();
+    TMenuItem* (*item)();
     TbsSkinSaveDialog* (*dialog)();
     const char* title;
     const char* filter;

@@ -75,7 +75,7 @@ TEST_F(SummaryWindowTest, AFailedCheckShowsTheErrorAndKeepsThePreviousTable) {
 
 TEST_F(SummaryWindowTest, InputDialogsEditTheCraneAndTheSignature) {
     const struct {
-        QAction* TForm_Dat1::*item;
+        TMenuItem* TForm_Dat1::*item;
         int row;
         QString caption;
         QString initial;

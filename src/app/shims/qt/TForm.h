@@ -19,6 +19,7 @@ public:
     void Show();
     void Hide() { hide(); }
     void Close() { close(); }
+    bool Visible() const { return isVisible(); }
 
     std::string Caption() const { return windowTitle().toStdString(); }
     int Height() const { return ClientHeight() + kFrameHeight; }

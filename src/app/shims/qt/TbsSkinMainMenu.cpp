@@ -13,9 +13,17 @@ TMenu* TbsSkinMainMenu::AddMenu(const std::string& caption) {
 
 TMenuItem* TbsSkinMainMenu::AddItem(TMenu* menu, const std::string& caption,
                                     std::function<void()> onClick) {
-    QAction* action = menu->addAction(QString::fromStdString(caption));
-    connect(action, &QAction::triggered, this, [onClick = std::move(onClick)] { onClick(); });
-    return action;
+    auto* item = new TMenuItem(QString::fromStdString(caption), menu);
+    menu->addAction(item);
+    connect(item, &QAction::triggered, this, [onClick = std::move(onClick)] { onClick(); });
+    return item;
+}
+
+TMenuItem* TbsSkinMainMenu::AddSeparator(TMenu* menu) {
+    auto* item = new TMenuItem(QString(), menu);
+    item->setSeparator(true);
+    menu->addAction(item);
+    return item;
 }
 
 }  // namespace keydec

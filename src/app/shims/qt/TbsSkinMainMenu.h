@@ -9,9 +9,17 @@
 
 namespace keydec {
 
-// A menu of the bar and one of its entries (an item or a separator); trigger() runs an item.
 using TMenu = QMenu;
-using TMenuItem = QAction;
+
+// One entry of a menu: an item that runs its handler, or a separator.
+class TMenuItem : public QAction {
+public:
+    TMenuItem(const QString& caption, QObject* parent) : QAction(caption, parent) {}
+    std::string Caption() const { return text().toStdString(); }
+    bool IsSeparator() const { return isSeparator(); }
+    // As a choice by the user: runs the handler.
+    void Trigger() { trigger(); }
+};
 
 class TbsSkinMainMenu : public QMenuBar {
 public:
@@ -21,7 +29,7 @@ public:
 
     TMenu* AddMenu(const std::string& caption);
     TMenuItem* AddItem(TMenu* menu, const std::string& caption, std::function<void()> onClick);
-    TMenuItem* AddSeparator(TMenu* menu) { return menu->addSeparator(); }
+    TMenuItem* AddSeparator(TMenu* menu);
 };
 
 }  // namespace keydec
