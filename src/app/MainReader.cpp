@@ -31,8 +31,8 @@ void MainReader::ShowError(std::string_view text) {
 
 void MainReader::SetTimerEnabled(bool enabled) { form_.Timer_TO.SetEnabled(enabled); }
 
-// The window system's queue carries everything the wait needs: window events, the loop pump that runs the
-// port's hand-offs and Timer_TO.
+// The window system's queue carries everything the wait needs: window events, the loop pump that
+// runs the port's hand-offs and Timer_TO.
 void MainReader::ProcessMessages() {
     if (ending_) return RunOutWait();
     TApplication::ProcessMessages();

@@ -1,7 +1,7 @@
 #include "app/ReportWindow.h"
 
-#include "app/U_main.h"
 #include "TApplication.h"
+#include "app/U_main.h"
 
 namespace keydec {
 

@@ -1,14 +1,14 @@
 #pragma once
 // What the two report windows share: their layout and their export menu entries.
 
+#include <string>
+
 #include "SkinControls.h"
 #include "SkinDialogs.h"
 #include "TAdvStringGrid.h"
 #include "TForm.h"
 #include "TbsSkinMainMenu.h"
 #include "report/ReportFile.h"
-
-#include <string>
 
 namespace keydec {
 

@@ -126,7 +126,8 @@ void TForm_Archive::ButtonCraneClick() {
 void ArchiveDeviceRead(const KeyImage& image) {
     if (auto error = archive::StoreDeviceRead(image)) {
         Form_Main->bsSkinMessage1.MessageDlg(
-            "Образ не сохранен в архиве: " + error->what + ": " + error->reason, mtWarning, mbOK, 0);
+            "Образ не сохранен в архиве: " + error->what + ": " + error->reason, mtWarning, mbOK,
+            0);
     }
 }
 

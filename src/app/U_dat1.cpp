@@ -1,9 +1,9 @@
 #include "app/U_dat1.h"
 
-#include "app/ReportWindow.h"
-#include "app/U_main.h"
 #include "DesktopServices.h"
 #include "TApplication.h"
+#include "app/ReportWindow.h"
+#include "app/U_main.h"
 #include "eventlog/EventLog.h"
 #include "protocol/Protocol.h"
 #include "summary/SummaryTable.h"
@@ -138,8 +138,8 @@ void TForm_Dat1::NProtocolClick() {
         return;
     }
     if (!bsSkinSaveDialog_Dat1_protocol.Execute()) return;
-    const std::string fileName = bsSkinSaveDialog_Dat1_protocol.FileName +
-                                 std::string(ReportExtension(ReportFormat::Htm));
+    const std::string fileName =
+        bsSkinSaveDialog_Dat1_protocol.FileName + std::string(ReportExtension(ReportFormat::Htm));
     ReportTable events = MakeEventLogTable();
     RebuildEventLog(image, events);
     const ProtocolSource source{image,          summary, events,   CraneGroup,

@@ -20,9 +20,8 @@ int main(int argc, char** argv) {
         return std::fputs(kUsage, stdout) < 0 || std::fflush(stdout) != 0 ? 3 : 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        return std::printf("keydec-gui %s\n", KEYDEC_VERSION) < 0 || std::fflush(stdout) != 0
-                   ? 3
-                   : 0;
+        return std::printf("keydec-gui %s\n", KEYDEC_VERSION) < 0 || std::fflush(stdout) != 0 ? 3
+                                                                                              : 0;
     }
     return keydec::RunProgram(argc, argv);
 }

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "Modal.h"
+#include "TApplication.h"
 #include "app/Forms.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
-#include "Modal.h"
-#include "TApplication.h"
 #include "image/ImageBuilder.h"
 #include "image/KeyImage.h"
 
@@ -66,7 +66,9 @@ protected:
 
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
-    static std::filesystem::path FsPath(const QString& name) { return FilePath(name.toStdString()); }
+    static std::filesystem::path FsPath(const QString& name) {
+        return FilePath(name.toStdString());
+    }
 
     QString WriteFile(const QString& name, const std::vector<std::uint8_t>& bytes) const {
         std::ofstream out(FsPath(Path(name)), std::ios::binary);

@@ -30,8 +30,10 @@ TEST_F(EventLogWindowTest, EveryShowRebuildsRowsColumnsAndWidth) {
     bold.setBold(true);
     for (int c = 0; c < grid.ColCount(); ++c) {
         SCOPED_TRACE(c);
-        EXPECT_GE(grid.ColWidths(c), QFontMetrics(bold).horizontalAdvance(QString::fromStdString(grid.Cells(c, 0))));
-        EXPECT_GE(grid.ColWidths(c), grid.fontMetrics().horizontalAdvance(QString::fromStdString(grid.Cells(c, 1))));
+        EXPECT_GE(grid.ColWidths(c),
+                  QFontMetrics(bold).horizontalAdvance(QString::fromStdString(grid.Cells(c, 0))));
+        EXPECT_GE(grid.ColWidths(c),
+                  grid.fontMetrics().horizontalAdvance(QString::fromStdString(grid.Cells(c, 1))));
         EXPECT_LT(grid.ColWidths(c), 100);
     }
     // They all fit: the last is drawn across the rest of the grid, and no horizontal bar shows.

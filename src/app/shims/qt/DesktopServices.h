@@ -22,7 +22,8 @@ private:
     DesktopSeam* previous_;
 };
 
-// Opens a local file (UTF-8 name) in the desktop's program for it; false when none could be started.
+// Opens a local file (UTF-8 name) in the desktop's program for it; false when none could be
+// started.
 bool OpenDocument(const std::string& fileName);
 
 }  // namespace keydec

@@ -37,9 +37,10 @@ void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Ic
 
 void ComponentMessageBox(const std::string& text, const std::string& caption,
                          loop::TMessageIcon icon) {
-    const QMessageBox::Icon qicon = icon == loop::TMessageIcon::Error     ? QMessageBox::Critical
-                                    : icon == loop::TMessageIcon::Warning ? QMessageBox::Warning
-                                                                          : QMessageBox::Information;
+    const QMessageBox::Icon qicon = icon == loop::TMessageIcon::Error ? QMessageBox::Critical
+                                    : icon == loop::TMessageIcon::Warning
+                                        ? QMessageBox::Warning
+                                        : QMessageBox::Information;
     ShowMessageBox(QString::fromStdString(caption), QString::fromStdString(text), qicon,
                    QMessageBox::Ok);
 }

@@ -80,8 +80,7 @@ void TbsSkinComboBox::SetItemIndex(int index) {
     chosen_ = currentIndex();
 }
 
-TbsSkinGauge::TbsSkinGauge(QWidget* parent, const std::string& progressText)
-    : TQtControl(parent) {
+TbsSkinGauge::TbsSkinGauge(QWidget* parent, const std::string& progressText) : TQtControl(parent) {
     setOrientation(Qt::Horizontal);
     setRange(0, 100);
     setValue(0);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "QtControl.h"
-
 #include "report/ReportFile.h"
 #include "report/ReportTable.h"
 

@@ -1,0 +1,309 @@
+// The windows as a user goes through them, written against the shims' common interface only,
+// so that the same flows run over Qt on Linux and over Win32 under Wine: start state, loading
+// and saving a key, both reports, the input dialogs, every export entry, the failures, and a
+// read through the reading device (keydec-sim on COM 2, when with_sim.py runs the test).
+//
+// The seam's texts are QString over Qt and std::string over Win32; Text and Answer hide that.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "DesktopServices.h"
+#include "Modal.h"
+#include "TApplication.h"
+#include "app/Forms.h"
+#include "app/U_dat1.h"
+#include "app/U_dat2.h"
+#include "app/U_main.h"
+#include "image/ImageBuilder.h"
+#include "image/KeyImage.h"
+#include "platform/fs/Utf8Path.h"
+#include "summary/SummaryTable.h"
+#include "tests/support/TempDir.h"
+
+namespace keydec {
+namespace {
+
+template <class T>
+std::string Text(const T& text) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return text;
+    } else {
+        return text.toStdString();
+    }
+}
+
+template <class Queue>
+void Answer(Queue& answers, std::optional<std::string> answer) {
+    using T = typename Queue::value_type::value_type;
+    if (!answer) {
+        answers.push_back(std::nullopt);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        answers.push_back(*answer);
+    } else {
+        answers.push_back(T::fromStdString(*answer));
+    }
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FlowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "keydec-gui-test";
+        static char* argv[] = {name, nullptr};
+        static TApplication* application = new TApplication(argc, argv);  // for the process
+        (void)application;
+    }
+
+    void SetUp() override {
+        forms_ = std::make_unique<Forms>();
+        Form_Main->Show();
+    }
+    void TearDown() override { forms_.reset(); }
+
+    std::string Path(const std::string& name) const {
+        return fs::Utf8FromPath(dir_.Path() / fs::PathFromUtf8(name));
+    }
+
+    std::string WriteImage(const std::string& name, const KeyImage& image) const {
+        std::ofstream out(fs::PathFromUtf8(Path(name)), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()),
+                  static_cast<std::streamsize>(image.size()));
+        return Path(name);
+    }
+
+    static KeyImage GoodImage(int events) {
+        ImageBuilder b;
+        b.SetSignature().SetVersion(8).SetLimiterId(4242).SetCapacity(1250, 2);
+        b.SetLoadScaleDivisor(100).SetTransferCoefficient(2).SetSpan(1000, 3000);
+        for (int i = 0; i < events; ++i) {
+            EventRecord e;
+            e.date = {5, 12};
+            e.time = {9, 7, static_cast<std::uint8_t>(i % 60)};
+            e.rawLoad = 750;
+            b.AddEvent(e);
+        }
+        return b.Image();
+    }
+
+    // "Считать" with "Файл" and the given answer to the open dialog.
+    void Load(const std::string& file) {
+        Answer(seam_.fileAnswers, file);
+        Form_Main->bsSkinButton1.Click();
+    }
+
+    void ExpectOneError(const std::string& firstLine) {
+        ASSERT_EQ(seam_.messages.size(), 1u);
+        EXPECT_EQ(Text(seam_.messages[0].caption), "Error");
+        const std::string text = Text(seam_.messages[0].text);
+        EXPECT_EQ(text.substr(0, text.find('\n')), firstLine);
+        seam_.messages.clear();
+    }
+
+    ModalSeam seam_;
+    DesktopSeam desktop_;
+    test::TempDir dir_;
+
+private:
+    std::unique_ptr<Forms> forms_;
+};
+
+TEST_F(FlowTest, TheMainWindowStartsOnTheSourceRow) {
+    TForm_Main& m = *Form_Main;
+    EXPECT_TRUE(m.Visible());
+    EXPECT_EQ(m.Caption(), " Дешифратор  v.8");
+    EXPECT_EQ(m.Height(), 84);
+    EXPECT_EQ(m.ClientWidth(), 290);
+    const std::vector<std::string> sources{"Файл", "COM 1", "COM 2", "COM 3", "Поиск УСИ", "Архив"};
+    ASSERT_EQ(m.bsSkinComboBox1.Count(), static_cast<int>(sources.size()));
+    for (int i = 0; i < m.bsSkinComboBox1.Count(); ++i)
+        EXPECT_EQ(m.bsSkinComboBox1.ItemText(i), sources[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(m.bsSkinComboBox1.ItemIndex(), 0);
+    EXPECT_EQ(m.bsSkinButton1.Caption(), "Считать");
+    EXPECT_EQ(m.bsSkinGauge1.Text(), "Считано ...0%");
+    // Below the source row: out of reach until the window grows.
+    EXPECT_FALSE(m.bsSkinButton2.InView());
+    EXPECT_FALSE(Form_Dat1->Visible());
+    EXPECT_FALSE(Form_Dat2->Visible());
+}
+
+TEST_F(FlowTest, AKeyIsLoadedAndSavedByteForByte) {
+    const KeyImage image = GoodImage(7);
+    Load(WriteImage("ключ.512", image));
+    ASSERT_EQ(seam_.fileCalls.size(), 1u);
+    EXPECT_FALSE(seam_.fileCalls[0].save);
+    EXPECT_EQ(Text(seam_.fileCalls[0].title), " Открытие файла ключа");
+    EXPECT_EQ(Text(seam_.fileCalls[0].filter), "Образ Key|*.512");
+    EXPECT_TRUE(seam_.messages.empty());
+    EXPECT_EQ(Form_Main->Key_Image, image);
+    EXPECT_EQ(Form_Main->Height(), 159);
+    EXPECT_EQ(Form_Main->bsSkinGauge1.Text(), "Считано ...100%");
+    EXPECT_TRUE(Form_Main->bsSkinButton4.InView());
+
+    Answer(seam_.fileAnswers, Path("копия.512"));
+    Form_Main->bsSkinButton4.Click();
+    ASSERT_EQ(seam_.fileCalls.size(), 2u);
+    EXPECT_TRUE(seam_.fileCalls[1].save);
+    EXPECT_EQ(Text(seam_.fileCalls[1].title), " Сохранение файла ключа");
+    EXPECT_EQ(Text(seam_.fileCalls[1].fileName), "*.512");
+    EXPECT_TRUE(seam_.messages.empty());
+    EXPECT_EQ(ReadBytes(fs::PathFromUtf8(Path("копия.512"))),
+              std::vector<std::uint8_t>(image.begin(), image.end()));
+}
+
+TEST_F(FlowTest, FailuresShowTheErrorBoxAndChangeNothing) {
+    const KeyImage image = GoodImage(2);
+    Load(WriteImage("ключ.512", image));
+    Form_Main->SetHeight(84);
+
+    Load(Path("нет.512"));  // a file that is not there
+    ExpectOneError("Файл не удается открыть !");
+    EXPECT_EQ(Form_Main->Height(), 84);
+    EXPECT_EQ(Form_Main->Key_Image, image);
+
+    Answer(seam_.fileAnswers, std::nullopt);  // the open dialog cancelled
+    Form_Main->bsSkinButton1.Click();
+    EXPECT_TRUE(seam_.messages.empty());
+    EXPECT_EQ(Form_Main->Height(), 84);
+
+    // "Сохранить" is out of reach at this height; its handler runs as a press would.
+    Answer(seam_.fileAnswers, Path("нет/копия.512"));  // a folder that is not there
+    Form_Main->bsSkinButton4Click();
+    ExpectOneError("Не удается создать файл !");
+
+    Answer(seam_.fileAnswers, Path("нет/Отчет"));
+    Form_Main->bsSkinButton2Click();
+    Form_Dat1->N5->Trigger();
+    ASSERT_EQ(seam_.messages.size(), 1u);
+    EXPECT_EQ(Text(seam_.messages[0].caption), "Error");
+    EXPECT_EQ(Text(seam_.messages[0].text).rfind(Path("нет/Отчет.txt") + ": ", 0), 0u)
+        << Text(seam_.messages[0].text);
+    EXPECT_TRUE(Form_Dat1->Visible());
+}
+
+TEST_F(FlowTest, BothReportsOpenFromTheMainWindowAndCloseBackToIt) {
+    Load(WriteImage("ключ.512", GoodImage(40)));
+
+    Form_Main->bsSkinButton2.Click();
+    EXPECT_TRUE(Form_Dat1->Visible());
+    EXPECT_FALSE(Form_Main->Visible());
+    const TAdvStringGrid& summary = Form_Dat1->AdvStringGrid_Dat1;
+    EXPECT_EQ(summary.Cells(1, 5), "04242");
+    EXPECT_EQ(Form_Dat1->ClientWidth(), 421);
+    Form_Dat1->N7->Trigger();
+    EXPECT_FALSE(Form_Dat1->Visible());
+    EXPECT_TRUE(Form_Main->Visible());
+
+    Form_Main->bsSkinButton3.Click();
+    EXPECT_TRUE(Form_Dat2->Visible());
+    const TAdvStringGrid& events = Form_Dat2->AdvStringGrid_Dat2;
+    EXPECT_EQ(events.RowCount(), 41);
+    EXPECT_EQ(events.Cells(0, 0), "Блок");
+    EXPECT_GE(events.ColWidths(0), 1);
+    Form_Dat2->bsSkinScrollBar_V.SetPosition(3);  // the bar moves the grid
+    EXPECT_EQ(events.TopRow(), 4);
+    Form_Dat2->Close();
+    EXPECT_TRUE(Form_Main->Visible());
+    EXPECT_TRUE(seam_.messages.empty());
+}
+
+TEST_F(FlowTest, TheCraneNameAndSignatureAreTypedIn) {
+    Load(WriteImage("ключ.512", GoodImage(1)));
+    Form_Main->bsSkinButton2.Click();
+    TForm_Dat1& w = *Form_Dat1;
+
+    Answer(seam_.inputAnswers, "КС-45717 №12");
+    w.N3->Trigger();
+    ASSERT_EQ(seam_.inputCalls.size(), 1u);
+    EXPECT_EQ(Text(seam_.inputCalls[0].caption), std::string(SummaryCaption(kCraneRow)));
+    EXPECT_EQ(w.AdvStringGrid_Dat1.Cells(1, kCraneRow), "КС-45717 №12");
+
+    Answer(seam_.inputAnswers, std::nullopt);  // cancelled: the name stays
+    w.N3->Trigger();
+    EXPECT_EQ(Text(seam_.inputCalls[1].value), "КС-45717 №12");
+    EXPECT_EQ(w.AdvStringGrid_Dat1.Cells(1, kCraneRow), "КС-45717 №12");
+
+    Answer(seam_.inputAnswers, "Иванов И. И.");
+    w.N4->Trigger();
+    EXPECT_EQ(w.AdvStringGrid_Dat1.Cells(1, kSignatureRow), "Иванов И. И.");
+    EXPECT_TRUE(seam_.messages.empty());
+}
+
+TEST_F(FlowTest, EveryExportEntryWritesItsFormat) {
+    Load(WriteImage("ключ.512", GoodImage(4)));
+    Form_Main->bsSkinButton2.Click();
+    Answer(seam_.inputAnswers, "КС-45717 №12");
+    Form_Dat1->N3->Trigger();
+
+    struct Entry {
+        TMenuItem* item;
+        std::string title;
+        std::string file;
+        std::string begins;  // how the format's files start
+    };
+    const TForm_Dat1& d1 = *Form_Dat1;
+    const TForm_Dat2& d2 = *Form_Dat2;
+    const std::vector<Entry> entries{
+        {d1.N5, " Сохранение отчета 1 (TXT)", "r1.txt", ""},
+        {d1.Word1, " Сохранение отчета 1 (DOC)", "r1.doc", "{\\rtf"},
+        {d1.Exel1, " Сохранение отчета 1 (XLS)", "r1.xls", "\xD0\xCF\x11\xE0"},
+        {d1.HTML1, " Сохранение отчета 1 (HTML)", "r1.htm", "\xEF\xBB\xBF<"},
+        {d2.N4, " Сохранение отчета 2 (TXT)", "r2.txt", ""},
+        {d2.Word1, " Сохранение отчета 2 (DOC)", "r2.doc", "{\\rtf"},
+        {d2.Exel1, " Сохранение отчета 2 (XLS)", "r2.xls", "\xD0\xCF\x11\xE0"},
+        {d2.HTML1, " Сохранение отчета 2 (HTML)", "r2.htm", "\xEF\xBB\xBF<"},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.file);
+        seam_.fileCalls.clear();
+        const std::string stem = e.file.substr(0, e.file.find('.'));
+        Answer(seam_.fileAnswers, Path(stem));
+        e.item->Trigger();
+        ASSERT_EQ(seam_.fileCalls.size(), 1u);
+        EXPECT_EQ(Text(seam_.fileCalls[0].title), e.title);
+        EXPECT_TRUE(seam_.messages.empty());
+        const auto bytes = ReadBytes(fs::PathFromUtf8(Path(e.file)));
+        ASSERT_GT(bytes.size(), 100u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + e.begins.size()), e.begins);
+    }
+    const auto txt = ReadBytes(fs::PathFromUtf8(Path("r1.txt")));
+    EXPECT_NE(std::string(txt.begin(), txt.end()).find("КС-45717 №12"), std::string::npos);
+}
+
+// Run by with_sim.py: keydec-sim holds the key on COM 2.
+TEST_F(FlowTest, AKeyIsReadThroughTheDeviceOnCom2) {
+    const char* deviceImage = std::getenv("KEYDEC_SIM_IMAGE");
+    if (deviceImage == nullptr) GTEST_SKIP() << "no reading device (run through with_sim.py)";
+    const auto device = ReadBytes(fs::PathFromUtf8(deviceImage));
+    ASSERT_EQ(device.size(), KeyImage().size());
+
+    Form_Main->bsSkinComboBox1.SetItemIndex(2);
+    ASSERT_EQ(Form_Main->bsSkinComboBox1.Text(), "COM 2");
+    Form_Main->bsSkinButton1.Click();  // returns when the read has ended
+    for (const auto& box : seam_.messages) ADD_FAILURE() << Text(box.text);
+    EXPECT_EQ(std::vector<std::uint8_t>(Form_Main->Key_Image.begin(), Form_Main->Key_Image.end()),
+              device);
+    EXPECT_EQ(Form_Main->Height(), 159);
+    EXPECT_EQ(Form_Main->bsSkinGauge1.Text(), "Считано ...100%");
+    EXPECT_TRUE(Form_Main->bsSkinButton1.Enabled());
+
+    Form_Main->bsSkinButton3.Click();
+    EXPECT_GT(Form_Dat2->AdvStringGrid_Dat2.RowCount(), 1);
+}
+
+}  // namespace
+}  // namespace keydec
