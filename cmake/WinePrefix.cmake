@@ -1,18 +1,28 @@
 # cmake -DPREFIX=... -DWINE64=... -DWINESERVER=... [-DSTOP=ON] -P WinePrefix.cmake
 # A fresh Wine prefix for one test run, with its server started first and kept running for
 # the whole run: the tests then start quickly, and no server started by a test holds that
-# test's output open. With STOP, the server is stopped (the run's last step).
+# test's output open. The run's windows are drawn on an X server of its own (Xvfb, see
+# wine-display.sh), started with the prefix. With STOP, both are stopped (the run's last step).
 set(ENV{WINEPREFIX} ${PREFIX})
 set(ENV{WINEDEBUG} -all)
+set(display ${CMAKE_CURRENT_LIST_DIR}/wine-display.sh)
 execute_process(COMMAND ${WINESERVER} -k OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND sh ${display} stop ${PREFIX}-display)
 if(STOP)
   return()
 endif()
+execute_process(COMMAND sh ${display} start ${PREFIX}-display RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "no X server for the windows")
+endif()
+file(READ ${PREFIX}-display number)
+string(STRIP "${number}" number)
+set(ENV{DISPLAY} :${number})
 file(REMOVE_RECURSE ${PREFIX})
 file(MAKE_DIRECTORY ${PREFIX})
 execute_process(COMMAND ${WINESERVER} -p OUTPUT_FILE ${PREFIX}-server.log
   ERROR_FILE ${PREFIX}-server.log)
-# No Mono or Gecko installers, no menu entries: console programs only.
+# No Mono or Gecko installers, no menu entries.
 set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=;winemenubuilder.exe=d")
 execute_process(COMMAND ${WINE64} wineboot -i OUTPUT_FILE ${PREFIX}.log ERROR_FILE ${PREFIX}.log
   RESULT_VARIABLE result)

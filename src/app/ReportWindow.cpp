@@ -30,14 +30,14 @@ void AlignReportWindow(TForm& window, TbsSkinMainMenu& menu, TAdvStringGrid& gri
     const int top = TbsSkinMainMenu::kBarHeight;
     const int width = window.ClientWidth();
     const int height = window.ClientHeight();
-    SetBounds(menu, 0, 0, width, top);
+    menu.SetBounds(0, 0, width, top);
     // The horizontal bar only while some column lies beyond the grid's width; without it the
     // grid reaches down to the window's bottom edge. It keeps its range either way.
     horizontal.SetVisible(!grid.ColumnsFit());
     const int bottom = horizontal.Visible() ? height - kBarWidth : height;
-    SetBounds(grid, 0, top, grid.Width(), bottom - top);
-    SetBounds(vertical, width - kBarWidth, top, kBarWidth, bottom - top);
-    SetBounds(horizontal, 0, height - kBarWidth, width, kBarWidth);
+    grid.SetBounds(0, top, grid.Width(), bottom - top);
+    vertical.SetBounds(width - kBarWidth, top, kBarWidth, bottom - top);
+    horizontal.SetBounds(0, height - kBarWidth, width, kBarWidth);
 }
 
 void SetUpReportDialog(TbsSkinSaveDialog& dialog, const std::string& title, ReportFormat format,

@@ -40,14 +40,14 @@ TForm_Archive::TForm_Archive()
       ButtonOpen(this, "Открыть"),
       ButtonCrane(this, "Кран..."),
       ButtonClose(this, "Закрыть") {
-    SetBounds(LabelLimiters, 8, 8, 200, 18);
-    SetBounds(LabelReadouts, 216, 8, 336, 18);
-    SetBounds(ListLimiters, 8, 28, 200, 224);
-    SetBounds(ListReadouts, 216, 28, 336, 224);
-    SetBounds(ButtonCrane, 8, 264, 97, 25);
-    SetBounds(LabelSkipped, 113, 269, 247, 18);
-    SetBounds(ButtonOpen, 368, 264, 89, 25);
-    SetBounds(ButtonClose, 463, 264, 89, 25);
+    LabelLimiters.SetBounds(8, 8, 200, 18);
+    LabelReadouts.SetBounds(216, 8, 336, 18);
+    ListLimiters.SetBounds(8, 28, 200, 224);
+    ListReadouts.SetBounds(216, 28, 336, 224);
+    ButtonCrane.SetBounds(8, 264, 97, 25);
+    LabelSkipped.SetBounds(113, 269, 247, 18);
+    ButtonOpen.SetBounds(368, 264, 89, 25);
+    ButtonClose.SetBounds(463, 264, 89, 25);
 
     ListLimiters.OnClick = [this] { ListLimitersClick(); };
     ListReadouts.OnDblClick = [this] { ButtonOpenClick(); };

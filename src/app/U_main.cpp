@@ -35,15 +35,15 @@ TForm_Main::TForm_Main()
     SetMainForm(true);
     bsSkinData1.SetCompressedStoredSkin(bsCompressedStoredSkin1);
 
-    SetBounds(bsSkinTextLabel1, 8, 20, 114, 26);
-    SetBounds(bsSkinComboBox1, 128, 16, 73, 25);
+    bsSkinTextLabel1.SetBounds(8, 20, 114, 26);
+    bsSkinComboBox1.SetBounds(128, 16, 73, 25);
     bsSkinComboBox1.SetItemIndex(0);
     bsSkinComboBox1.SetHint("Выбор номера порта");
-    SetBounds(bsSkinButton1, 216, 16, 65, 25);
-    SetBounds(bsSkinGauge1, 8, 56, 273, 17);
-    SetBounds(bsSkinButton2, 8, 88, 81, 25);
-    SetBounds(bsSkinButton3, 104, 88, 81, 25);
-    SetBounds(bsSkinButton4, 200, 88, 81, 25);
+    bsSkinButton1.SetBounds(216, 16, 65, 25);
+    bsSkinGauge1.SetBounds(8, 56, 273, 17);
+    bsSkinButton2.SetBounds(8, 88, 81, 25);
+    bsSkinButton3.SetBounds(104, 88, 81, 25);
+    bsSkinButton4.SetBounds(200, 88, 81, 25);
 
     bsSkinOpenDialog1.Title = " Открытие файла ключа";
     bsSkinOpenDialog1.Filter = "Образ Key|*.512";

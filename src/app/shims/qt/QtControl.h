@@ -15,6 +15,10 @@ class TQtControl : public Widget {
 public:
     using Widget::Widget;
 
+    // Places the control at (left, top) with its size, in client pixels of its window.
+    void SetBounds(int left, int top, int width, int height) {
+        this->setGeometry(left, top, width, height);
+    }
     int Left() const { return this->x(); }
     int Top() const { return this->y(); }
     int Width() const { return this->width(); }
@@ -29,8 +33,5 @@ public:
     void SetHint(const std::string& hint) { this->setToolTip(QtText(hint)); }
     std::string Hint() const { return this->toolTip().toStdString(); }
 };
-
-// Places a control at (left, top) with its size, in client pixels of its window.
-void SetBounds(QWidget& control, int left, int top, int width, int height);
 
 }  // namespace keydec

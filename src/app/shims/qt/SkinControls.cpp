@@ -7,10 +7,6 @@
 
 namespace keydec {
 
-void SetBounds(QWidget& control, int left, int top, int width, int height) {
-    control.setGeometry(left, top, width, height);
-}
-
 TbsSkinButton::TbsSkinButton(QWidget* parent, const std::string& caption)
     : TQtControl(QtText(caption), parent) {
     setFocusPolicy(Qt::TabFocus);

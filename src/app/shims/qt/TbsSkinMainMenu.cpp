@@ -2,7 +2,7 @@
 
 namespace keydec {
 
-TbsSkinMainMenu::TbsSkinMainMenu(QWidget* form) : QMenuBar(form) {
+TbsSkinMainMenu::TbsSkinMainMenu(QWidget* form) : TQtControl(form) {
     setNativeMenuBar(false);  // inside the window, drawn with the skin
     setGeometry(0, 0, form->width(), kBarHeight);
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "QtControl.h"
+
 namespace keydec {
 
 using TMenu = QMenu;
@@ -21,7 +23,7 @@ public:
     void Trigger() { trigger(); }
 };
 
-class TbsSkinMainMenu : public QMenuBar {
+class TbsSkinMainMenu : public TQtControl<QMenuBar> {
 public:
     static constexpr int kBarHeight = 30;
 
