@@ -29,4 +29,8 @@ execute_process(COMMAND ${WINE64} wineboot -i OUTPUT_FILE ${PREFIX}.log ERROR_FI
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "wineboot failed (${result}); see ${PREFIX}.log")
 endif()
+# The X server has no window manager: Wine draws the windows' frames and captions itself, as
+# Windows does.
+execute_process(COMMAND ${WINE64} reg add "HKCU\\Software\\Wine\\X11 Driver" /v Decorated /d N /f
+  OUTPUT_QUIET ERROR_QUIET)
 message(STATUS "Wine prefix ${PREFIX} ready")
