@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""with_sim.py [--name-com2] SIM IMAGE LINK -- COMMAND...: runs COMMAND while keydec-sim serves
+"""with_sim.py --linux|--wine SIM IMAGE LINK -- COMMAND...: runs COMMAND while keydec-sim serves
 IMAGE (at full speed) on a pseudo-terminal linked as LINK, then stops the simulator. COMMAND
-gets KEYDEC_SIM_IMAGE=IMAGE, so a test knows what the device holds. With --name-com2 (Linux),
-KEYDEC_COM2=LINK makes it the device of "COM 2"; under Wine, LINK is the prefix's
-dosdevices/com2 instead."""
+gets KEYDEC_SIM_IMAGE=IMAGE, so a test knows what the device holds. On Linux,
+KEYDEC_COM2=LINK makes the device that of "COM 2"; under Wine, LINK is the prefix's
+dosdevices/com2, and IMAGE is named as Wine's drive Z: has it."""
 import os
 import signal
 import subprocess
@@ -11,10 +11,7 @@ import sys
 
 
 def main():
-    args = sys.argv[1:]
-    name_com2 = args[0] == "--name-com2"
-    if name_com2:
-        args = args[1:]
+    system, args = sys.argv[1], sys.argv[2:]
     sep = args.index("--")
     sim, image, link = args[:sep]
     command = args[sep + 1:]
@@ -24,8 +21,11 @@ def main():
         if not device.stdout.readline():
             print("with_sim.py: keydec-sim did not come up", file=sys.stderr)
             return 1
-        env = dict(os.environ, KEYDEC_SIM_IMAGE=image)
-        if name_com2:
+        env = dict(os.environ)
+        if system == "--wine":
+            env["KEYDEC_SIM_IMAGE"] = "Z:" + os.path.abspath(image).replace("/", "\\")
+        else:
+            env["KEYDEC_SIM_IMAGE"] = image
             env["KEYDEC_COM2"] = link
         return subprocess.call(command, env=env)
     finally:
