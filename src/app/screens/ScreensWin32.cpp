@@ -4,8 +4,6 @@
 // error box, and of the archive window, as the screen shows them. docs/screens-windows.sh runs
 // it under Wine on a private X server and turns the pictures into PNG.
 
-#include <windows.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +18,9 @@
 #include "app/U_dat2.h"
 #include "app/U_main.h"
 #include "platform/fs/Utf16Win32.h"
+
+// After the program's headers: the serial layer names its own EV_ and CE_ constants.
+#include <windows.h>
 
 namespace {
 
@@ -149,7 +150,7 @@ int main() {
         std::fputs("usage: keydec-screens IMAGE OUTDIR\n", stderr);
         return 2;
     }
-    const std::string image = Utf8FromWide(argv[1]);
+    const std::string image = fs::Utf8FromWide(argv[1]);
     outDir = argv[2];
     char name[] = "keydec-screens";
     char* args[] = {name, nullptr};
