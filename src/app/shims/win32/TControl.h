@@ -56,6 +56,15 @@ protected:
                 unsigned long style, unsigned long exStyle = 0);
     // Links an already created window to this control (a form's own window).
     void Attach(void* window);
+    // Unlinks the window, so that what it still sends while being destroyed reaches no
+    // control, then destroys it.
+    void DestroyHandle();
+
+    // What the window's height is beyond the control's own: a combo box's window holds its
+    // open list as well.
+    virtual int ExtraWindowHeight() const { return 0; }
+    // The control was placed with this size (SetBounds).
+    virtual void BoundsChanged(int /*width*/, int /*height*/) {}
 
     void* handle_ = nullptr;
     TForm* parent_ = nullptr;
