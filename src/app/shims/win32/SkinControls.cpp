@@ -202,12 +202,12 @@ int TbsSkinComboBox::ExtraWindowHeight() const {
 void TbsSkinComboBox::BoundsChanged(int width, int height) {
     // The closed box as high as asked: its field's height is what the system goes by.
     HWND window = Wnd(handle_);
-    for (int i = 0; i < 2; ++i) {
-        const int field =
-            static_cast<int>(::SendMessageW(window, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-        const int off = height - Height();
-        if (off == 0 || field + off < 1) break;
-        ::SendMessageW(window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + off);
+    // The box's height follows the field's by a margin of the system's own, found by trying.
+    int field =
+        static_cast<int>(::SendMessageW(window, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    for (int i = 0; i < 3 && Height() != height; ++i) {
+        field = std::max(1, field + height - Height());
+        ::SendMessageW(window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
     }
     ::SendMessageW(window, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
 }

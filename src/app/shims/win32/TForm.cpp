@@ -98,6 +98,20 @@ struct FormWindow {
             return reinterpret_cast<LRESULT>(SkinBrush(skin.face));
         }
         switch (message) {
+            case WM_COMMAND:
+                // Enter, which the dialog manager turns into IDOK, goes to the control that
+                // has the focus (a list takes it as a double click).
+                if (lparam == 0 && LOWORD(wparam) == IDOK) {
+                    if (TControl* focused = TControl::FromHandle(::GetFocus())) {
+                        std::intptr_t result = 0;
+                        TApplication::Guard([&] {
+                            focused->Reflected(WM_VKEYTOITEM, MAKEWPARAM(VK_RETURN, 0),
+                                               reinterpret_cast<LPARAM>(::GetFocus()), result);
+                        });
+                    }
+                    return 0;
+                }
+                break;
             case WM_ERASEBKGND: {
                 RECT r;
                 ::GetClientRect(window, &r);
