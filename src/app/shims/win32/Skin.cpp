@@ -43,7 +43,7 @@ HFONT MakeFont(int weight) {
     }
     // 11 pixels: 8 points at the 96 dots per inch the layouts are drawn for.
     return ::CreateFontW(-11, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
                          DEFAULT_PITCH | FF_SWISS, face);
 }
 

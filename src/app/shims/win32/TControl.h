@@ -25,6 +25,10 @@ public:
     void* Handle() const { return handle_; }  // the HWND
 
     void SetBounds(int left, int top, int width, int height);
+    // The free SetBounds below, which this member would hide inside a form's own code.
+    static void SetBounds(TControl& control, int left, int top, int width, int height) {
+        control.SetBounds(left, top, width, height);
+    }
     int Left() const;
     int Top() const;
     int Width() const;

@@ -14,6 +14,8 @@ constexpr wchar_t kMenuBarClass[] = L"keydecMenuBar";
 constexpr int kBarPadding = 2;    // left of the first title
 constexpr int kTitlePadding = 8;  // each side of a title's text
 constexpr int kTitleTop = 4;
+constexpr int kItemLeft = 14;  // an open menu's item text
+constexpr int kItemRight = 18;
 
 }  // namespace
 
@@ -34,6 +36,18 @@ struct MenuBarWindow {
             case WM_PAINT:
                 PaintBuffered(window, [&](HDC dc, const RECT& r) { Paint(*bar, dc, r); });
                 return 0;
+            case WM_MEASUREITEM: {
+                auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+                if (item.CtlType != ODT_MENU) break;
+                MeasureItem(window, item);
+                return TRUE;
+            }
+            case WM_DRAWITEM: {
+                const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+                if (item.CtlType != ODT_MENU) break;
+                DrawItem(item);
+                return TRUE;
+            }
             case WM_LBUTTONDOWN: {
                 const POINT p{static_cast<short>(LOWORD(lparam)),
                               static_cast<short>(HIWORD(lparam))};
@@ -42,8 +56,44 @@ struct MenuBarWindow {
                 return 0;
             }
             default:
-                return ::DefWindowProcW(window, message, wparam, lparam);
+                break;
         }
+        return ::DefWindowProcW(window, message, wparam, lparam);
+    }
+
+    // The open menu's items in the skin's font, the one under the mouse or the keys in the
+    // skin's selection colours.
+    static void MeasureItem(HWND window, MEASUREITEMSTRUCT& item) {
+        const auto* entry = reinterpret_cast<const TMenuItem*>(item.itemData);
+        const std::wstring text = entry ? WideFromUtf8(entry->Caption()) : std::wstring();
+        HDC dc = ::GetDC(window);
+        HGDIOBJ old = ::SelectObject(dc, static_cast<HFONT>(SkinFont()));
+        SIZE size{};
+        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(window, dc);
+        item.itemWidth = static_cast<UINT>(size.cx) + kItemLeft + kItemRight;
+        item.itemHeight = static_cast<UINT>(LineHeight());
+    }
+
+    static void DrawItem(const DRAWITEMSTRUCT& item) {
+        const SkinColours& skin = Skin();
+        const auto* entry = reinterpret_cast<const TMenuItem*>(item.itemData);
+        const bool selected = (item.itemState & ODS_SELECTED) != 0;
+        const bool grayed = (item.itemState & (ODS_GRAYED | ODS_DISABLED)) != 0;
+        ::FillRect(item.hDC, &item.rcItem, SkinBrush(selected ? skin.selection : skin.menuBack));
+        if (entry == nullptr) return;
+        const std::wstring text = WideFromUtf8(entry->Caption());
+        ::SetBkMode(item.hDC, TRANSPARENT);
+        ::SetTextColor(item.hDC, Rgb(grayed     ? skin.disabledText
+                                     : selected ? skin.selectionText
+                                                : skin.text));
+        HGDIOBJ old = ::SelectObject(item.hDC, static_cast<HFONT>(SkinFont()));
+        RECT t = item.rcItem;
+        t.left += kItemLeft;
+        ::DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &t,
+                    DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        ::SelectObject(item.hDC, old);
     }
 
     // The rectangle of each menu's title.
@@ -131,7 +181,8 @@ void TbsSkinMainMenu::Popup(int index) {
         if (item->IsSeparator()) {
             ::AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
         } else {
-            ::AppendMenuW(popup, MF_STRING, item->Id(), WideFromUtf8(item->Caption()).c_str());
+            ::AppendMenuW(popup, MF_OWNERDRAW, item->Id(),
+                          reinterpret_cast<const wchar_t*>(item.get()));
         }
     }
     MENUINFO info{};
