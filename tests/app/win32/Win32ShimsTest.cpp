@@ -252,14 +252,29 @@ TEST(Win32Shims, ConsoleCtrlBreakDuringRunClosesTheWindows) {
     int closes = 0;
     main.onClose = [&] { ++closes; };
     main.Show();
-    if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
-        main.Hide();
-        GTEST_SKIP() << "no console to send Ctrl+Break to";
+    // Under a test runner there may be no console: one of our own then, the output staying
+    // where it goes.
+    bool ownConsole = false;
+    if (::GetConsoleWindow() == nullptr) {
+        HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+        HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+        ownConsole = ::AllocConsole() != FALSE;
+        ::SetStdHandle(STD_OUTPUT_HANDLE, out);
+        ::SetStdHandle(STD_ERROR_HANDLE, err);
+        ::SetStdHandle(STD_INPUT_HANDLE, in);
     }
-    RunGuard guard;
-    TApplication::Run();
-    EXPECT_FALSE(guard.fired);
-    EXPECT_EQ(closes, 1);
+    const bool sent = ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0) != FALSE;
+    if (sent) {
+        RunGuard guard;
+        TApplication::Run();
+        EXPECT_FALSE(guard.fired);
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(::IsWindowVisible(Wnd(main)));
+    }
+    if (ownConsole) ::FreeConsole();
+    main.Hide();
+    if (!sent) GTEST_SKIP() << "no console that takes Ctrl+Break (Wine without a terminal)";
 }
 
 TEST(Win32Shims, ButtonBelowTheClientAreaTakesNoPressAndNoFocus) {
