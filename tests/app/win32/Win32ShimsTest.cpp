@@ -288,7 +288,11 @@ TEST(Win32Shims, ButtonBelowTheClientAreaTakesNoPressAndNoFocus) {
     EXPECT_EQ(button.Caption(), "Данные 1");
     form.Show();
 
+    // The first control in Tab order has the focus once the window shows.
+    EXPECT_EQ(::GetFocus(), Wnd(button));
+
     form.SetHeight(84);  // 49 client pixels: the button lies below them
+    EXPECT_EQ(::GetFocus(), Wnd(top));
     EXPECT_FALSE(button.InView());
     EXPECT_TRUE(button.Visible());
     EXPECT_TRUE(button.Enabled());

@@ -18,6 +18,7 @@ constexpr wchar_t kFormClass[] = L"keydecForm";
 constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+constexpr wchar_t kFocusProp[] = L"keydec.focus";  // the control that had the focus
 
 std::vector<TForm*>& Forms() {
     static std::vector<TForm*> forms;
@@ -130,6 +131,21 @@ struct FormWindow {
                     TApplication::Guard([&] { form.AlignControls(); });
                 }
                 break;
+            case WM_ACTIVATE:
+                // The focus leaves with the window and comes back to where it was, or to the
+                // first control in Tab order.
+                if (LOWORD(wparam) == WA_INACTIVE) {
+                    HWND focus = ::GetFocus();
+                    if (focus != nullptr && ::IsChild(window, focus)) {
+                        ::SetPropW(window, kFocusProp, focus);
+                    }
+                } else if (!::IsIconic(window)) {
+                    RestoreFocus(window);
+                }
+                return 0;
+            case WM_SETFOCUS:
+                RestoreFocus(window);
+                return 0;
             case WM_ENDSESSION:
                 if (wparam) CloseAllForms();
                 return 0;
@@ -137,6 +153,21 @@ struct FormWindow {
                 break;
         }
         return ::DefWindowProcW(window, message, wparam, lparam);
+    }
+
+    static void RestoreFocus(HWND window) {
+        HWND focus = static_cast<HWND>(::GetPropW(window, kFocusProp));
+        const LONG_PTR style = focus ? ::GetWindowLongPtrW(focus, GWL_STYLE) : 0;
+        if (focus == nullptr || !::IsChild(window, focus) || !(style & WS_TABSTOP) ||
+            !::IsWindowVisible(focus) || !::IsWindowEnabled(focus)) {
+            focus = ::GetNextDlgTabItem(window, nullptr, FALSE);
+        }
+        // None that takes it: the window keeps the focus itself.
+        if (focus == nullptr || focus == window ||
+            !(::GetWindowLongPtrW(focus, GWL_STYLE) & WS_TABSTOP)) {
+            return;
+        }
+        ::SetFocus(focus);
     }
 
     // The menu bar spans the client width; buttons follow whether they are in view.
