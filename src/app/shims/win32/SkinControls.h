@@ -27,6 +27,13 @@ public:
 
     bool Reflected(unsigned message, std::uintptr_t wparam, std::intptr_t lparam,
                    std::intptr_t& result) override;
+
+    // Takes the Tab stop away while out of view, and the focus if it has it; gives the Tab
+    // stop back once in view. The form calls it when its client size changes.
+    void FollowView();
+
+protected:
+    void BoundsChanged(int, int) override { FollowView(); }
 };
 
 class TbsSkinTextLabel : public TControl {
@@ -58,7 +65,13 @@ public:
     bool Reflected(unsigned message, std::uintptr_t wparam, std::intptr_t lparam,
                    std::intptr_t& result) override;
 
+protected:
+    int ExtraWindowHeight() const override;
+    void BoundsChanged(int width, int height) override;
+
 private:
+    void Chosen();
+
     int chosen_ = -1;  // the item selected when the user last chose, or the program set one
 };
 
@@ -100,7 +113,10 @@ public:
     // Held within Min..Max; OnChange when it moves.
     void SetPosition(int v);
     void SetSmallChange(int v) { small_ = v; }
-    void SetLargeChange(int v) { large_ = v; }
+    void SetLargeChange(int v) {
+        large_ = v;
+        Update();
+    }
     std::function<void()> OnChange;
 
     bool Reflected(unsigned message, std::uintptr_t wparam, std::intptr_t lparam,

@@ -25,6 +25,10 @@ public:
     void* Handle() const { return handle_; }  // the HWND
 
     void SetBounds(int left, int top, int width, int height);
+    // The free SetBounds below, which this member would hide inside a form's own code.
+    static void SetBounds(TControl& control, int left, int top, int width, int height) {
+        control.SetBounds(left, top, width, height);
+    }
     int Left() const;
     int Top() const;
     int Width() const;
@@ -56,6 +60,15 @@ protected:
                 unsigned long style, unsigned long exStyle = 0);
     // Links an already created window to this control (a form's own window).
     void Attach(void* window);
+    // Unlinks the window, so that what it still sends while being destroyed reaches no
+    // control, then destroys it.
+    void DestroyHandle();
+
+    // What the window's height is beyond the control's own: a combo box's window holds its
+    // open list as well.
+    virtual int ExtraWindowHeight() const { return 0; }
+    // The control was placed with this size (SetBounds).
+    virtual void BoundsChanged(int /*width*/, int /*height*/) {}
 
     void* handle_ = nullptr;
     TForm* parent_ = nullptr;

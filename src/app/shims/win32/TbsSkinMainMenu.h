@@ -64,6 +64,7 @@ private:
 
     std::vector<std::unique_ptr<TMenu>> menus_;
     unsigned nextId_ = 1;
+    int open_ = -1;  // the menu whose items are open
 };
 
 }  // namespace keydec

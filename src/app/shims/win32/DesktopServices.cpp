@@ -1,0 +1,29 @@
+#include "DesktopServices.h"
+
+#include "Win32Shims.h"
+
+// After <windows.h>.
+#include <shellapi.h>
+
+namespace keydec {
+
+namespace {
+DesktopSeam* installed = nullptr;
+}
+
+DesktopSeam::DesktopSeam() : previous_(installed) { installed = this; }
+DesktopSeam::~DesktopSeam() { installed = previous_; }
+DesktopSeam* DesktopSeam::Installed() { return installed; }
+
+bool OpenDocument(const std::string& fileName) {
+    if (DesktopSeam* seam = DesktopSeam::Installed()) {
+        seam->opened.push_back(fileName);
+        return true;
+    }
+    const HINSTANCE started = ::ShellExecuteW(
+        nullptr, L"open", win32::WideFromUtf8(fileName).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // Above 32 when started; below, the reason.
+    return reinterpret_cast<INT_PTR>(started) > 32;
+}
+
+}  // namespace keydec

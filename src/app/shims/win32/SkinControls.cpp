@@ -1,0 +1,426 @@
+#include "SkinControls.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "TApplication.h"
+#include "TForm.h"
+#include "Win32Shims.h"
+
+namespace keydec {
+
+using namespace win32;
+
+namespace {
+
+HWND Wnd(void* handle) { return static_cast<HWND>(handle); }
+
+constexpr wchar_t kGaugeClass[] = L"keydecGauge";
+
+// The open list shows this many lines before it scrolls.
+constexpr int kListLines = 30;
+
+void DrawButton(const DRAWITEMSTRUCT& item) {
+    const SkinColours& skin = Skin();
+    HDC dc = item.hDC;
+    RECT r = item.rcItem;
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const bool focused = (item.itemState & ODS_FOCUS) != 0;
+    ::FillRect(dc, &r, SkinBrush(skin.face));
+    RECT face = r;
+    ::InflateRect(&face, -1, -1);
+    if (pressed) {
+        FillGradient(dc, face, 0xb7c3d2, 0xcad3df, 0xdde4ec);
+    } else {
+        FillGradient(dc, face, 0xfbfcfd, 0xe4e9ef, 0xc3ccd8);
+    }
+    // A rounded frame: the border colour, the selection colour when focused.
+    const std::uint32_t edge = disabled ? 0xa5afbc : focused ? skin.selection : skin.border;
+    HPEN pen = ::CreatePen(PS_SOLID, 1, Rgb(edge));
+    HGDIOBJ oldPen = ::SelectObject(dc, pen);
+    HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+    ::RoundRect(dc, r.left, r.top, r.right, r.bottom, 5, 5);
+    ::SelectObject(dc, oldBrush);
+    ::SelectObject(dc, oldPen);
+    ::DeleteObject(pen);
+
+    const int n = ::GetWindowTextLengthW(item.hwndItem);
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(item.hwndItem, text.data(), n + 1)));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, Rgb(disabled ? skin.disabledText : skin.text));
+    HGDIOBJ oldFont = ::SelectObject(dc, static_cast<HFONT>(SkinFont()));
+    RECT t = r;
+    if (pressed) ::OffsetRect(&t, 0, 1);
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &t,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    ::SelectObject(dc, oldFont);
+}
+
+std::wstring ComboItem(HWND combo, int index) {
+    const LRESULT n = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (n == CB_ERR) return {};
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                   reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TbsSkinButton::TbsSkinButton(TForm* parent, const std::string& caption) {
+    Create(parent, L"BUTTON", caption, WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY);
+}
+
+std::string TbsSkinButton::Caption() const { return WindowText(Wnd(handle_)); }
+
+bool TbsSkinButton::InView() const {
+    if (parent_ == nullptr) return true;
+    const int left = Left();
+    const int top = Top();
+    return left >= 0 && top >= 0 && left + Width() <= parent_->ClientWidth() &&
+           top + Height() <= parent_->ClientHeight();
+}
+
+void TbsSkinButton::Click() {
+    if (!Enabled() || !InView()) return;
+    TApplication::Guard([this] {
+        if (OnClick) OnClick();
+    });
+}
+
+void TbsSkinButton::FollowView() {
+    HWND window = Wnd(handle_);
+    const LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+    if (InView()) {
+        ::SetWindowLongPtrW(window, GWL_STYLE, style | WS_TABSTOP);
+        return;
+    }
+    ::SetWindowLongPtrW(window, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    if (::GetFocus() == window && parent_ != nullptr) ::SetFocus(Wnd(parent_->Handle()));
+}
+
+bool TbsSkinButton::Reflected(unsigned message, std::uintptr_t wparam, std::intptr_t lparam,
+                              std::intptr_t& result) {
+    if (message == WM_DRAWITEM) {
+        DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+        result = TRUE;
+        return true;
+    }
+    if (message != WM_COMMAND) return false;
+    switch (HIWORD(wparam)) {
+        case BN_CLICKED:
+            // A press that reached it anyway (Space, a mnemonic, BM_CLICK) does nothing
+            // while it is out of view.
+            if (InView() && OnClick) OnClick();
+            return true;
+        case BN_SETFOCUS:
+            if (!InView() && parent_ != nullptr) ::SetFocus(Wnd(parent_->Handle()));
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TbsSkinTextLabel::TbsSkinTextLabel(TForm* parent, const std::string& text) {
+    // SS_NOTIFY: the mouse reaches it, so that its hint shows.
+    Create(parent, L"STATIC", text, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY);
+}
+
+void TbsSkinTextLabel::SetCaption(const std::string& text) {
+    ::SetWindowTextW(Wnd(handle_), WideFromUtf8(text).c_str());
+}
+
+std::string TbsSkinTextLabel::Caption() const { return WindowText(Wnd(handle_)); }
+
+bool TbsSkinTextLabel::Reflected(unsigned message, std::uintptr_t wparam, std::intptr_t,
+                                 std::intptr_t& result) {
+    if (message != WM_CTLCOLORSTATIC) return false;
+    const SkinColours& skin = Skin();
+    HDC dc = reinterpret_cast<HDC>(wparam);
+    ::SetTextColor(dc, Rgb(Enabled() ? skin.text : skin.disabledText));
+    ::SetBkColor(dc, Rgb(skin.face));
+    result = reinterpret_cast<std::intptr_t>(SkinBrush(skin.face));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TbsSkinComboBox::TbsSkinComboBox(TForm* parent, const std::vector<std::string>& items) {
+    Create(parent, L"COMBOBOX", "",
+           WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS);
+    HWND window = Wnd(handle_);
+    ::SendMessageW(window, CB_SETITEMHEIGHT, 0, LineHeight());
+    for (const std::string& item : items) {
+        ::SendMessageW(window, CB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(WideFromUtf8(item).c_str()));
+    }
+    // The first item is selected from the start.
+    if (!items.empty()) SetItemIndex(0);
+}
+
+int TbsSkinComboBox::ItemIndex() const {
+    return static_cast<int>(::SendMessageW(Wnd(handle_), CB_GETCURSEL, 0, 0));
+}
+
+void TbsSkinComboBox::SetItemIndex(int index) {
+    ::SendMessageW(Wnd(handle_), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    chosen_ = ItemIndex();
+}
+
+int TbsSkinComboBox::Count() const {
+    return static_cast<int>(::SendMessageW(Wnd(handle_), CB_GETCOUNT, 0, 0));
+}
+
+std::string TbsSkinComboBox::ItemText(int index) const {
+    if (index < 0 || index >= Count()) return {};
+    return Utf8FromWide(ComboItem(Wnd(handle_), index));
+}
+
+void TbsSkinComboBox::Choose(int index) {
+    ::SendMessageW(Wnd(handle_), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    TApplication::Guard([this] { Chosen(); });
+}
+
+void TbsSkinComboBox::Chosen() {
+    const int index = ItemIndex();
+    if (index == chosen_) return;
+    chosen_ = index;
+    if (OnChange) OnChange();
+}
+
+int TbsSkinComboBox::ExtraWindowHeight() const {
+    return std::min(std::max(Count(), 1), kListLines) * LineHeight() + 2;
+}
+
+void TbsSkinComboBox::BoundsChanged(int width, int height) {
+    // The closed box as high as asked: its field's height is what the system goes by.
+    HWND window = Wnd(handle_);
+    // The box's height follows the field's by a margin of the system's own, found by trying.
+    int field =
+        static_cast<int>(::SendMessageW(window, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    for (int i = 0; i < 3 && Height() != height; ++i) {
+        field = std::max(1, field + height - Height());
+        ::SendMessageW(window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+    }
+    ::SendMessageW(window, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
+}
+
+bool TbsSkinComboBox::Reflected(unsigned message, std::uintptr_t wparam, std::intptr_t lparam,
+                                std::intptr_t& result) {
+    HWND window = Wnd(handle_);
+    switch (message) {
+        case WM_DRAWITEM: {
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+            const std::wstring text = item.itemID == static_cast<UINT>(-1)
+                                          ? std::wstring()
+                                          : ComboItem(window, static_cast<int>(item.itemID));
+            const bool field = (item.itemState & ODS_COMBOBOXEDIT) != 0;
+            // The closed box shows its choice plainly; the open list highlights in the skin's
+            // selection colour.
+            DrawListLine(item.hDC, item.rcItem, text, !field && (item.itemState & ODS_SELECTED),
+                         (item.itemState & ODS_DISABLED) == 0);
+            result = TRUE;
+            return true;
+        }
+        case WM_MEASUREITEM: {
+            auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+            if (item.itemID != static_cast<UINT>(-1)) item.itemHeight = LineHeight();
+            result = TRUE;
+            return true;
+        }
+        case WM_COMMAND:
+            switch (HIWORD(wparam)) {
+                case CBN_DROPDOWN: {
+                    // The open list as wide as its longest item, never narrower than the box.
+                    HDC dc = ::GetDC(window);
+                    HGDIOBJ old = ::SelectObject(dc, static_cast<HFONT>(SkinFont()));
+                    int widest = Width();
+                    for (int i = 0; i < Count(); ++i) {
+                        const std::wstring text = ComboItem(window, i);
+                        SIZE size{};
+                        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()),
+                                                &size);
+                        const int scroll =
+                            Count() > kListLines ? ::GetSystemMetrics(SM_CXVSCROLL) : 0;
+                        widest = std::max(widest, static_cast<int>(size.cx) + 4 + 2 + 8 + scroll);
+                    }
+                    ::SelectObject(dc, old);
+                    ::ReleaseDC(window, dc);
+                    ::SendMessageW(window, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest), 0);
+                    return true;
+                }
+                case CBN_SELENDOK:
+                    Chosen();
+                    return true;
+                case CBN_SELCHANGE:
+                    // Moving through the open list is no choice yet; the arrow keys on the
+                    // closed box are.
+                    if (!::SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0)) Chosen();
+                    return true;
+                default:
+                    return false;
+            }
+        default:
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct GaugeWindow {
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_ERASEBKGND) return 1;
+        if (message != WM_PAINT) return ::DefWindowProcW(window, message, wparam, lparam);
+        auto* gauge = static_cast<TbsSkinGauge*>(TControl::FromHandle(window));
+        PaintBuffered(window, [&](HDC dc, const RECT& r) {
+            if (gauge != nullptr) Paint(*gauge, dc, r);
+        });
+        return 0;
+    }
+
+    static void Paint(const TbsSkinGauge& gauge, HDC dc, const RECT& r) {
+        const SkinColours& skin = Skin();
+        ::FillRect(dc, &r, SkinBrush(skin.gaugeBack));
+        RECT inside = r;
+        ::InflateRect(&inside, -1, -1);
+        const long span = gauge.max_ - gauge.min_;
+        const long done = span > 0 ? gauge.value_ - gauge.min_ : 1;
+        RECT bar = inside;
+        bar.right = inside.left +
+                    static_cast<LONG>((inside.right - inside.left) * done / (span > 0 ? span : 1));
+        FillGradient(dc, bar, 0xa8dca0, skin.gaugeBar, 0x4b9c43);
+        FrameBox(dc, r, skin.border);
+        const std::wstring text = WideFromUtf8(gauge.Text());
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, Rgb(skin.text));
+        RECT t = r;
+        ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &t,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+};
+
+TbsSkinGauge::TbsSkinGauge(TForm* parent, const std::string& progressText)
+    : progressText_(progressText) {
+    RegisterClassOnce(kGaugeClass, GaugeWindow::Proc);
+    Create(parent, kGaugeClass, "", 0);
+}
+
+void TbsSkinGauge::SetMinValue(int v) {
+    min_ = v;
+    max_ = std::max(max_, min_);
+    SetValue(value_);
+}
+
+void TbsSkinGauge::SetMaxValue(int v) {
+    max_ = v;
+    min_ = std::min(min_, max_);
+    SetValue(value_);
+}
+
+void TbsSkinGauge::SetValue(int v) {
+    value_ = std::clamp(v, min_, max_);
+    ::InvalidateRect(static_cast<HWND>(handle_), nullptr, FALSE);
+}
+
+int TbsSkinGauge::Percent() const {
+    if (max_ <= min_) return 100;
+    return static_cast<int>((std::int64_t{value_} - min_) * 100 / (std::int64_t{max_} - min_));
+}
+
+std::string TbsSkinGauge::Text() const { return progressText_ + std::to_string(Percent()) + "%"; }
+
+// ---------------------------------------------------------------------------------------------
+
+TbsSkinScrollBar::TbsSkinScrollBar(TForm* parent, TScrollBarKind kind) : kind_(kind) {
+    Create(parent, L"SCROLLBAR", "", kind == TScrollBarKind::sbHorizontal ? SBS_HORZ : SBS_VERT);
+    Update();
+}
+
+void TbsSkinScrollBar::SetMin(int v) {
+    min_ = v;
+    max_ = std::max(max_, min_);
+    SetPosition(position_);
+    Update();
+}
+
+void TbsSkinScrollBar::SetMax(int v) {
+    max_ = v;
+    min_ = std::min(min_, max_);
+    SetPosition(position_);
+    Update();
+}
+
+void TbsSkinScrollBar::SetPosition(int v) {
+    v = std::clamp(v, min_, max_);
+    if (v == position_) return;
+    position_ = v;
+    Update();
+    if (OnChange) OnChange();
+}
+
+void TbsSkinScrollBar::Update() {
+    // The system's bar reaches nMax - nPage + 1; the page (the thumb's size) is the large
+    // change, and the range grows by it so that Max stays reachable.
+    const int page = std::max(1, large_);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = min_;
+    info.nMax = max_ + page - 1;
+    info.nPage = static_cast<UINT>(page);
+    info.nPos = position_;
+    ::SetScrollInfo(static_cast<HWND>(handle_), SB_CTL, &info, TRUE);
+}
+
+bool TbsSkinScrollBar::Reflected(unsigned message, std::uintptr_t wparam, std::intptr_t,
+                                 std::intptr_t& result) {
+    if (message == WM_CTLCOLORSCROLLBAR) {
+        result = reinterpret_cast<std::intptr_t>(SkinBrush(0xe4e9ef));
+        return true;
+    }
+    if (message != WM_HSCROLL && message != WM_VSCROLL) return false;
+    int to = position_;
+    switch (LOWORD(wparam)) {
+        case SB_LINEUP:
+            to -= small_;
+            break;
+        case SB_LINEDOWN:
+            to += small_;
+            break;
+        case SB_PAGEUP:
+            to -= large_;
+            break;
+        case SB_PAGEDOWN:
+            to += large_;
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+            SCROLLINFO info{};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_TRACKPOS;
+            ::GetScrollInfo(static_cast<HWND>(handle_), SB_CTL, &info);
+            to = info.nTrackPos;
+            break;
+        }
+        case SB_TOP:
+            to = min_;
+            break;
+        case SB_BOTTOM:
+            to = max_;
+            break;
+        default:
+            break;
+    }
+    SetPosition(to);
+    result = 0;
+    return true;
+}
+
+}  // namespace keydec

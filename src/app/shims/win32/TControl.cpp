@@ -1,0 +1,141 @@
+#include "TControl.h"
+
+#include "TForm.h"
+#include "Win32Shims.h"
+
+// After <windows.h>.
+#include <commctrl.h>
+
+namespace keydec {
+
+using namespace win32;
+
+namespace {
+
+constexpr wchar_t kControlProp[] = L"keydec.control";
+constexpr wchar_t kTipsProp[] = L"keydec.tips";
+// Child identifiers start above the dialog manager's own (IDOK, IDCANCEL, ...).
+int nextChildId = 1000;
+
+HWND Wnd(void* handle) { return static_cast<HWND>(handle); }
+
+// The tooltip window of a form, made at its first hint.
+HWND FormTips(HWND form) {
+    HWND tips = static_cast<HWND>(::GetPropW(form, kTipsProp));
+    if (tips != nullptr) return tips;
+    tips = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                             WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr, Instance(), nullptr);
+    const SkinColours& skin = Skin();
+    ::SendMessageW(tips, TTM_SETTIPBKCOLOR, Rgb(skin.hintBack), 0);
+    ::SendMessageW(tips, TTM_SETTIPTEXTCOLOR, Rgb(skin.text), 0);
+    ::SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, 600);  // several lines
+    ::SendMessageW(tips, WM_SETFONT, reinterpret_cast<WPARAM>(SkinFont()), FALSE);
+    ::SetPropW(form, kTipsProp, tips);
+    return tips;
+}
+
+}  // namespace
+
+TControl::~TControl() { DestroyHandle(); }
+
+void TControl::DestroyHandle() {
+    HWND window = Wnd(handle_);
+    handle_ = nullptr;
+    // A child's window is gone already when its form's was destroyed first.
+    if (window == nullptr || !::IsWindow(window) || ::GetPropW(window, kControlProp) != this) {
+        return;
+    }
+    ::RemovePropW(window, kControlProp);
+    ::DestroyWindow(window);
+}
+
+void TControl::Create(TForm* parent, const wchar_t* windowClass, const std::string& text,
+                      unsigned long style, unsigned long exStyle) {
+    parent_ = parent;
+    HWND window = ::CreateWindowExW(
+        exStyle, windowClass, WideFromUtf8(text).c_str(), style | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+        parent ? Wnd(parent->Handle()) : nullptr,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextChildId++)), Instance(), this);
+    Attach(window);
+    ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(SkinFont()), FALSE);
+}
+
+void TControl::Attach(void* window) {
+    handle_ = window;
+    if (window != nullptr) ::SetPropW(Wnd(window), kControlProp, this);
+}
+
+TControl* TControl::FromHandle(void* window) {
+    if (window == nullptr) return nullptr;
+    return static_cast<TControl*>(::GetPropW(Wnd(window), kControlProp));
+}
+
+bool TControl::Reflected(unsigned, std::uintptr_t, std::intptr_t, std::intptr_t&) { return false; }
+
+namespace {
+
+RECT RectInParent(HWND window) {
+    RECT r;
+    ::GetWindowRect(window, &r);
+    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(window), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+}  // namespace
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    ::MoveWindow(Wnd(handle_), left, top, width, height + ExtraWindowHeight(), TRUE);
+    BoundsChanged(width, height);
+}
+
+int TControl::Left() const { return RectInParent(Wnd(handle_)).left; }
+int TControl::Top() const { return RectInParent(Wnd(handle_)).top; }
+
+int TControl::Width() const {
+    RECT r;
+    ::GetWindowRect(Wnd(handle_), &r);
+    return r.right - r.left;
+}
+
+int TControl::Height() const {
+    RECT r;
+    ::GetWindowRect(Wnd(handle_), &r);
+    return r.bottom - r.top;
+}
+
+void TControl::SetSize(int width, int height) { SetBounds(Left(), Top(), width, height); }
+
+void TControl::SetEnabled(bool enabled) { ::EnableWindow(Wnd(handle_), enabled ? TRUE : FALSE); }
+bool TControl::Enabled() const { return ::IsWindowEnabled(Wnd(handle_)) != FALSE; }
+
+void TControl::SetVisible(bool visible) {
+    ::ShowWindow(Wnd(handle_), visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool TControl::Visible() const {
+    return (::GetWindowLongPtrW(Wnd(handle_), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void TControl::SetHint(const std::string& hint) {
+    hint_ = hint;
+    HWND window = Wnd(handle_);
+    HWND form = ::GetAncestor(window, GA_ROOT);
+    if (form == nullptr || form == window) return;
+    HWND tips = FormTips(form);
+    const std::wstring text = WideFromUtf8(hint);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = form;
+    tool.uId = reinterpret_cast<UINT_PTR>(window);
+    tool.lpszText = const_cast<wchar_t*>(text.c_str());
+    ::SendMessageW(tips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (!hint.empty()) ::SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void SetBounds(TControl& control, int left, int top, int width, int height) {
+    control.SetBounds(left, top, width, height);
+}
+
+}  // namespace keydec

@@ -1,0 +1,77 @@
+#pragma once
+// What the Win32 shims share behind their headers: window classes, the skin's brushes and the
+// drawing of the skin's faces. Includes <windows.h>: for the shims' .cpp files only.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "Skin.h"
+#include "platform/fs/Utf16Win32.h"
+
+namespace keydec::win32 {
+
+using fs::Utf8FromWide;
+using fs::WideFromUtf8;
+
+inline COLORREF Rgb(std::uint32_t rgb) {
+    return RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
+}
+
+// A solid brush of a colour (0xRRGGBB), made once and kept for the program's life.
+HBRUSH SkinBrush(std::uint32_t rgb);
+
+// Registers a window class of ours once (the program's instance, an arrow cursor, no
+// background: every window of ours paints its own).
+void RegisterClassOnce(const wchar_t* name, WNDPROC proc, UINT style = 0);
+
+HINSTANCE Instance();
+
+// Every form's window closed as by the user (an end asked for by the system).
+void CloseAllForms();
+// A visible form of ours is left.
+bool AnyFormVisible();
+// Tab, Shift+Tab, Space and Enter among a form's controls: true when msg was taken for that.
+bool FormKeyboardMessage(MSG& msg);
+
+// A window's text in UTF-8.
+std::string WindowText(HWND window);
+
+// A vertical gradient through the colours top, middle (at half the height) and bottom.
+void FillGradient(HDC dc, const RECT& r, std::uint32_t top, std::uint32_t middle,
+                  std::uint32_t bottom);
+// A one-pixel frame of a colour.
+void FrameBox(HDC dc, const RECT& r, std::uint32_t rgb);
+
+// One line of a list (a combo box's or a list box's): the skin's selection colours when
+// selected, white otherwise, the text in the skin's font.
+void DrawListLine(HDC dc, const RECT& r, const std::wstring& text, bool selected, bool enabled);
+
+// The height of a line of text in the skin's font, with room around it.
+int LineHeight();
+
+// Double-buffered painting: the window's client area drawn into a memory bitmap by paint,
+// then copied to the screen at once.
+template <class Paint>
+void PaintBuffered(HWND window, Paint&& paint) {
+    PAINTSTRUCT ps;
+    HDC screen = ::BeginPaint(window, &ps);
+    RECT r;
+    ::GetClientRect(window, &r);
+    if (r.right > 0 && r.bottom > 0) {
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, r.right, r.bottom);
+        HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+        HGDIOBJ oldFont = ::SelectObject(dc, static_cast<HFONT>(SkinFont()));
+        paint(dc, r);
+        ::BitBlt(screen, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+        ::SelectObject(dc, oldFont);
+        ::SelectObject(dc, oldBitmap);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+    }
+    ::EndPaint(window, &ps);
+}
+
+}  // namespace keydec::win32
