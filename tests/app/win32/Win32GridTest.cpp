@@ -29,11 +29,12 @@
 #include "platform/fs/Utf8Path.h"
 #include "tests/support/TempDir.h"
 
-// Last: <windows.h> and its macros.
+// <windows.h> last of the program's own headers, then what builds on it.
+// clang-format off
+#include "platform/fs/Utf16Win32.h"
 #include <commctrl.h>
 #include <dlgs.h>
-
-#include "platform/fs/Utf16Win32.h"
+// clang-format on
 
 namespace keydec {
 namespace {

@@ -1,7 +1,5 @@
 #include "SkinDialogs.h"
 
-#include <commdlg.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -10,7 +8,11 @@
 
 #include "Modal.h"
 #include "Skin.h"
+// <windows.h> first, then what builds on it.
+// clang-format off
 #include "platform/fs/Utf16Win32.h"
+#include <commdlg.h>
+// clang-format on
 
 namespace keydec {
 
