@@ -650,6 +650,12 @@ TEST(RealModalTest, InputDialogGivesTheEditedTextOrOnCancelTheDefault) {
         {"emptied", "", "OK", ""},
         {"cancelled", "другое", "Отмена", "Кран 1"},
     };
+    // Two windows of the program: the dialog belongs to the active one and keeps both from
+    // taking input while it is open.
+    TForm main("Главное окно", 300, 100), report("Отчет", 300, 100);
+    main.Show();
+    report.Show();
+    SetActiveWindow(Window(report));
     bool pictured = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -672,12 +678,17 @@ TEST(RealModalTest, InputDialogGivesTheEditedTextOrOnCancelTheDefault) {
                 for (HWND s : DescendantsOfClass(dialog, "Static")) labels.push_back(TextOf(s));
                 EXPECT_EQ(labels, std::vector<std::string>{"Кран:"});
                 EXPECT_NE(ButtonNamed(dialog, "OK"), nullptr);
+                EXPECT_EQ(GetWindow(dialog, GW_OWNER), Window(report));
+                EXPECT_FALSE(IsWindowEnabled(Window(main)));
+                EXPECT_FALSE(IsWindowEnabled(Window(report)));
                 if (!pictured) Screenshot(dialog, "input-dialog");
                 pictured = true;
                 SetWindowTextW(edit, WideFromUtf8(c.typed).c_str());
                 Click(ButtonNamed(dialog, c.button));
             });
         EXPECT_EQ(result, c.result);
+        EXPECT_TRUE(IsWindowEnabled(Window(main)));
+        EXPECT_TRUE(IsWindowEnabled(Window(report)));
     }
 }
 
@@ -763,8 +774,14 @@ TEST_F(FileDialogTest, SaveTakesAnExistingNameAsItIsAndCancelKeepsTheName) {
     save.FileName = "*.512";
     save.InitialDir = Utf8(dir_.Path());
     bool confirmed = true;
+    TForm main("Главное окно", 300, 100);
+    main.Show();
     Driver::WithDialog([&] { confirmed = save.Execute(); },
-                       [&](HWND dialog) { Click(GetDlgItem(dialog, IDCANCEL)); });
+                       [&](HWND dialog) {
+                           EXPECT_FALSE(IsWindowEnabled(Window(main)));
+                           Click(GetDlgItem(dialog, IDCANCEL));
+                       });
+    EXPECT_TRUE(IsWindowEnabled(Window(main)));
     EXPECT_FALSE(confirmed);
     EXPECT_EQ(save.FileName, "*.512");
 

@@ -47,6 +47,41 @@ bool EndsWith(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// While it lives, the thread's windows take no input: a dialog runs modally to the whole
+// program, as a message box does, not only to the window that owns it.
+class ThreadModal {
+public:
+    ThreadModal() {
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM list) {
+                if (IsWindowVisible(window) && IsWindowEnabled(window)) {
+                    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&disabled_));
+        owner_ = GetActiveWindow();
+        // The owner is disabled by the dialog itself and enabled again before it goes, so
+        // that the owner gets the activation back.
+        std::erase(disabled_, owner_);
+        for (HWND window : disabled_) EnableWindow(window, FALSE);
+    }
+    ~ThreadModal() {
+        for (HWND window : disabled_) {
+            if (IsWindow(window)) EnableWindow(window, TRUE);
+        }
+    }
+    ThreadModal(const ThreadModal&) = delete;
+    ThreadModal& operator=(const ThreadModal&) = delete;
+
+    HWND Owner() const { return owner_; }
+
+private:
+    std::vector<HWND> disabled_;
+    HWND owner_ = nullptr;
+};
+
 }  // namespace
 
 std::wstring Win32Filter(const std::string& filter) {
@@ -82,9 +117,10 @@ bool TbsSkinFileDialog::Run(bool save) {
     const std::wstring title = fs::WideFromUtf8(Title);
     const std::wstring folder = fs::WideFromUtf8(InitialDir);
 
+    ThreadModal modal;
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = GetActiveWindow();
+    dialog.hwndOwner = modal.Owner();
     dialog.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = name.data();
@@ -267,9 +303,12 @@ std::string TbsSkinInputDialog::InputBox(const std::string& caption, const std::
     dialog.Item(0x0081, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kEditId, L"");
     dialog.Item(0x0080, BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, L"OK");
     dialog.Item(0x0080, BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, fs::WideFromUtf8("Отмена"));
-    const INT_PTR result =
-        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.Get(), GetActiveWindow(),
-                                InputProcedure, reinterpret_cast<LPARAM>(&state));
+    INT_PTR result = IDCANCEL;
+    {
+        ThreadModal modal;
+        result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.Get(), modal.Owner(),
+                                         InputProcedure, reinterpret_cast<LPARAM>(&state));
+    }
     DeleteObject(state.face);
     return result == IDOK ? fs::Utf8FromWide(state.value) : defaultValue;
 }
