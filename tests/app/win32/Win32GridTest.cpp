@@ -3,7 +3,8 @@
 // presses its buttons as a user would.
 //
 // With KEYDEC_SCREENSHOTS naming a folder, the grid, the input dialog, the save dialog and the
-// message box are saved there as pictures (.bmp) of what the screen shows.
+// message box are saved there as pictures (.png) of what the screen shows (with_display.sh
+// takes them).
 
 #include <gtest/gtest.h>
 
