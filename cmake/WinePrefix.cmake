@@ -30,7 +30,16 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "wineboot failed (${result}); see ${PREFIX}.log")
 endif()
 # The X server has no window manager: Wine draws the windows' frames and captions itself, as
-# Windows does.
-execute_process(COMMAND ${WINE64} reg add "HKCU\\Software\\Wine\\X11 Driver" /v Decorated /d N /f
-  OUTPUT_QUIET ERROR_QUIET)
+# Windows does, and shows, hides and focuses windows at once instead of waiting for a manager
+# that never answers. The desktop process (explorer.exe) keeps the default.
+foreach(key "X11 Driver=N" "AppDefaults\\explorer.exe\\X11 Driver=Y")
+  string(REPLACE "=" ";" key "${key}")
+  list(GET key 0 name)
+  list(GET key 1 managed)
+  execute_process(COMMAND ${WINE64} reg add "HKCU\\Software\\Wine\\${name}" /v Managed
+    /d ${managed} /f OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "reg add ${name} failed (${result})")
+  endif()
+endforeach()
 message(STATUS "Wine prefix ${PREFIX} ready")

@@ -7,24 +7,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 image=$(realpath "${1:-samples/demo.512}")
 out=$(realpath -m "${2:-docs/windows}")
-./scripts/windows.sh --build >/dev/null
+[ -n "${KEYDEC_NO_BUILD:-}" ] || ./scripts/windows.sh --build >/dev/null
 program=$(realpath build-win64/src/app/keydec-screens.exe)
 keydec=$(realpath build-win64/src/cli/keydec.exe)
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-work=$(mktemp -d)
-trap 'WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true; sh cmake/wine-display.sh stop "$work/display"; rm -rf "$work"' EXIT
-winpath() { local p=$1; echo "Z:${p//\//\\}"; }  # a Linux path as Wine's drive Z: has it
-export WINEPREFIX=$work/prefix WINEDEBUG=-all LC_ALL=ru_RU.UTF-8
-export KEYDEC_ARCHIVE=$(winpath "$work/archive") PATH=$PATH:/usr/lib/wine
-sh cmake/wine-display.sh start "$work/display"
-run() { sh cmake/wine-display.sh run "$work/display" "$wine" "$@"; }
-WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" run wineboot -i >/dev/null 2>&1
-run reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
-cp "$image" "$work/ключ.512"
-run "$keydec" archive add "$(winpath "$work/ключ.512")" >/dev/null
-mkdir -p "$out"
-(cd samples && run "$program" "$(winpath "$image")" "$(winpath "$work")")
-for bmp in "$work"/*.bmp; do
+export LC_ALL=ru_RU.UTF-8
+. scripts/wine-prefix.sh
+export KEYDEC_ARCHIVE=$(wine_path "$wine_work/archive")
+cp "$image" "$wine_work/ключ.512"
+wine_run "$keydec" archive add "$(wine_path "$wine_work/ключ.512")" >/dev/null
+mkdir -p "$wine_work/shots" "$out"
+(cd samples && wine_run "$program" "$(wine_path "$image")" "$(wine_path "$wine_work/shots")")
+for bmp in "$wine_work"/shots/*.bmp; do
   convert "$bmp" "$out/$(basename "${bmp%.bmp}").png"
 done
 echo "pictures in $out"

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """keydec-gui.exe started as Explorer starts it, under Wine on the run's X server: with no
 arguments, and with a .512 given on its command line ("Open with"). Its main window comes up
-with its caption (loaded: at its full height), and closing it (Alt+F4) ends the program with
-status 0.
+with its caption (loaded: at its full height), and a click on its close box ends the program
+with status 0.
 
 Environment: KEYDEC_GUI_EXE, KEYDEC_DISPLAY_FILE, KEYDEC_SOURCE_DIR, WINE64, WINEPREFIX."""
 import os
@@ -34,12 +34,15 @@ def wait_window(seconds=30):
     return None
 
 
-def height(window):
-    """The height of an X window, frame included."""
+def geometry(window):
+    """(left, top, width, height) of an X window, the frame Wine draws included."""
+    left = top = width = height = None
     for line in xdotool("getwindowgeometry", window).stdout.splitlines():
+        if "Position:" in line:
+            left, top = (int(v) for v in line.split(":")[1].split()[0].split(","))
         if "Geometry:" in line:
-            return int(line.split(":")[1].strip().split("x")[1])
-    return None
+            width, height = (int(v) for v in line.split(":")[1].strip().split("x"))
+    return left, top, width, height
 
 
 class StartTest(unittest.TestCase):
@@ -56,9 +59,9 @@ class StartTest(unittest.TestCase):
             program.kill()
             self.fail("no main window")
         time.sleep(0.5)  # the load named on the command line comes right after the show
-        shown = height(window)
-        xdotool("windowactivate", "--sync", window)
-        xdotool("key", "--window", window, "alt+F4")
+        left, top, width, shown = geometry(window)
+        # The close box: the caption's last button, in the window's top right corner.
+        xdotool("mousemove", str(left + width - 12), str(top + 10), "click", "1")
         try:
             self.assertEqual(program.wait(30), 0, program.stderr.read())
         except subprocess.TimeoutExpired:
