@@ -299,7 +299,7 @@ TEST(Win32Shims, ComboBoxChangesOnlyWhenTheUserPicksAnotherItem) {
     combo.OnChange = [&] { ++changes; };
     form.Show();
 
-    EXPECT_EQ(combo.Height(), 25) << ::SendMessageW(Wnd(combo), CB_GETITEMHEIGHT, -1, 0);
+    EXPECT_EQ(combo.Height(), 25);
     EXPECT_EQ(combo.Width(), 73);
     EXPECT_EQ(combo.Count(), 6);
     EXPECT_EQ(combo.ItemIndex(), 0);
