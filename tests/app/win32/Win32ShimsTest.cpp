@@ -27,9 +27,11 @@
 #include "tests/support/Win32Desktop.h"
 
 // After the program's headers.
+#include <windows.h>
+
+// After <windows.h>.
 #include <commctrl.h>
 #include <shlwapi.h>
-#include <windows.h>
 
 namespace keydec {
 namespace {
