@@ -191,6 +191,26 @@ TEST(Win32Shims, ClosingHidesAfterFormCloseAndOnlyTheMainFormEndsRun) {
     main.Hide();
 }
 
+TEST(Win32Shims, QuitMessageEndsRunWithItsStatusAlsoFromANestedLoop) {
+    ::PostQuitMessage(3);
+    RunGuard guard;
+    EXPECT_EQ(TApplication::Run(), 3);
+    EXPECT_FALSE(guard.fired);
+
+    // Taken by a handler's own loop, it still ends Run once the handler returns.
+    TTimer timer(1, true);
+    bool handlerReturned = false;
+    timer.OnTimer = [&] {
+        timer.SetEnabled(false);
+        ::PostQuitMessage(4);
+        TApplication::ProcessMessages();
+        handlerReturned = true;
+    };
+    EXPECT_EQ(TApplication::Run(), 4);
+    EXPECT_TRUE(handlerReturned);
+    EXPECT_FALSE(guard.fired);
+}
+
 TEST(Win32Shims, EndOfSessionClosesEveryWindowAndEndsRun) {
     TestForm main;
     TestForm other;
@@ -272,6 +292,14 @@ TEST(Win32Shims, ButtonBelowTheClientAreaTakesNoPressAndNoFocus) {
     ::SetFocus(Wnd(button));
     EXPECT_NE(::GetFocus(), Wnd(button));
     EXPECT_EQ(::GetWindowLongPtrW(Wnd(button), GWL_STYLE) & WS_TABSTOP, 0);
+    // Tab, as typed, passes it over.
+    const auto tab = [&] {
+        ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+        TApplication::ProcessMessages();
+    };
+    ::SetFocus(Wnd(top));
+    tab();
+    EXPECT_EQ(::GetFocus(), Wnd(top));
 
     form.SetHeight(159);
     EXPECT_TRUE(button.InView());
@@ -281,6 +309,10 @@ TEST(Win32Shims, ButtonBelowTheClientAreaTakesNoPressAndNoFocus) {
     ::SetFocus(Wnd(button));
     EXPECT_EQ(::GetFocus(), Wnd(button));
     EXPECT_NE(::GetWindowLongPtrW(Wnd(button), GWL_STYLE) & WS_TABSTOP, 0);
+    ::SetFocus(Wnd(top));
+    tab();
+    EXPECT_EQ(::GetFocus(), Wnd(button));
+    ::SetFocus(Wnd(button));
 
     // The focus leaves a button that drops out of view.
     form.SetHeight(84);
