@@ -113,9 +113,8 @@ void TControl::SetVisible(bool visible) {
     ::ShowWindow(Wnd(handle_), visible ? SW_SHOWNA : SW_HIDE);
 }
 
-bool TControl::Visible() const {
-    return (::GetWindowLongPtrW(Wnd(handle_), GWL_STYLE) & WS_VISIBLE) != 0;
-}
+// As on the screen: shown, and its form shown too.
+bool TControl::Visible() const { return ::IsWindowVisible(Wnd(handle_)) != FALSE; }
 
 void TControl::SetHint(const std::string& hint) {
     hint_ = hint;
