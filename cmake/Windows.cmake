@@ -7,6 +7,9 @@ add_link_options(-static)
 add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601
   _POSIX_THREAD_SAFE_FUNCTIONS=200112L)  # localtime_r
 
+# Resource scripts (windres): the windows' manifest, for every program that shows them.
+enable_language(RC)
+
 # GoogleTest from the sources Debian ships; its targets get the names find_package gives.
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

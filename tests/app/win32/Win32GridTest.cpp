@@ -1,10 +1,6 @@
 // The Win32 grid, dialogs and message box, on a virtual X display under Wine. The real dialogs
 // are driven from a timer of the thread that runs them: it finds the dialog, fills it in and
 // presses its buttons as a user would.
-//
-// With KEYDEC_SCREENSHOTS naming a folder, the grid, the input dialog, the save dialog and the
-// message box are saved there as pictures (.png) of what the screen shows (with_display.sh
-// takes them).
 
 #include <gtest/gtest.h>
 
@@ -92,26 +88,6 @@ void Pump(int ms) {
         }
         Sleep(5);
     }
-}
-
-// Has what the screen shows of `window` (its frame included) saved as NAME.png in the folder
-// KEYDEC_SCREENSHOTS names, if it names one: the display's wrapper takes the picture.
-void Screenshot(HWND window, const char* name) {
-    wchar_t folder[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(L"KEYDEC_SCREENSHOTS", folder, MAX_PATH) == 0) return;
-    RedrawWindow(window, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Pump(300);
-    RECT r{};
-    GetWindowRect(window, &r);
-    const std::filesystem::path request =
-        std::filesystem::path(folder) / (std::string(name) + ".request");
-    const std::filesystem::path written = request.string() + ".new";
-    std::ofstream(written) << r.right - r.left << 'x' << r.bottom - r.top << '+' << r.left << '+'
-                           << r.top << '\n';
-    std::filesystem::rename(written, request);
-    for (int i = 0; i < 100 && std::filesystem::exists(request); ++i) Pump(100);
-    EXPECT_FALSE(std::filesystem::exists(request)) << "no picture taken of " << name;
 }
 
 // ---- the grid ----------------------------------------------------------------------------
@@ -429,7 +405,6 @@ TEST_F(GridTest, TheDemoEventLogFitsTheReportWindowsWidth) {
     for (int c = 0; c < grid.ColCount(); ++c) {
         EXPECT_GE(grid.ColWidths(c), Extent(SkinBoldFont(), grid.Cells(c, 0)) + 8) << c;
     }
-    Screenshot(Window(window), "grid-event-log");
 }
 
 // ---- the seam ----------------------------------------------------------------------------
@@ -635,7 +610,6 @@ TEST(RealModalTest, MessageBoxHasItsCaptionTextIconAndOneOK) {
             SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
             EXPECT_NEAR((frame.left + frame.right) / 2, (area.left + area.right) / 2, 1);
             EXPECT_NEAR((frame.top + frame.bottom) / 2, (area.top + area.bottom) / 2, 1);
-            Screenshot(box, "message-box");
             Click(buttons[0]);
         });
 }
@@ -657,7 +631,6 @@ TEST(RealModalTest, InputDialogGivesTheEditedTextOrOnCancelTheDefault) {
     main.Show();
     report.Show();
     SetActiveWindow(Window(report));
-    bool pictured = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string result;
@@ -682,8 +655,6 @@ TEST(RealModalTest, InputDialogGivesTheEditedTextOrOnCancelTheDefault) {
                 EXPECT_EQ(GetWindow(dialog, GW_OWNER), Window(report));
                 EXPECT_FALSE(IsWindowEnabled(Window(main)));
                 EXPECT_FALSE(IsWindowEnabled(Window(report)));
-                if (!pictured) Screenshot(dialog, "input-dialog");
-                pictured = true;
                 SetWindowTextW(edit, WideFromUtf8(c.typed).c_str());
                 Click(ButtonNamed(dialog, c.button));
             });
@@ -754,7 +725,6 @@ TEST_F(FileDialogTest, ANameWithWildcardsFiltersTheListingAndTheDialogStaysOpen)
                            EXPECT_EQ(TextOf(NameField(dialog)), "*.512");
                            const std::vector<std::string> keys{"key.512", "ключ.512"};
                            EXPECT_EQ(Listed(dialog), keys);
-                           Screenshot(dialog, "save-dialog");
                            Confirm(dialog, "*.txt");
                            EXPECT_TRUE(IsWindowVisible(dialog));
                            EXPECT_EQ(Listed(dialog), std::vector<std::string>{"notes.txt"});

@@ -26,61 +26,20 @@
 #include "platform/loop/Timer.h"
 
 // After the program's headers.
+#include <windows.h>
+
+// After <windows.h>.
 #include <commctrl.h>
 #include <shlwapi.h>
-#include <windows.h>
 
 namespace keydec {
 namespace {
 
 HWND Wnd(const TControl& control) { return static_cast<HWND>(control.Handle()); }
 
-// Wine makes the prefix's default desktop before any display is there, and a process keeps
-// the display of the desktop it starts on: the test runs again, as a child process, on a
-// desktop of this run's own, which Wine then shows on this run's display. The parent gives
-// the child's exit status as its own.
-void RunOnADesktopOfOurOwn() {
-    if (::GetEnvironmentVariableW(L"KEYDEC_TEST_DESKTOP", nullptr, 0) != 0) return;
-    const std::wstring name = L"keydec-test-" + std::to_wstring(::GetCurrentProcessId());
-    HDESK desktop = ::CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-    if (desktop == nullptr) return;  // run here, as well as it goes
-    // No window manager runs on the display: Wine draws the frames itself, and hiding a
-    // window waits for no manager's answer.
-    HKEY x11 = nullptr;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", 0, nullptr, 0,
-                          KEY_SET_VALUE, nullptr, &x11, nullptr) == ERROR_SUCCESS) {
-        ::RegSetValueExW(x11, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"N"),
-                         2 * sizeof(wchar_t));
-        ::RegCloseKey(x11);
-    }
-    ::SetEnvironmentVariableW(L"KEYDEC_TEST_DESKTOP", name.c_str());
-    std::wstring desktopPath = L"WinSta0\\" + name;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.lpDesktop = desktopPath.data();
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION child{};
-    std::wstring commandLine = ::GetCommandLineW();
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                          &startup, &child)) {
-        std::fprintf(stderr, "cannot start the test on its desktop: error %lu\n", ::GetLastError());
-        std::fflush(stderr);
-        ::ExitProcess(1);
-    }
-    ::WaitForSingleObject(child.hProcess, INFINITE);
-    DWORD status = 1;
-    ::GetExitCodeProcess(child.hProcess, &status);
-    std::fflush(stdout);
-    ::ExitProcess(status);
-}
-
 class AppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        RunOnADesktopOfOurOwn();
         static int argc = 1;
         static char name[] = "Win32ShimsTest";
         static char* argv[] = {name, nullptr};
@@ -230,6 +189,26 @@ TEST(Win32Shims, ClosingHidesAfterFormCloseAndOnlyTheMainFormEndsRun) {
     main.Hide();
 }
 
+TEST(Win32Shims, QuitMessageEndsRunWithItsStatusAlsoFromANestedLoop) {
+    ::PostQuitMessage(3);
+    RunGuard guard;
+    EXPECT_EQ(TApplication::Run(), 3);
+    EXPECT_FALSE(guard.fired);
+
+    // Taken by a handler's own loop, it still ends Run once the handler returns.
+    TTimer timer(1, true);
+    bool handlerReturned = false;
+    timer.OnTimer = [&] {
+        timer.SetEnabled(false);
+        ::PostQuitMessage(4);
+        TApplication::ProcessMessages();
+        handlerReturned = true;
+    };
+    EXPECT_EQ(TApplication::Run(), 4);
+    EXPECT_TRUE(handlerReturned);
+    EXPECT_FALSE(guard.fired);
+}
+
 TEST(Win32Shims, EndOfSessionClosesEveryWindowAndEndsRun) {
     TestForm main;
     TestForm other;
@@ -277,12 +256,21 @@ TEST(Win32Shims, ConsoleCtrlBreakDuringRunClosesTheWindows) {
     if (!sent) GTEST_SKIP() << "no console that takes Ctrl+Break (Wine without a terminal)";
 }
 
+// Placed as the windows place their controls: from the form's own code.
+class ButtonForm : public TestForm {
+public:
+    TbsSkinButton button{this, "Данные 1"};
+    TbsSkinButton top{this, "Считать"};
+    ButtonForm() {
+        SetBounds(button, 8, 88, 81, 25);
+        SetBounds(top, 216, 16, 65, 25);
+    }
+};
+
 TEST(Win32Shims, ButtonBelowTheClientAreaTakesNoPressAndNoFocus) {
-    TestForm form(290, 124);
-    TbsSkinButton button(&form, "Данные 1");
-    TbsSkinButton top(&form, "Считать");
-    SetBounds(button, 8, 88, 81, 25);
-    SetBounds(top, 216, 16, 65, 25);
+    ButtonForm form;
+    TbsSkinButton& button = form.button;
+    TbsSkinButton& top = form.top;
     int clicks = 0;
     button.OnClick = [&] { ++clicks; };
     EXPECT_EQ(button.Caption(), "Данные 1");
@@ -302,6 +290,14 @@ TEST(Win32Shims, ButtonBelowTheClientAreaTakesNoPressAndNoFocus) {
     ::SetFocus(Wnd(button));
     EXPECT_NE(::GetFocus(), Wnd(button));
     EXPECT_EQ(::GetWindowLongPtrW(Wnd(button), GWL_STYLE) & WS_TABSTOP, 0);
+    // Tab, as typed, passes it over.
+    const auto tab = [&] {
+        ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+        TApplication::ProcessMessages();
+    };
+    ::SetFocus(Wnd(top));
+    tab();
+    EXPECT_EQ(::GetFocus(), Wnd(top));
 
     form.SetHeight(159);
     EXPECT_TRUE(button.InView());
@@ -311,6 +307,10 @@ TEST(Win32Shims, ButtonBelowTheClientAreaTakesNoPressAndNoFocus) {
     ::SetFocus(Wnd(button));
     EXPECT_EQ(::GetFocus(), Wnd(button));
     EXPECT_NE(::GetWindowLongPtrW(Wnd(button), GWL_STYLE) & WS_TABSTOP, 0);
+    ::SetFocus(Wnd(top));
+    tab();
+    EXPECT_EQ(::GetFocus(), Wnd(button));
+    ::SetFocus(Wnd(button));
 
     // The focus leaves a button that drops out of view.
     form.SetHeight(84);
@@ -331,7 +331,7 @@ TEST(Win32Shims, ComboBoxChangesOnlyWhenTheUserPicksAnotherItem) {
     combo.OnChange = [&] { ++changes; };
     form.Show();
 
-    EXPECT_EQ(combo.Height(), 25) << ::SendMessageW(Wnd(combo), CB_GETITEMHEIGHT, -1, 0);
+    EXPECT_EQ(combo.Height(), 25);
     EXPECT_EQ(combo.Width(), 73);
     EXPECT_EQ(combo.Count(), 6);
     EXPECT_EQ(combo.ItemIndex(), 0);

@@ -99,6 +99,8 @@ void RegisterClassOnce(const wchar_t* name, WNDPROC proc, UINT style) {
     wc.lpfnWndProc = proc;
     wc.hInstance = Instance();
     wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
+    // The program's icon (resource 1 of keydec.rc), when the program has it.
+    wc.hIcon = ::LoadIconW(Instance(), MAKEINTRESOURCEW(1));
     wc.lpszClassName = name;
     ::RegisterClassExW(&wc);
 }

@@ -7,6 +7,9 @@
 #include "TForm.h"
 #include "Win32Shims.h"
 
+// After <windows.h>.
+#include <commctrl.h>
+
 namespace keydec {
 
 using namespace win32;
@@ -20,6 +23,37 @@ constexpr wchar_t kGaugeClass[] = L"keydecGauge";
 // The open list shows this many lines before it scrolls.
 constexpr int kListLines = 30;
 
+constexpr wchar_t kHoverProp[] = L"keydec.hover";  // the mouse is on the button
+
+// Follows the mouse onto and off a button, which is drawn lighter while it is on it.
+LRESULT CALLBACK ButtonHover(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                             DWORD_PTR) {
+    switch (message) {
+        case WM_MOUSEMOVE:
+            if (::GetPropW(window, kHoverProp) == nullptr) {
+                ::SetPropW(window, kHoverProp, window);
+                TRACKMOUSEEVENT track{};
+                track.cbSize = sizeof track;
+                track.dwFlags = TME_LEAVE;
+                track.hwndTrack = window;
+                ::TrackMouseEvent(&track);
+                ::InvalidateRect(window, nullptr, FALSE);
+            }
+            break;
+        case WM_MOUSELEAVE:
+            ::RemovePropW(window, kHoverProp);
+            ::InvalidateRect(window, nullptr, FALSE);
+            break;
+        case WM_NCDESTROY:
+            ::RemovePropW(window, kHoverProp);
+            ::RemoveWindowSubclass(window, ButtonHover, 1);
+            break;
+        default:
+            break;
+    }
+    return ::DefSubclassProc(window, message, wparam, lparam);
+}
+
 void DrawButton(const DRAWITEMSTRUCT& item) {
     const SkinColours& skin = Skin();
     HDC dc = item.hDC;
@@ -27,16 +61,21 @@ void DrawButton(const DRAWITEMSTRUCT& item) {
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
     const bool disabled = (item.itemState & ODS_DISABLED) != 0;
     const bool focused = (item.itemState & ODS_FOCUS) != 0;
+    const bool hover = !disabled && ::GetPropW(item.hwndItem, kHoverProp) != nullptr;
     ::FillRect(dc, &r, SkinBrush(skin.face));
     RECT face = r;
     ::InflateRect(&face, -1, -1);
     if (pressed) {
         FillGradient(dc, face, 0xb7c3d2, 0xcad3df, 0xdde4ec);
+    } else if (hover) {
+        FillGradient(dc, face, 0xffffff, 0xeef3f8, 0xd0dceb);
     } else {
         FillGradient(dc, face, 0xfbfcfd, 0xe4e9ef, 0xc3ccd8);
     }
     // A rounded frame: the border colour, the selection colour when focused.
-    const std::uint32_t edge = disabled ? 0xa5afbc : focused ? skin.selection : skin.border;
+    const std::uint32_t edge = disabled           ? 0xa5afbc
+                               : focused || hover ? skin.selection
+                                                  : skin.border;
     HPEN pen = ::CreatePen(PS_SOLID, 1, Rgb(edge));
     HGDIOBJ oldPen = ::SelectObject(dc, pen);
     HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
@@ -74,6 +113,7 @@ std::wstring ComboItem(HWND combo, int index) {
 
 TbsSkinButton::TbsSkinButton(TForm* parent, const std::string& caption) {
     Create(parent, L"BUTTON", caption, WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY);
+    ::SetWindowSubclass(Wnd(handle_), ButtonHover, 1, 0);
 }
 
 std::string TbsSkinButton::Caption() const { return WindowText(Wnd(handle_)); }

@@ -9,6 +9,7 @@
 
 // After <windows.h>.
 #include <commctrl.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 namespace keydec {
@@ -26,6 +27,7 @@ std::atomic<bool> running{false};  // Run's loop is there to be ended
 std::atomic<bool> endAsked{false};
 HWND endWindow = nullptr;   // takes the end asked for from the console's thread
 HANDLE runEnded = nullptr;  // set when Run returns
+bool comStarted = false;
 
 void Dispatch(MSG& msg) {
     if (msg.message == WM_QUIT) {
@@ -68,6 +70,10 @@ TApplication::TApplication(int&, char**) {
     controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_BAR_CLASSES |
                      ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES;
     ::InitCommonControlsEx(&controls);
+    // The shell's calls (opening a document) want the window thread in a single-threaded
+    // apartment.
+    comStarted =
+        SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
     RegisterClassOnce(kEndClass, EndProc);
     endWindow = ::CreateWindowExW(0, kEndClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   Instance(), nullptr);
@@ -81,6 +87,7 @@ TApplication::~TApplication() {
     endWindow = nullptr;
     ::CloseHandle(runEnded);
     runEnded = nullptr;
+    if (comStarted) ::CoUninitialize();
 }
 
 int TApplication::Run() {

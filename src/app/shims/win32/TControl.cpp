@@ -113,6 +113,9 @@ void TControl::SetVisible(bool visible) {
     ::ShowWindow(Wnd(handle_), visible ? SW_SHOWNA : SW_HIDE);
 }
 
+// The control's own flag, as Qt's visibility to its window: a control placed and shown on a
+// form that is not shown yet counts as visible (a form lays out its bars before it shows). A
+// form is visible while shown.
 bool TControl::Visible() const {
     return (::GetWindowLongPtrW(Wnd(handle_), GWL_STYLE) & WS_VISIBLE) != 0;
 }

@@ -119,12 +119,16 @@ struct FormWindow {
                 ::FillRect(reinterpret_cast<HDC>(wparam), &r, SkinBrush(Skin().face));
                 return 1;
             }
-            case WM_CLOSE:
+            case WM_CLOSE: {
+                const bool wasVisible = ::IsWindowVisible(window) != FALSE;
                 TApplication::Guard([&] { form.FormClose(); });
                 ::ShowWindow(window, SW_HIDE);
                 // The main window ends the program, and so does the last window left open.
-                if (form.mainForm_ || !AnyFormVisible()) TApplication::Terminate();
+                if (form.mainForm_ || (wasVisible && !AnyFormVisible())) {
+                    TApplication::Terminate();
+                }
                 return 0;
+            }
             case WM_SIZE:
                 if (wparam != SIZE_MINIMIZED) {
                     FollowClientSize(window);
