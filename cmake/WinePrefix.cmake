@@ -29,6 +29,10 @@ execute_process(COMMAND ${WINE64} wineboot -i OUTPUT_FILE ${PREFIX}.log ERROR_FI
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "wineboot failed (${result}); see ${PREFIX}.log")
 endif()
+# Wine's own fonts (fonts-wine) where Windows keeps its fonts: Marlett draws the symbols of
+# the caption buttons, which Wine does not find in its data folder on Debian.
+file(GLOB wine_fonts /usr/share/wine/fonts/*.ttf)
+file(COPY ${wine_fonts} DESTINATION ${PREFIX}/drive_c/windows/Fonts)
 # The X server has no window manager: Wine draws the windows' frames and captions itself, as
 # Windows does, and shows, hides and focuses windows at once instead of waiting for a manager
 # that never answers. The desktop process (explorer.exe) keeps the default.
