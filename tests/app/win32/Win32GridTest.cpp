@@ -20,6 +20,7 @@
 #include "SkinDialogs.h"
 #include "TAdvStringGrid.h"
 #include "TForm.h"
+#include "Win32Filter.h"
 #include "eventlog/EventLog.h"
 #include "image/ImageBuilder.h"
 #include "image/ImageFile.h"

@@ -5,17 +5,6 @@
 
 namespace keydec {
 
-namespace {
-ModalSeam* installed = nullptr;
-}
-
-ModalSeam::ModalSeam() : previous_(installed) { installed = this; }
-ModalSeam::~ModalSeam() { installed = previous_; }
-ModalSeam* ModalSeam::Installed() { return installed; }
-
-RealModals::RealModals() : saved_(installed) { installed = nullptr; }
-RealModals::~RealModals() { installed = saved_; }
-
 void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon,
                     QMessageBox::StandardButtons buttons) {
     if (ModalSeam* seam = ModalSeam::Installed()) {

@@ -16,16 +16,6 @@ namespace keydec {
 
 namespace {
 
-// Takes the oldest queued answer: true with `text` set when it confirms, false for a cancel
-// or an empty queue (`text` untouched).
-bool TakeAnswer(std::deque<std::optional<QString>>& answers, QString& text) {
-    if (answers.empty()) return false;
-    const bool confirmed = answers.front().has_value();
-    if (confirmed) text = *answers.front();
-    answers.pop_front();
-    return confirmed;
-}
-
 bool IsFilePattern(const QString& name) { return name.contains('*') || name.contains('?'); }
 
 // A name with "*" or "?" is taken as a filter of the listing, not as a file name: the dialog
@@ -53,13 +43,27 @@ public:
     }
 };
 
+// The Qt filter string of a "description|pattern" filter.
+QString QtFilter(const QString& filter) {
+    const QStringList parts = filter.split('|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        const QString pattern = QString(parts[i + 1]).replace(';', ' ');
+        // A description that already names its pattern in brackets is taken as it is.
+        entries << (description.endsWith('(' + pattern + ')') ? description
+                                                              : description + " (" + pattern + ')');
+    }
+    return entries.join(";;");
+}
+
 }  // namespace
 
 bool TbsSkinFileDialog::Run(bool save) {
     if (ModalSeam* seam = ModalSeam::Installed()) {
         seam->fileCalls.push_back({save, QtText(Title), QtText(Filter), QtText(FileName)});
         QString name;
-        if (!TakeAnswer(seam->fileAnswers, name)) return false;
+        if (!ModalSeam::TakeAnswer(seam->fileAnswers, name)) return false;
         FileName = name.toStdString();
         return true;
     }
@@ -80,25 +84,12 @@ bool TbsSkinFileDialog::Run(bool save) {
     return true;
 }
 
-QString QtFilter(const QString& filter) {
-    const QStringList parts = filter.split('|');
-    QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString& description = parts[i];
-        const QString pattern = QString(parts[i + 1]).replace(';', ' ');
-        // A description that already names its pattern in brackets is taken as it is.
-        entries << (description.endsWith('(' + pattern + ')') ? description
-                                                              : description + " (" + pattern + ')');
-    }
-    return entries.join(";;");
-}
-
 std::string TbsSkinInputDialog::InputBox(const std::string& caption, const std::string& prompt,
                                          const std::string& defaultValue) {
     if (ModalSeam* seam = ModalSeam::Installed()) {
         seam->inputCalls.push_back({QtText(caption), QtText(prompt), QtText(defaultValue)});
         QString text = QtText(defaultValue);
-        TakeAnswer(seam->inputAnswers, text);
+        ModalSeam::TakeAnswer(seam->inputAnswers, text);
         return text.toStdString();
     }
     QInputDialog dialog;

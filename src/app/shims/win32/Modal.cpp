@@ -7,8 +7,6 @@ namespace keydec {
 
 namespace {
 
-ModalSeam* installed = nullptr;
-
 UINT IconStyle(TBoxIcon icon) {
     switch (icon) {
         case TBoxIcon::Information:
@@ -51,13 +49,6 @@ LRESULT CALLBACK CentreBox(int code, WPARAM wparam, LPARAM lparam) {
 }
 
 }  // namespace
-
-ModalSeam::ModalSeam() : previous_(installed) { installed = this; }
-ModalSeam::~ModalSeam() { installed = previous_; }
-ModalSeam* ModalSeam::Installed() { return installed; }
-
-RealModals::RealModals() : saved_(installed) { installed = nullptr; }
-RealModals::~RealModals() { installed = saved_; }
 
 void ShowMessageBox(const std::string& caption, const std::string& text, TBoxIcon icon,
                     int buttons) {

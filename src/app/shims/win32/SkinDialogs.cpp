@@ -8,6 +8,7 @@
 
 #include "Modal.h"
 #include "Skin.h"
+#include "Win32Filter.h"
 // <windows.h> first, then what builds on it.
 // clang-format off
 #include "platform/fs/Utf16Win32.h"
@@ -17,16 +18,6 @@
 namespace keydec {
 
 namespace {
-
-// Takes the oldest queued answer: true with `text` set when it confirms, false for a cancel
-// or an empty queue (`text` untouched).
-bool TakeAnswer(std::deque<std::optional<std::string>>& answers, std::string& text) {
-    if (answers.empty()) return false;
-    const bool confirmed = answers.front().has_value();
-    if (confirmed) text = *answers.front();
-    answers.pop_front();
-    return confirmed;
-}
 
 // Room for a long path (the system's limit for one with the "\\?\" prefix).
 constexpr std::size_t kPathRoom = 32768;
@@ -108,7 +99,7 @@ std::wstring Win32Filter(const std::string& filter) {
 bool TbsSkinFileDialog::Run(bool save) {
     if (ModalSeam* seam = ModalSeam::Installed()) {
         seam->fileCalls.push_back({save, Title, Filter, FileName});
-        return TakeAnswer(seam->fileAnswers, FileName);
+        return ModalSeam::TakeAnswer(seam->fileAnswers, FileName);
     }
     std::wstring name = fs::WideFromUtf8(FileName);
     name.resize(kPathRoom, L'\0');  // a longer name is cut, never overrun
@@ -287,7 +278,7 @@ std::string TbsSkinInputDialog::InputBox(const std::string& caption, const std::
     if (ModalSeam* seam = ModalSeam::Installed()) {
         seam->inputCalls.push_back({caption, prompt, defaultValue});
         std::string text = defaultValue;
-        TakeAnswer(seam->inputAnswers, text);
+        ModalSeam::TakeAnswer(seam->inputAnswers, text);
         return text;
     }
     InputState state;

@@ -1,8 +1,8 @@
 #pragma once
-// The skinned open, save and input dialogs and the message box. Each runs modally, or, with a
-// ModalSeam installed, hands its request to the seam and takes the seam's answer.
+// The skinned open, save and input dialogs and the message box, over each toolkit's own. Each
+// runs modally, or, with a ModalSeam installed, hands its request to the seam and takes the
+// seam's answer.
 
-#include <QString>
 #include <string>
 
 #include "app/shims/ShimTypes.h"
@@ -48,8 +48,5 @@ public:
     // A modal box with the type's caption and icon and the given buttons.
     void MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int helpContext);
 };
-
-// The Qt filter string of a "description|pattern" filter.
-QString QtFilter(const QString& filter);
 
 }  // namespace keydec
