@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "TApplication.h"
 #include "app/Forms.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
-#include "TApplication.h"
-#include "image/ImageBuilder.h"
+#include "bench/FullKey.h"
 
 extern char** environ;
 
@@ -34,27 +34,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-keydec::KeyImage FullKey() {
-    keydec::ImageBuilder b;
-    b.SetSignature().SetVersion(8).SetLimiterId(1473).SetCapacity(2500, 2);
-    b.SetLoadScaleDivisor(100).SetTransferCoefficient(2).SetSpan(1000, 3000);
-    for (unsigned i = 0; i < 5455; ++i) {
-        keydec::EventRecord e;
-        e.date = {static_cast<std::uint8_t>(1 + i % 28), static_cast<std::uint8_t>(1 + i % 12)};
-        e.time = {static_cast<std::uint8_t>(i % 24), static_cast<std::uint8_t>(i % 60),
-                  static_cast<std::uint8_t>((i * 7) % 60)};
-        e.period = {0, static_cast<std::uint8_t>(i % 60), static_cast<std::uint8_t>(i % 57)};
-        e.rawLoad = static_cast<std::uint16_t>((i * 37) % 2600);
-        e.controlInputs = static_cast<std::uint8_t>(i);
-        e.status = static_cast<std::uint8_t>(i % 64);
-        b.AddEvent(e);
-    }
-    return b.Image();
-}
-
 std::string WriteFullKey(const QTemporaryDir& dir) {
     const std::string path = dir.filePath("full.512").toStdString();
-    const keydec::KeyImage image = FullKey();
+    const keydec::KeyImage image = keydec::bench::FullKey();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     return path;
@@ -139,7 +121,7 @@ void BM_EventLogShown(benchmark::State& state) {
     keydec::TApplication application(argc, argv);
     keydec::Forms forms;
     keydec::Form_Main->Show();
-    keydec::Form_Main->Key_Image = FullKey();
+    keydec::Form_Main->Key_Image = keydec::bench::FullKey();
     keydec::Form_Main->SetHeight(keydec::TForm_Main::kHeightFull);
     WaitForPaint(*keydec::Form_Main);
     QWidget& cells = *keydec::Form_Dat2->AdvStringGrid_Dat2.viewport();

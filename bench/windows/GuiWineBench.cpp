@@ -18,7 +18,7 @@
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
-#include "image/ImageBuilder.h"
+#include "bench/FullKey.h"
 #include "platform/fs/Utf16Win32.h"
 
 // After the program's headers: the serial layer names its own EV_ and CE_ constants.
@@ -31,24 +31,6 @@ using Clock = std::chrono::steady_clock;
 using keydec::Form_Dat1;
 using keydec::Form_Dat2;
 using keydec::Form_Main;
-
-keydec::KeyImage FullKey() {
-    keydec::ImageBuilder b;
-    b.SetSignature().SetVersion(8).SetLimiterId(1473).SetCapacity(2500, 2);
-    b.SetLoadScaleDivisor(100).SetTransferCoefficient(2).SetSpan(1000, 3000);
-    for (unsigned i = 0; i < 5455; ++i) {
-        keydec::EventRecord e;
-        e.date = {static_cast<std::uint8_t>(1 + i % 28), static_cast<std::uint8_t>(1 + i % 12)};
-        e.time = {static_cast<std::uint8_t>(i % 24), static_cast<std::uint8_t>(i % 60),
-                  static_cast<std::uint8_t>((i * 7) % 60)};
-        e.period = {0, static_cast<std::uint8_t>(i % 60), static_cast<std::uint8_t>(i % 57)};
-        e.rawLoad = static_cast<std::uint16_t>((i * 37) % 2600);
-        e.controlInputs = static_cast<std::uint8_t>(i);
-        e.status = static_cast<std::uint8_t>(i % 64);
-        b.AddEvent(e);
-    }
-    return b.Image();
-}
 
 // Paints what is due in a form and its controls now, as the screen needs it.
 void Paint(const keydec::TForm& form) {
@@ -139,7 +121,7 @@ int main() {
     ::GetTempPathW(MAX_PATH, folder);
     const std::wstring key = std::wstring(folder) + L"keydec-bench-full.512";
     {
-        const keydec::KeyImage image = FullKey();
+        const keydec::KeyImage image = keydec::bench::FullKey();
         std::ofstream(key.c_str(), std::ios::binary)
             .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     }

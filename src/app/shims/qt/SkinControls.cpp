@@ -86,27 +86,25 @@ TbsSkinGauge::TbsSkinGauge(QWidget* parent, const std::string& progressText) : T
 }
 
 void TbsSkinGauge::SetMinValue(int v) {
-    min_ = v;
-    max_ = std::max(max_, min_);
-    SetValue(value_);
+    range_.SetMin(v);
+    Show();
 }
 
 void TbsSkinGauge::SetMaxValue(int v) {
-    max_ = v;
-    min_ = std::min(min_, max_);
-    SetValue(value_);
+    range_.SetMax(v);
+    Show();
 }
 
 void TbsSkinGauge::SetValue(int v) {
-    value_ = std::clamp(v, min_, max_);
+    range_.SetValue(v);
     Show();
 }
 
 // Qt draws an empty range as an empty bar beside "100%"; we draw it full.
 void TbsSkinGauge::Show() {
-    if (max_ > min_) {
-        setRange(min_, max_);
-        setValue(value_);
+    if (range_.Max() > range_.Min()) {
+        setRange(range_.Min(), range_.Max());
+        setValue(range_.Value());
     } else {
         setRange(0, 1);
         setValue(1);

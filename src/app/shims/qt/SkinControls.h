@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QtControl.h"
+#include "app/shims/GaugeRange.h"
 #include "app/shims/ShimTypes.h"
 
 namespace keydec {
@@ -72,9 +73,9 @@ private:
 class TbsSkinGauge : public TQtControl<QProgressBar> {
 public:
     TbsSkinGauge(QWidget* parent, const std::string& progressText);
-    int MinValue() const { return min_; }
-    int MaxValue() const { return max_; }
-    int Value() const { return value_; }
+    int MinValue() const { return range_.Min(); }
+    int MaxValue() const { return range_.Max(); }
+    int Value() const { return range_.Value(); }
     void SetMinValue(int v);
     void SetMaxValue(int v);
     void SetValue(int v);
@@ -84,9 +85,7 @@ public:
 private:
     void Show();
 
-    int min_ = 0;
-    int max_ = 100;
-    int value_ = 0;
+    GaugeRange range_;
 };
 
 // A scroll bar that moves a grid from outside it. Max is inclusive, so a bar with Max equal

@@ -330,11 +330,8 @@ struct GaugeWindow {
         ::FillRect(dc, &r, SkinBrush(skin.gaugeBack));
         RECT inside = r;
         ::InflateRect(&inside, -1, -1);
-        const long span = gauge.max_ - gauge.min_;
-        const long done = span > 0 ? gauge.value_ - gauge.min_ : 1;
         RECT bar = inside;
-        bar.right = inside.left +
-                    static_cast<LONG>((inside.right - inside.left) * done / (span > 0 ? span : 1));
+        bar.right = inside.left + gauge.range_.Done(inside.right - inside.left);
         FillGradient(dc, bar, 0xa8dca0, skin.gaugeBar, 0x4b9c43);
         FrameBox(dc, r, skin.border);
         const std::wstring text = WideFromUtf8(gauge.Text());
@@ -353,26 +350,21 @@ TbsSkinGauge::TbsSkinGauge(TForm* parent, const std::string& progressText)
 }
 
 void TbsSkinGauge::SetMinValue(int v) {
-    min_ = v;
-    max_ = std::max(max_, min_);
-    SetValue(value_);
-}
-
-void TbsSkinGauge::SetMaxValue(int v) {
-    max_ = v;
-    min_ = std::min(min_, max_);
-    SetValue(value_);
-}
-
-void TbsSkinGauge::SetValue(int v) {
-    value_ = std::clamp(v, min_, max_);
+    range_.SetMin(v);
     ::InvalidateRect(static_cast<HWND>(handle_), nullptr, FALSE);
 }
 
-int TbsSkinGauge::Percent() const {
-    if (max_ <= min_) return 100;
-    return static_cast<int>((std::int64_t{value_} - min_) * 100 / (std::int64_t{max_} - min_));
+void TbsSkinGauge::SetMaxValue(int v) {
+    range_.SetMax(v);
+    ::InvalidateRect(static_cast<HWND>(handle_), nullptr, FALSE);
 }
+
+void TbsSkinGauge::SetValue(int v) {
+    range_.SetValue(v);
+    ::InvalidateRect(static_cast<HWND>(handle_), nullptr, FALSE);
+}
+
+int TbsSkinGauge::Percent() const { return range_.Done(100); }
 
 std::string TbsSkinGauge::Text() const { return progressText_ + std::to_string(Percent()) + "%"; }
 

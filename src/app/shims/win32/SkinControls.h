@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TControl.h"
+#include "app/shims/GaugeRange.h"
 #include "app/shims/ShimTypes.h"
 
 namespace keydec {
@@ -81,9 +82,9 @@ private:
 class TbsSkinGauge : public TControl {
 public:
     TbsSkinGauge(TForm* parent, const std::string& progressText);
-    int MinValue() const { return min_; }
-    int MaxValue() const { return max_; }
-    int Value() const { return value_; }
+    int MinValue() const { return range_.Min(); }
+    int MaxValue() const { return range_.Max(); }
+    int Value() const { return range_.Value(); }
     void SetMinValue(int v);
     void SetMaxValue(int v);
     void SetValue(int v);
@@ -95,9 +96,7 @@ private:
     friend struct GaugeWindow;  // its window procedure draws it
 
     std::string progressText_;
-    int min_ = 0;
-    int max_ = 100;
-    int value_ = 0;
+    GaugeRange range_;
 };
 
 // A scroll bar that moves a grid from outside it. Max is inclusive, so a bar with Max equal
