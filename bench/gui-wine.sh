@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # keydec-gui.exe's timings under Wine, on a private X server with a prefix of its own:
-# ./bench/gui-wine.sh [RUNS]
+# ./bench/gui-wine.sh [RUNS]   (KEYDEC_NO_BUILD=1: take build-win64 as it is)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -n "${KEYDEC_NO_BUILD:-}" ] || ./scripts/windows.sh --build >/dev/null

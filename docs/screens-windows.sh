@@ -2,7 +2,7 @@
 # Takes the pictures of the Windows program in docs/windows/ (or OUTDIR) under Wine, on a
 # private X server with a prefix of its own in a Russian locale, as the program's users see
 # it; the archive window shows an archive holding the sample key:
-# ./docs/screens-windows.sh [IMAGE [OUTDIR]]
+# ./docs/screens-windows.sh [IMAGE [OUTDIR]]   (KEYDEC_NO_BUILD=1: take build-win64 as it is)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 image=$(realpath "${1:-samples/demo.512}")

@@ -24,14 +24,16 @@
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
-#include "image/ImageBuilder.h"
 #include "image/KeyImage.h"
 #include "platform/fs/Utf8Path.h"
 #include "summary/SummaryTable.h"
+#include "tests/app/TestKeys.h"
 #include "tests/support/TempDir.h"
 
 namespace keydec {
 namespace {
+
+using test::GoodImage;
 
 template <class T>
 std::string Text(const T& text) {
@@ -84,20 +86,6 @@ protected:
         out.write(reinterpret_cast<const char*>(image.data()),
                   static_cast<std::streamsize>(image.size()));
         return Path(name);
-    }
-
-    static KeyImage GoodImage(int events) {
-        ImageBuilder b;
-        b.SetSignature().SetVersion(8).SetLimiterId(4242).SetCapacity(1250, 2);
-        b.SetLoadScaleDivisor(100).SetTransferCoefficient(2).SetSpan(1000, 3000);
-        for (int i = 0; i < events; ++i) {
-            EventRecord e;
-            e.date = {5, 12};
-            e.time = {9, 7, static_cast<std::uint8_t>(i % 60)};
-            e.rawLoad = 750;
-            b.AddEvent(e);
-        }
-        return b.Image();
     }
 
     // "Считать" with "Файл" and the given answer to the open dialog.

@@ -170,7 +170,7 @@ protected:
 
 TEST_F(GridTest, TopRowAndLeftColStayWithinTheTableWithItsLastPageFull) {
     TAdvStringGrid grid(&form_, Numbered(4, 101, 1));
-    SetBounds(grid, 0, 0, 300, 21 * 11);  // the header and ten whole rows
+    grid.SetBounds(0, 0, 300, 21 * 11);  // the header and ten whole rows
     for (int c = 0; c < 4; ++c) grid.SetColWidths(c, 100);
     EXPECT_EQ(grid.TopRow(), 1) << "the first row under the header";
     EXPECT_EQ(grid.VisibleRows(), 10);
@@ -195,16 +195,16 @@ TEST_F(GridTest, TopRowAndLeftColStayWithinTheTableWithItsLastPageFull) {
 
     // A taller grid shows more rows at the end, a shorter one lets the top go further.
     grid.SetTopRow(91);
-    SetBounds(grid, 0, 0, 300, 21 * 21);
+    grid.SetBounds(0, 0, 300, 21 * 21);
     EXPECT_EQ(grid.TopRow(), 81);
-    SetBounds(grid, 0, 0, 300, 21 * 6);
+    grid.SetBounds(0, 0, 300, 21 * 6);
     grid.SetTopRow(100000);
     EXPECT_EQ(grid.TopRow(), 96);
     EXPECT_EQ(grid.VisibleRows(), 5);
 
     // Without fixed rows the first row is 0; an empty table keeps its top there.
     TAdvStringGrid summary(&form_, Numbered(2, 35, 0));
-    SetBounds(summary, 0, 0, 300, 200);
+    summary.SetBounds(0, 0, 300, 200);
     EXPECT_EQ(summary.TopRow(), 0);
     summary.SetTopRow(-1);
     EXPECT_EQ(summary.TopRow(), 0);
@@ -217,7 +217,7 @@ TEST_F(GridTest, TopRowAndLeftColStayWithinTheTableWithItsLastPageFull) {
 
 TEST_F(GridTest, ColumnsKeepTheirWidthsAndTheLastOneReachesTheRightEdge) {
     TAdvStringGrid grid(&form_, Numbered(3, 5, 1));
-    SetBounds(grid, 0, 0, 300, 200);
+    grid.SetBounds(0, 0, 300, 200);
     EXPECT_EQ(grid.DefaultRowHeight(), 21);
     for (int c : {0, 2, 3, -1}) EXPECT_EQ(grid.ColWidths(c), 64) << c;
     grid.SetColWidths(0, 100);
@@ -267,7 +267,7 @@ TEST_F(GridTest, AutoSizedColumnsAreAsWideAsTheirWidestTextTheHeaderInBold) {
     table.SetCell(1, 1, wide);
     table.SetCell(1, 2, "x");
     TAdvStringGrid grid(&form_, table);
-    SetBounds(grid, 0, 0, 500, 200);
+    grid.SetBounds(0, 0, 500, 200);
     grid.AutoSizeColumns();
     ASSERT_GT(Extent(SkinBoldFont(), header), Extent(SkinFont(), header));
     EXPECT_EQ(grid.ColWidths(0), Extent(SkinBoldFont(), header) + 8);
@@ -306,7 +306,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 // view is, and never the table; both are timed.
 TEST_F(GridTest, PaintingTheFullEventLogDrawsOnlyTheCellsInView) {
     TAdvStringGrid grid(&form_, MakeEventLogTable());
-    SetBounds(grid, 0, 0, 561, 341);
+    grid.SetBounds(0, 0, 561, 341);
     RebuildEventLog(FullImage(), grid.Table());
     ASSERT_EQ(grid.RowCount(), 5456);
 
@@ -344,7 +344,7 @@ TEST_F(GridTest, PaintingTheFullEventLogDrawsOnlyTheCellsInView) {
 
 TEST_F(GridTest, SetCellsRepaintsOnlyThatCell) {
     TAdvStringGrid grid(&form_, Numbered(4, 50, 1));
-    SetBounds(grid, 0, 0, 300, 21 * 11);
+    grid.SetBounds(0, 0, 300, 21 * 11);
     grid.SetTopRow(2);
     PaintNow(grid);
     ASSERT_GT(grid.CellsPainted(), 1);
@@ -396,7 +396,7 @@ TEST_F(GridTest, TheDemoEventLogFitsTheReportWindowsWidth) {
     ASSERT_EQ(LoadImageFile(KEYDEC_SOURCE_DIR "/samples/demo.512", demo), std::nullopt);
     TForm window("Отчет N2", 561, 341);
     TAdvStringGrid grid(&window, MakeEventLogTable());
-    SetBounds(grid, 0, 0, 561, 341);
+    grid.SetBounds(0, 0, 561, 341);
     RebuildEventLog(demo, grid.Table());
     grid.TableChanged();
     grid.AutoSizeColumns();

@@ -262,8 +262,8 @@ public:
     TbsSkinButton button{this, "Данные 1"};
     TbsSkinButton top{this, "Считать"};
     ButtonForm() {
-        SetBounds(button, 8, 88, 81, 25);
-        SetBounds(top, 216, 16, 65, 25);
+        button.SetBounds(8, 88, 81, 25);
+        top.SetBounds(216, 16, 65, 25);
     }
 };
 
@@ -326,7 +326,7 @@ TEST(Win32Shims, ButtonBelowTheClientAreaTakesNoPressAndNoFocus) {
 TEST(Win32Shims, ComboBoxChangesOnlyWhenTheUserPicksAnotherItem) {
     TestForm form;
     TbsSkinComboBox combo(&form, {"Файл", "COM 1", "COM 2", "COM 3", "Поиск УСИ", "Архив"});
-    SetBounds(combo, 128, 16, 73, 25);
+    combo.SetBounds(128, 16, 73, 25);
     int changes = 0;
     combo.OnChange = [&] { ++changes; };
     form.Show();
@@ -397,7 +397,7 @@ TEST(Win32Shims, GaugeTextAndValueHeldWithinItsRange) {
 TEST(Win32Shims, GaugePaintsItsFilledPartUpToTheValue) {
     TestForm form;
     TbsSkinGauge gauge(&form, "");
-    SetBounds(gauge, 8, 56, 273, 17);
+    gauge.SetBounds(8, 56, 273, 17);
     gauge.SetValue(50);
     form.Show();
     ::UpdateWindow(Wnd(gauge));
@@ -421,7 +421,7 @@ TEST(Win32Shims, GaugePaintsItsFilledPartUpToTheValue) {
 TEST(Win32Shims, ScrollBarRangeIsInclusiveAndMovesRaiseOnChange) {
     TestForm form;
     TbsSkinScrollBar bar(&form, TScrollBarKind::sbVertical);
-    SetBounds(bar, 270, 0, 17, 120);
+    bar.SetBounds(270, 0, 17, 120);
     int changes = 0;
     bar.OnChange = [&] { ++changes; };
     bar.SetMax(10);
@@ -466,7 +466,7 @@ TEST(Win32Shims, ScrollBarRangeIsInclusiveAndMovesRaiseOnChange) {
 TEST(Win32Shims, ListBoxEventsFromTheProgramAndTheKeyboard) {
     TestForm form(560, 300);
     TbsSkinListBox list(&form);
-    SetBounds(list, 8, 28, 200, 224);
+    list.SetBounds(8, 28, 200, 224);
     int clicks = 0;
     int activations = 0;
     list.OnClick = [&] { ++clicks; };
@@ -555,7 +555,7 @@ TEST(Win32Shims, MenuStripOpensItsMenusAndRunsTheChosenItem) {
 TEST(Win32Shims, TimerFiresInANestedLoopOfAHandler) {
     TestForm form;
     TbsSkinButton button(&form, "Считать");
-    SetBounds(button, 216, 16, 65, 25);
+    button.SetBounds(216, 16, 65, 25);
     TTimer timer(20, false);
     int ticks = 0;
     timer.OnTimer = [&] { ++ticks; };
@@ -612,7 +612,7 @@ TEST(Win32Shims, WhatAHandlerThrowsGoesToTheErrorBoxAndTheProgramGoesOn) {
     ModalSeam seam;
     TestForm form;
     TbsSkinButton button(&form, "Сохранить");
-    SetBounds(button, 200, 88, 81, 25);
+    button.SetBounds(200, 88, 81, 25);
     int presses = 0;
     button.OnClick = [&] {
         ++presses;

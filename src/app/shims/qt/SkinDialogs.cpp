@@ -102,29 +102,24 @@ std::string TbsSkinInputDialog::InputBox(const std::string& caption, const std::
 }
 
 void TbsSkinMessage::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int) {
-    QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (type) {
         case mtWarning:
-            caption = "Warning";
             icon = QMessageBox::Warning;
             break;
         case mtError:
-            caption = "Error";
             icon = QMessageBox::Critical;
             break;
         case mtInformation:
-            caption = "Information";
             icon = QMessageBox::Information;
             break;
         case mtConfirmation:
-            caption = "Confirm";
             icon = QMessageBox::Question;
             break;
     }
     QMessageBox::StandardButtons standard;
     if (buttons & mbOK) standard |= QMessageBox::Ok;
-    ShowMessageBox(caption, QtText(text), icon, standard);
+    ShowMessageBox(MessageDlgCaption(type), QtText(text), icon, standard);
 }
 
 }  // namespace keydec

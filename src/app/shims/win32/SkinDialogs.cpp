@@ -305,27 +305,22 @@ std::string TbsSkinInputDialog::InputBox(const std::string& caption, const std::
 }
 
 void TbsSkinMessage::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int) {
-    std::string caption;
     TBoxIcon icon = TBoxIcon::None;
     switch (type) {
         case mtWarning:
-            caption = "Warning";
             icon = TBoxIcon::Warning;
             break;
         case mtError:
-            caption = "Error";
             icon = TBoxIcon::Critical;
             break;
         case mtInformation:
-            caption = "Information";
             icon = TBoxIcon::Information;
             break;
         case mtConfirmation:
-            caption = "Confirm";
             icon = TBoxIcon::Question;
             break;
     }
-    ShowMessageBox(caption, text, icon, buttons);
+    ShowMessageBox(MessageDlgCaption(type), text, icon, buttons);
 }
 
 }  // namespace keydec

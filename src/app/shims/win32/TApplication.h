@@ -2,7 +2,8 @@
 // The application object: the message loop, and the standard error box for what escapes an
 // event handler, after which the program goes on. Common controls and visual styles are
 // started here (the program's manifest asks for version 6). An end asked for by the system
-// (the console's Ctrl+C or close, the session's end) while Run runs is taken as the closing of
+// (the console's Ctrl+C or close, the user logging off, the machine shutting down) while Run
+// runs is taken as the closing of
 // every window, so that the program ends as when the user closes the main window.
 
 #include <exception>

@@ -137,8 +137,4 @@ void TControl::SetHint(const std::string& hint) {
     if (!hint.empty()) ::SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void SetBounds(TControl& control, int left, int top, int width, int height) {
-    control.SetBounds(left, top, width, height);
-}
-
 }  // namespace keydec

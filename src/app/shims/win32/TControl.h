@@ -24,11 +24,8 @@ public:
 
     void* Handle() const { return handle_; }  // the HWND
 
+    // Places the control at (left, top) with its size, in client pixels of its window.
     void SetBounds(int left, int top, int width, int height);
-    // The free SetBounds below, which this member would hide inside a form's own code.
-    static void SetBounds(TControl& control, int left, int top, int width, int height) {
-        control.SetBounds(left, top, width, height);
-    }
     int Left() const;
     int Top() const;
     int Width() const;
@@ -76,8 +73,5 @@ protected:
 private:
     std::string hint_;
 };
-
-// Places a control at (left, top) with its size, in client pixels of its window.
-void SetBounds(TControl& control, int left, int top, int width, int height);
 
 }  // namespace keydec
