@@ -209,7 +209,7 @@ TEST(Win32Shims, QuitMessageEndsRunWithItsStatusAlsoFromANestedLoop) {
     EXPECT_FALSE(guard.fired);
 }
 
-TEST(Win32Shims, EndOfSessionClosesEveryWindowAndEndsRun) {
+TEST(Win32Shims, LoggingOffClosesEveryWindowAndEndsRun) {
     TestForm main;
     TestForm other;
     main.SetMainForm(true);
