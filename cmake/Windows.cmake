@@ -20,8 +20,12 @@ add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FR
 find_program(KEYDEC_WINE64 wine64 HINTS /usr/lib/wine REQUIRED)
 find_program(KEYDEC_WINESERVER wineserver HINTS /usr/lib/wine REQUIRED)
 set(KEYDEC_WINEPREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
-set(CMAKE_CROSSCOMPILING_EMULATOR sh ${PROJECT_SOURCE_DIR}/cmake/wine-display.sh run
-  ${KEYDEC_WINEPREFIX}-display env WINEPREFIX=${KEYDEC_WINEPREFIX} WINEDEBUG=-all ${KEYDEC_WINE64})
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${KEYDEC_WINEPREFIX} WINEDEBUG=-all
+  ${KEYDEC_WINE64})
+# What a test that shows windows runs through (as its WRAPPER): the run's X server, which the
+# prefix is made with (cmake/wine-display.sh). The console programs' tests go without it.
+set(KEYDEC_WINE_DISPLAY sh ${PROJECT_SOURCE_DIR}/cmake/wine-display.sh run
+  ${KEYDEC_WINEPREFIX}-display)
 
 # keydec_add_test makes every test need the prefix; its last one stops the prefix's server.
 add_test(NAME wine-prefix COMMAND ${CMAKE_COMMAND} -DPREFIX=${KEYDEC_WINEPREFIX}
