@@ -54,6 +54,11 @@ bool ReaderDialogue::BlockStands() {
     return port_.GetInBuffUsed() == kBlockSize && port_.GetInQueCount() == 0;
 }
 
+// Nothing beyond the blocks taken so far has come in (see kLastBlockLinger).
+bool ReaderDialogue::AllAccountedFor() {
+    return port_.GetInBuffUsed() == 0 && port_.GetInQueCount() == 0;
+}
+
 template <class Start>
 bool ReaderDialogue::Wait(std::int32_t& flag, Start start) {
     flag = 1;
@@ -145,17 +150,27 @@ ReadOutcome ReaderDialogue::DeviceRead(int source, KeyImage& image) {
     host_.SetGaugeValue(1);
     host_.ShowProgress();
 
-    bool inTime = true;
-    for (unsigned j = 1; j <= n && inTime; ++j) {
+    bool allIn = true;
+    for (unsigned j = 1; j <= n && allIn; ++j) {
+        if (!AllAccountedFor()) {
+            allIn = false;
+            break;
+        }
         port_.FlushInBuffer();
-        inTime = Wait(Wait_Block, [&] { Send({kNextBlock}); });
-        if (inTime) TakeBlock(image, j);
+        allIn = Wait(Wait_Block, [&] { Send({kNextBlock}); });
+        if (allIn) TakeBlock(image, j);
         host_.SetGaugeValue(static_cast<int>(j) + 1);
+    }
+    if (allIn) {
+        // Once per read: long enough for a late byte to show, short enough not to be felt.
+        host_.SleepUntil(host_.Now() + kLastBlockLinger);
+        host_.ProcessMessages();
+        allIn = AllAccountedFor();
     }
 
     // Here the port is closed before the box.
     port_.SetOpen(false);
-    if (!inTime) {
+    if (!allIn) {
         host_.ShowError(kMsgLinkError);
         return ReadOutcome::LinkLost;
     }

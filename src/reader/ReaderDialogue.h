@@ -9,6 +9,7 @@
 // handlers below, and the open and close events are raised inside SetOpen. So the state words
 // are touched by one thread only and need no lock.
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -35,6 +36,17 @@ inline constexpr int kTimerInterval = 100;  // ms
 // them, and one is to spare.
 inline constexpr int kQuietChars = 4;
 inline constexpr int kBitsPerChar = 10;  // start bit, 8 data bits, stop bit
+
+// Every byte the device sends must be accounted for. The quiet time alone cannot tell a block
+// from a stray byte and the first 127 bytes of the block when the line stalls inside the block
+// for longer than the quiet time: a device that hiccups does that, and USB serial adapters hand
+// bytes over in bursts every 1 to 16 ms as a matter of course. The true 128th byte then comes
+// after the block was taken. So the input buffer, and what is on its way there, must be empty
+// before the flush that precedes each next-block request (a late byte would be flushed without
+// a word, and the read would go on with a shifted block), and once more after the last block,
+// after the line has had kLastBlockLinger to deliver a late byte. A byte found there means the
+// block taken was not the device's, and the read fails as a lost link does.
+inline constexpr std::chrono::milliseconds kLastBlockLinger{60};
 
 // How a device read ended; each failure has shown its message.
 enum class ReadOutcome {
@@ -90,6 +102,7 @@ private:
     template <class Start>
     bool Wait(std::int32_t& flag, Start start);
     bool BlockStands();
+    bool AllAccountedFor();
     void Send(std::initializer_list<std::uint8_t> bytes);
     void TakeBlock(KeyImage& image, unsigned block);
     bool OpenStep(int source);

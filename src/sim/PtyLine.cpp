@@ -132,20 +132,17 @@ std::chrono::nanoseconds PtyLine::ByteTime() const {
     return std::chrono::nanoseconds(CharBits(t) * 1'000'000'000LL / baud);
 }
 
-bool PtyLine::SendPaced(std::span<const std::uint8_t> bytes,
-                        std::chrono::steady_clock::time_point start) {
-    const auto byte = ByteTime();
-    auto due = start;
-    for (std::uint8_t b : bytes) {
-        due += byte;
-        std::this_thread::sleep_until(due);
-        if (!WriteFully(master_, &b, 1)) return false;
+bool PtyLine::SendAt(std::span<const std::uint8_t> bytes,
+                    const std::vector<std::chrono::steady_clock::time_point>& due) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t end = i + 1;
+        while (end < bytes.size() && due[end] == due[i]) ++end;
+        std::this_thread::sleep_until(due[i]);
+        if (!WriteFully(master_, bytes.data() + i, end - i)) return false;
+        i = end;
     }
     return true;
-}
-
-bool PtyLine::SendAll(std::span<const std::uint8_t> bytes) {
-    return WriteFully(master_, bytes.data(), bytes.size());
 }
 
 void PtyLine::ReleaseExclusive() {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace keydec {
 
@@ -30,12 +31,11 @@ public:
     // data bits, parity bit, stop bits at the output speed. Zero when the speed is 0.
     std::chrono::nanoseconds ByteTime() const;
 
-    // Sends bytes, each leaving when its predecessor has finished on the line; the first one
-    // starts at `start`. Returns when the last one is out, or false when the line failed.
-    bool SendPaced(std::span<const std::uint8_t> bytes,
-                   std::chrono::steady_clock::time_point start);
-    // Sends bytes in one piece, at once.
-    bool SendAll(std::span<const std::uint8_t> bytes);
+    // Sends each byte at its time (`due`, one per byte, in order; see ByteArrivals); bytes due
+    // at the same time go out in one piece. Returns when the last one is out, or false when
+    // the line failed.
+    bool SendAt(std::span<const std::uint8_t> bytes,
+                const std::vector<std::chrono::steady_clock::time_point>& due);
 
     // Lets the line be opened again after a port that asked for exclusive use went away
     // without giving it up (a reader that was killed): our own descriptor keeps the line, and

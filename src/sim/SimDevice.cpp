@@ -71,6 +71,10 @@ SimReply SimDevice::Answer(unsigned request) {
     } else if (faults_.strayByteAt && request == *faults_.strayByteAt) {
         r.bytes.insert(r.bytes.begin(), kStrayByte);
     }
+    if (faults_.gap && request == faults_.gap->request && faults_.gap->afterByte < r.bytes.size()) {
+        r.gapAfter = faults_.gap->afterByte;
+        r.gapPause = faults_.gap->pause;
+    }
     return r;
 }
 

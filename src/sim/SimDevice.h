@@ -6,6 +6,7 @@
 // the next block. A new read command starts over at block 0, so any number of reads can follow
 // one another on the same line.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -26,6 +27,13 @@ struct SimFaults {
     std::optional<unsigned> shortBlockAt;     // this request gets 127 bytes
     std::optional<unsigned> strayByteAt;      // a spurious byte goes out before this block
     std::optional<unsigned> hangupAt;         // the line is dropped when this request comes
+    // A pause inside one answer, as a device or an adapter that stalls mid-block makes it.
+    struct Gap {
+        unsigned request = 0;
+        unsigned afterByte = 0;  // bytes of the answer (the stray byte counts) before the pause
+        std::chrono::milliseconds pause{0};
+    };
+    std::optional<Gap> gap;
 };
 
 // The spurious byte of SimFaults::strayByteAt.
@@ -41,6 +49,9 @@ struct SimReply {
     // Sent in one piece, so that the reader finds all of it at once (a 129-byte answer must
     // never be seen at 128 on its way in).
     bool together = false;
+    // The line goes quiet for `gapPause` after the first `gapAfter` bytes (SimFaults::gap).
+    std::size_t gapAfter = 0;
+    std::chrono::milliseconds gapPause{0};
 };
 
 class SimDevice {

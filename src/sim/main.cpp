@@ -16,12 +16,12 @@
 #include <filesystem>
 #include <optional>
 #include <random>
-#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "image/ImageFile.h"
+#include "sim/LineSchedule.h"
 #include "sim/PtyLine.h"
 #include "sim/SimDevice.h"
 
@@ -31,11 +31,15 @@ using namespace keydec;
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: keydec-sim IMAGE [--link PATH] [--no-pace] [--verbose] [FAULT]\n"
+    "usage: keydec-sim IMAGE [--link PATH] [--no-pace] [--burst=MS] [--verbose] [FAULT]\n"
+    "                  [--gap=J:K:MS]\n"
+    "       keydec-sim --help | --version\n"
     "Serves the key image IMAGE (.512) as a reading device on a pseudo-terminal. Prints the\n"
     "device path and runs until interrupted.\n"
     "  --link PATH        keep a symbolic link PATH to the device while running\n"
     "  --no-pace          answer at once instead of at the line rate the port set\n"
+    "  --burst=MS         hand the answers over in bursts every MS milliseconds (1 to 1000),\n"
+    "                     as a USB serial adapter does\n"
     "  --verbose          log every request to standard error\n"
     "faults (requests count from 0, the read command, then 1, 2, ... per next block):\n"
     "  --probe-answer=XX  answer the probe with byte XX (hex) instead of 01: no key\n"
@@ -47,13 +51,16 @@ constexpr const char* kUsage =
     "  --short-block=J    answer request J with 127 bytes\n"
     "  --stray-byte=J     answer request J with one spurious byte, then the block after a\n"
     "                     pause of up to 40 ms (a different one on each read)\n"
-    "  --hangup-at=J      close the line when request J comes\n";
+    "  --hangup-at=J      close the line when request J comes\n"
+    "  --gap=J:K:MS       pause MS milliseconds (1 to 60000) after byte K of the answer to\n"
+    "                     request J (the stray byte counts); goes with any one fault\n";
 
 struct Options {
     std::string image;
     std::string link;
     bool pace = true;
     bool verbose = false;
+    std::chrono::milliseconds burst{0};
     SimFaults faults;
 };
 
@@ -62,6 +69,19 @@ std::optional<unsigned> ParseNumber(std::string_view s, int base = 10) {
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
     if (ec != std::errc{} || end != s.data() + s.size() || s.empty()) return std::nullopt;
     return v;
+}
+
+// J:K:MS of --gap.
+std::optional<SimFaults::Gap> ParseGap(std::string_view s) {
+    const auto first = s.find(':');
+    const auto second = first == std::string_view::npos ? first : s.find(':', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    const auto j = ParseNumber(s.substr(0, first));
+    const auto k = ParseNumber(s.substr(first + 1, second - first - 1));
+    const auto ms = ParseNumber(s.substr(second + 1));
+    if (!j || *j >= kBlocks || !k || *k == 0 || *k > 1000 || !ms || *ms == 0 || *ms > 60'000)
+        return std::nullopt;
+    return SimFaults::Gap{*j, *k, std::chrono::milliseconds(*ms)};
 }
 
 // Returns an error text, or nothing when the arguments are good.
@@ -96,6 +116,14 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Options& o) {
             o.pace = false;
         } else if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--burst") {
+            const auto v = number();
+            if (!v || *v == 0 || *v > 1000) return bad + " (milliseconds, 1 to 1000)";
+            o.burst = std::chrono::milliseconds(*v);
+        } else if (a == "--gap") {
+            const auto gap = hasValue ? ParseGap(value) : std::nullopt;
+            if (!gap) return bad + " (J:K:MS: request 0 to 511, byte 1 to 1000, 1 to 60000 ms)";
+            o.faults.gap = gap;
         } else if (a == "--silent") {
             o.faults.silent = true;
             ++faults;
@@ -125,6 +153,9 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Options& o) {
             ++faults;
         } else if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--version") {
+            std::puts("keydec-sim " KEYDEC_VERSION);
             std::exit(0);
         } else if (a.starts_with("-") && a != "-") {
             return "keydec-sim: unknown option " + std::string(argv[i]);
@@ -212,7 +243,8 @@ constexpr timespec kIdle{0, 500'000'000};
 
 int Serve(PtyLine& line, SimDevice& device, const Options& o) {
     using Clock = std::chrono::steady_clock;
-    auto rxDone = Clock::now();  // when the last byte from the reader finished on the line
+    const auto epoch = Clock::now();  // a bursting adapter's first tick
+    auto rxDone = epoch;              // when the last byte from the reader finished on the line
     std::minstd_rand random(std::random_device{}());
     std::uniform_int_distribution<int> strayPause(0, 40'000);  // microseconds
     for (;;) {
@@ -263,25 +295,28 @@ int Serve(PtyLine& line, SimDevice& device, const Options& o) {
                 return 0;
             }
             if (r.bytes.empty()) continue;
-            bool sent = true;
-            if (!o.pace) {
-                sent = line.SendAll(r.bytes);
-            } else if (r.together) {
-                std::this_thread::sleep_until(rxDone + byteTime * r.bytes.size());
-                sent = line.SendAll(r.bytes);
-            } else {
-                std::span<const std::uint8_t> bytes(r.bytes);
-                // The stray byte goes out at once and the block after a pause that differs
-                // from read to read, so that over many reads the block meets the reader at
-                // every point of its cycle.
-                if (o.faults.strayByteAt && r.kind == SimReply::Kind::Block &&
-                    r.block == *o.faults.strayByteAt) {
-                    sent = line.SendPaced(bytes.first(1), std::max(rxDone, Clock::now()));
-                    rxDone = Clock::now() + std::chrono::microseconds(strayPause(random));
-                    bytes = bytes.subspan(1);
+            AnswerTiming timing;
+            timing.start = Clock::now();
+            if (o.pace) {
+                timing.byteTime = byteTime;
+                if (r.together) {
+                    // All of it arrives at once, when its last byte would have.
+                    timing.start = std::max(rxDone, timing.start) + byteTime * r.bytes.size();
+                    timing.byteTime = {};
+                } else {
+                    timing.start = std::max(rxDone, timing.start);
                 }
-                sent = sent && line.SendPaced(bytes, std::max(rxDone, Clock::now()));
             }
+            // The stray byte goes out at once and the block after a pause that differs from
+            // read to read, so that over many reads the block meets the reader at every point
+            // of its cycle.
+            if (o.pace && o.faults.strayByteAt && r.kind == SimReply::Kind::Block &&
+                r.block == *o.faults.strayByteAt)
+                timing.pauses.push_back({1, std::chrono::microseconds(strayPause(random))});
+            if (r.gapAfter > 0) timing.pauses.push_back({r.gapAfter, r.gapPause});
+            timing.burst = o.burst;
+            timing.epoch = epoch;
+            const bool sent = line.SendAt(r.bytes, ByteArrivals(r.bytes.size(), timing));
             if (!sent) {
                 std::perror("keydec-sim: write");
                 return 1;

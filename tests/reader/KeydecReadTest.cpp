@@ -92,9 +92,8 @@ void RunAll(std::size_t count, unsigned threads, Job job) {
 }
 
 // Every ending of the dialogue, each with its own simulator, several at a time: most of them
-// wait out a time-out. A stray byte before a block meets the reader at a different point of its
-// cycle on each read (see keydec-sim), so that case is read many times; once in a few dozen
-// reads it used to slip through as a good block.
+// wait out a time-out. The line's stalls are made on purpose (--gap, --burst), so each case
+// ends the same way however busy the machine is.
 TEST(KeydecRead, EveryEndingOfTheDialogue) {
     const std::string linkError = "Ошибка связи с УСИ !\n";
     const Scenario scenarios[] = {
@@ -102,6 +101,7 @@ TEST(KeydecRead, EveryEndingOfTheDialogue) {
         {"w = 5: one request", DeviceKey(5), {}, 0, "", 1, 2},
         {"several bytes answer the probe", DeviceKey(20), {"--probe-extra=4"}, 0, "", 2, 3},
         {"paced at the line rate", DeviceKey(20), {}, 0, "", 2, 3, true},
+        {"paced, handed over in bursts", DeviceKey(312), {"--burst=16"}, 0, "", 29, 30, true},
         {"no answer", DeviceKey(312), {"--silent"}, 4, "Нет связи с УСИ !\n", 0},
         {"no key", DeviceKey(312), {"--probe-answer=00"}, 4, "Ключ не вставлен в УСИ !\n", 0},
         {"no block 0", DeviceKey(312), {"--stop-at=0"}, 4, linkError, 0},
@@ -111,15 +111,17 @@ TEST(KeydecRead, EveryEndingOfTheDialogue) {
         {"129 bytes", DeviceKey(105), {"--long-block=2"}, 4, linkError, 2},
         {"127 bytes", DeviceKey(105), {"--short-block=1"}, 4, linkError, 1},
         {"hang-up mid-read", DeviceKey(105), {"--hangup-at=4"}, 4, linkError, -1},
-        {"a stray byte before block 1",
-         DeviceKey(20),
-         {"--stray-byte=1"},
-         4,
-         linkError,
-         1,
-         0,
-         true,
-         150},
+        {"a stray byte before block 1", DeviceKey(20), {"--stray-byte=1"}, 4, linkError, 1, 0,
+         true},
+        // A stray byte, and the line stalls before the block's last byte for longer than the
+        // reader's quiet time: the stray byte and 127 bytes look like a block. How many
+        // requests go out before the read ends depends on when the late byte is seen.
+        {"a stray byte and a gap in block 1", DeviceKey(105), {"--stray-byte=1", "--gap=1:128:30"},
+         4, linkError, -1, 0, true},
+        {"a stray byte and a gap in block 5", DeviceKey(105),
+         {"--stray-byte=5", "--gap=5:128:200"}, 4, linkError, -1, 0, true},
+        {"a stray byte and a gap in the last block", DeviceKey(105),
+         {"--stray-byte=10", "--gap=10:128:40"}, 4, linkError, 10, 0, true},
     };
     struct Run {
         const Scenario* scenario;

@@ -30,6 +30,7 @@ public:
     std::size_t piece = 50;  // bytes per data event
     std::int32_t baud = 9600;
     ReaderHost::Clock::duration clockStep{};          // time that passes at each look at the clock
+    ReaderHost::Clock::duration takeStep{};           // time that passes at each byte taken
     std::vector<ReaderHost::Clock::duration> pauses;  // the dialogue's own sleeps
 
     std::vector<std::string> log;
@@ -55,28 +56,43 @@ public:
         log.push_back("open");
         dialogue_->CommPort1Open();
     }
-    void FlushInBuffer() override { ring_.clear(); }
+    // The port discards what it holds, in the ring and in the driver; what the device has not
+    // sent yet is still to come.
+    void FlushInBuffer() override {
+        ring_.clear();
+        while (!pending_.empty() && pending_.front().due <= now_) pending_.pop_front();
+    }
     void PutChar(char c) override {
         if (!open) throw std::logic_error("sent on a closed port");
         if (processBeforeFirstSend < 0) processBeforeFirstSend = processed_;
         const auto b = static_cast<std::uint8_t>(c);
         if (b == 0x02) ++requests;
         const SimReply r = device_.Feed(b);
+        // The device answers in turn: after what it is still sending.
+        Clock::time_point due = std::max(now_, pending_.empty() ? now_ : pending_.back().due);
         const std::size_t step = r.together ? r.bytes.size() : piece;
-        for (std::size_t i = 0; i < r.bytes.size(); i += step)
-            pending_.push_back(std::vector<std::uint8_t>(
-                r.bytes.begin() + i, r.bytes.begin() + std::min(r.bytes.size(), i + step)));
+        for (std::size_t i = 0; i < r.bytes.size();) {
+            std::size_t end = std::min(r.bytes.size(), i + step);
+            if (r.gapAfter > i && r.gapAfter < end) end = r.gapAfter;
+            if (i == r.gapAfter && i > 0) due += r.gapPause;
+            pending_.push_back({due, std::vector<std::uint8_t>(r.bytes.begin() + i,
+                                                               r.bytes.begin() + end)});
+            i = end;
+        }
     }
     char GetChar() override {
+        now_ += takeStep;
         if (ring_.empty()) return 0;
         const auto b = ring_.front();
         ring_.pop_front();
         return static_cast<char>(b);
     }
     unsigned long GetInBuffUsed() override { return ring_.size(); }
+    // What has come in and not reached the ring yet.
     unsigned long GetInQueCount() override {
         std::size_t n = 0;
-        for (const auto& piece : pending_) n += piece.size();
+        for (const auto& p : pending_)
+            if (p.due <= now_) n += p.bytes.size();
         return n;
     }
     std::int32_t GetBaud() override { return baud; }
@@ -94,31 +110,40 @@ public:
     void ShowError(std::string_view text) override { log.push_back("box " + std::string(text)); }
     void SetTimerEnabled(bool e) override {
         timer_ = e;
-        if (e)
+        if (e) {
             ticks_ = 0;
-        else
+            nextTick_ = now_ + std::chrono::milliseconds(kTimerInterval);
+        } else {
             ticksInLastWait = ticks_;
+        }
     }
     void ProcessMessages() override {
         ++processed_;
-        while (!pending_.empty() || tickDue_) {
+        while (Arrived() || tickDue_) {
             if (tickDue_) {
                 tickDue_ = false;
                 dialogue_->Timer_TOTimer();
                 continue;
             }
-            auto bytes = std::move(pending_.front());
+            auto bytes = std::move(pending_.front().bytes);
             pending_.pop_front();
             ring_.insert(ring_.end(), bytes.begin(), bytes.end());
             dialogue_->CommPort1DataReceived();
         }
     }
+    // Time runs on to whatever comes first: the next piece of an answer or the next tick.
     void WaitMessage() override {
-        if (!pending_.empty()) return;
-        if (!timer_) throw std::logic_error("waiting for nothing");
-        ++ticks_;
-        tickDue_ = true;
-        now_ += std::chrono::milliseconds(kTimerInterval);
+        if (Arrived()) return;
+        if (!timer_ && pending_.empty()) throw std::logic_error("waiting for nothing");
+        auto until = Clock::time_point::max();
+        if (timer_) until = nextTick_;
+        if (!pending_.empty()) until = std::min(until, pending_.front().due);
+        now_ = std::max(now_, until);
+        if (timer_ && nextTick_ <= now_) {
+            ++ticks_;
+            tickDue_ = true;
+            nextTick_ += std::chrono::milliseconds(kTimerInterval);
+        }
     }
     Clock::time_point Now() override { return now_ += clockStep; }
     void SleepUntil(Clock::time_point when) override {
@@ -129,6 +154,12 @@ public:
     std::vector<int> values;
 
 private:
+    struct Piece {
+        Clock::time_point due;  // when it has come in
+        std::vector<std::uint8_t> bytes;
+    };
+    bool Arrived() const { return !pending_.empty() && pending_.front().due <= now_; }
+
     void Close() {
         open = false;
         ring_.clear();
@@ -140,8 +171,9 @@ private:
     SimDevice device_;
     ReaderDialogue* dialogue_ = nullptr;
     std::deque<std::uint8_t> ring_;
-    std::deque<std::vector<std::uint8_t>> pending_;
+    std::deque<Piece> pending_;
     bool timer_ = false;
+    Clock::time_point nextTick_{};
     bool tickDue_ = false;
     int ticks_ = 0;
     int processed_ = 0;
@@ -169,12 +201,13 @@ struct Result {
 constexpr std::uint8_t kBefore = 0x5C;  // what the image held before the read
 
 Result Read(const KeyImage& device, SimFaults faults = {}, bool openFails = false,
-            std::size_t piece = 50) {
+            std::size_t piece = 50, ReaderHost::Clock::duration takeStep = {}) {
     KeyImage image;
     image.fill(kBefore);
     ScriptedLine line(device, faults);
     line.openFails = openFails;
     line.piece = piece;
+    line.takeStep = takeStep;
     ReaderDialogue dialogue(line, line);
     line.Attach(dialogue);
     const ReadOutcome outcome = dialogue.DeviceRead(2, image);
@@ -232,6 +265,14 @@ TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
     short0.shortBlockAt = 0;
     stray0.strayByteAt = 0;
     stray4.strayByteAt = 4;
+    // A stray byte, and the line stalls before the block's last byte for longer than the quiet
+    // time: the stray byte and 127 bytes of the block look like a block.
+    const auto strayAndGap = [](unsigned request, int ms) {
+        SimFaults f;
+        f.strayByteAt = request;
+        f.gap = SimFaults::Gap{request, kBlockSize, std::chrono::milliseconds(ms)};
+        return f;
+    };
     struct Case {
         const char* name;
         const KeyImage& device;
@@ -240,7 +281,14 @@ TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
         ReadOutcome outcome;
         std::vector<std::string> log;
         unsigned newBlocks;  // blocks 0 .. newBlocks-1 from the device, the rest untouched
+        // The next block holds what was taken for it: the stray byte and the block's first
+        // 127 bytes.
+        bool shiftedBlock = false;
+        int ticks = -1;  // in the last wait; -1: the full time-out on a failure that waits
     };
+    const std::vector<std::string> lost = {"open",     "disabled", "range 1..10",
+                                           "progress", "close",    "enabled",
+                                           "box Ошибка связи с УСИ !"};
     const std::string no = "box Нет связи с УСИ !";
     const Case cases[] = {
         {"port cannot be opened",
@@ -316,19 +364,40 @@ TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
          {"open", "disabled", "range 1..10", "progress", "close", "enabled",
           "box Ошибка связи с УСИ !"},
          4},
+        // The late byte comes while the block is being taken: it waits in the driver when the
+        // next request is due, and the flush would have dropped it unseen.
+        {"a stray byte and a gap in block 1", good, strayAndGap(1, 5), false,
+         ReadOutcome::LinkLost, lost, 1, true, 0},
+        {"a stray byte and a gap in block 5", good, strayAndGap(5, 5), false,
+         ReadOutcome::LinkLost, lost, 5, true, 0},
+        // After the last block the line is given time for a late byte.
+        {"a stray byte and a gap in the last block", good, strayAndGap(10, 30), false,
+         ReadOutcome::LinkLost, lost, 10, true, 0},
+        // The late byte comes after the next request: that answer is then 129 bytes.
+        {"a stray byte and a long gap in block 5", good, strayAndGap(5, 200), false,
+         ReadOutcome::LinkLost, lost, 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // One byte per event: the stray byte's block is seen at exactly 128 on its way in.
-        const Result r = Read(c.device, c.faults, c.openFails, 1);
+        // Taking a block costs 1.28 ms.
+        const Result r = Read(c.device, c.faults, c.openFails, 1, std::chrono::microseconds(10));
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_THAT(r.log, ElementsAreArray(c.log));
         EXPECT_TRUE(SameBlocks(r.image, c.device, 0, c.newBlocks));
-        EXPECT_TRUE(Untouched(r.image, c.newBlocks));
+        unsigned untouchedFrom = c.newBlocks;
+        if (c.shiftedBlock) {
+            const auto taken = r.image.begin() + c.newBlocks * kBlockSize;
+            EXPECT_EQ(taken[0], kStrayByte);
+            EXPECT_TRUE(std::equal(taken + 1, taken + kBlockSize,
+                                   c.device.begin() + c.newBlocks * kBlockSize));
+            ++untouchedFrom;
+        }
+        EXPECT_TRUE(Untouched(r.image, untouchedFrom));
         // Each wait gets its own full time-out: the eleventh tick ends it.
         const bool timedOut =
             c.outcome != ReadOutcome::NoKey && c.outcome != ReadOutcome::BadLength;
-        EXPECT_EQ(r.ticksInLastWait, timedOut ? 11 : 0);
+        EXPECT_EQ(r.ticksInLastWait, c.ticks >= 0 ? c.ticks : timedOut ? 11 : 0);
     }
 }
 
@@ -377,7 +446,8 @@ TEST(ReaderDialogue, AnOpenThatSucceedsEndsItsWaitWithoutProcessingMessages) {
 }
 
 // Each block waits out four characters' time at the port's speed after the event that found
-// it whole, or only what is left of it when the pick-up came later.
+// it whole, or only what is left of it when the pick-up came later; the read, once, the time
+// a late byte needs to show after the last block.
 TEST(ReaderDialogue, ABlockIsTakenOnceTheLineHasBeenQuiet) {
     using std::chrono::microseconds;
     using std::chrono::nanoseconds;
@@ -401,7 +471,9 @@ TEST(ReaderDialogue, ABlockIsTakenOnceTheLineHasBeenQuiet) {
         line.Attach(dialogue);
         EXPECT_EQ(dialogue.DeviceRead(1, image), ReadOutcome::Done);
         EXPECT_TRUE(SameBlocks(image, device, 0, 3));
-        const std::vector<ReaderHost::Clock::duration> pauses(c.pause.count() ? 3 : 0, c.pause);
+        std::vector<ReaderHost::Clock::duration> pauses;
+        if (c.pause.count()) pauses.assign(3, c.pause);
+        pauses.push_back(kLastBlockLinger);  // once, after the last block
         EXPECT_EQ(line.pauses, pauses);
     }
 }

@@ -164,6 +164,16 @@ int RunSim(std::vector<std::string> args) {
     return RunProgram(args).status;
 }
 
+TEST(KeydecSim, ShowsItsVersionAndOptions) {
+    const ProgramRun version = RunProgram({SimProgram(), "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("keydec-sim ") + KEYDEC_VERSION + "\n");
+    const ProgramRun help = RunProgram({SimProgram(), "--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--burst=MS", "--gap=J:K:MS", "--stray-byte=J", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
 TEST(KeydecSim, RefusesBadArgumentsAndLeavesFilesAlone) {
     TempDir dir;
     const std::string image = (dir / "key.512").string();
@@ -183,6 +193,12 @@ TEST(KeydecSim, RefusesBadArgumentsAndLeavesFilesAlone) {
         {{image, "--probe-answer=1x"}, 2},
         {{image, "--silent", "--bad-signature"}, 2},
         {{image, "--link"}, 2},
+        {{image, "--gap=1:128"}, 2},
+        {{image, "--gap=1:0:5"}, 2},
+        {{image, "--gap=512:1:5"}, 2},
+        {{image, "--gap=1:1:0"}, 2},
+        {{image, "--burst=0"}, 2},
+        {{image, "--burst"}, 2},
         {{(dir / "missing.512").string()}, 1},
         {{image, "--link", file}, 1},
     };

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "sim/LineSchedule.h"
 #include "sim/SimDevice.h"
 
 namespace keydec {
@@ -138,6 +139,55 @@ TEST(SimDevice, AStrayByteGoesOutBeforeTheBlock) {
               std::vector<std::uint8_t>(image.begin(), image.begin() + kBlockSize));
     EXPECT_FALSE(r.together);
     ExpectBlock(d.Feed(0x02), image, 1);
+}
+
+// The gap marks one answer only; the stray byte counts among its bytes.
+TEST(SimDevice, AGapInsideOneAnswer) {
+    const KeyImage image = NumberedImage();
+    SimFaults f;
+    f.strayByteAt = 2;
+    f.gap = SimFaults::Gap{2, 128, std::chrono::milliseconds(30)};
+    SimDevice d(image, f);
+    std::vector<SimReply> replies{FeedAll(d, kRead).back()};
+    for (int j = 1; j <= 3; ++j) replies.push_back(d.Feed(0x02));
+    for (unsigned j = 0; j < replies.size(); ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(replies[j].gapAfter, j == 2 ? 128u : 0u);
+        EXPECT_EQ(replies[j].gapPause, std::chrono::milliseconds(j == 2 ? 30 : 0));
+    }
+    EXPECT_EQ(replies[2].bytes.size(), kBlockSize + 1);
+}
+
+// When each byte reaches the reader's port: paced, with pauses, through a bursting adapter.
+TEST(LineSchedule, ByteArrivals) {
+    using namespace std::chrono_literals;
+    using Clock = AnswerTiming::Clock;
+    const Clock::time_point t0{};
+    const auto at = [&](std::initializer_list<int> us) {
+        std::vector<Clock::time_point> v;
+        for (int u : us) v.push_back(t0 + std::chrono::microseconds(u));
+        return v;
+    };
+    struct Case {
+        const char* name;
+        AnswerTiming timing;
+        std::vector<Clock::time_point> due;
+    };
+    const Case cases[] = {
+        {"paced", {t0, 1000us, {}, {}, t0}, at({1000, 2000, 3000, 4000})},
+        {"at once", {t0 + 5us, {}, {}, {}, t0}, at({5, 5, 5, 5})},
+        {"a gap after byte 2", {t0, 1000us, {{2, 7000us}}, {}, t0}, at({1000, 2000, 10000, 11000})},
+        {"two pauses", {t0, 1000us, {{1, 500us}, {3, 100us}}, {}, t0},
+         at({1000, 2500, 3500, 4600})},
+        // A tick that falls on a byte takes it; the others wait for the next one.
+        {"bursts of 2.5 ms", {t0, 1000us, {}, 2500us, t0}, at({2500, 2500, 5000, 5000})},
+        {"bursts from the adapter's own start", {t0 + 4000us, 1000us, {}, 2500us, t0},
+         at({5000, 7500, 7500, 10000})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ByteArrivals(4, c.timing), c.due);
+    }
 }
 
 TEST(SimDevice, BadSignatureOnlyOnTheLine) {
