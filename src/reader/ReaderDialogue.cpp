@@ -152,11 +152,13 @@ ReadOutcome ReaderDialogue::DeviceRead(int source, KeyImage& image) {
 
     bool allIn = true;
     for (unsigned j = 1; j <= n && allIn; ++j) {
+        // In place of a flush: the buffer is looked at instead. With nothing in it a flush would
+        // have nothing to discard but a byte that came in since the look, and that byte must
+        // meet the next answer instead (see kLastBlockLinger).
         if (!AllAccountedFor()) {
             allIn = false;
             break;
         }
-        port_.FlushInBuffer();
         allIn = Wait(Wait_Block, [&] { Send({kNextBlock}); });
         if (allIn) TakeBlock(image, j);
         host_.SetGaugeValue(static_cast<int>(j) + 1);

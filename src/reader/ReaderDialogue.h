@@ -41,11 +41,14 @@ inline constexpr int kBitsPerChar = 10;  // start bit, 8 data bits, stop bit
 // from a stray byte and the first 127 bytes of the block when the line stalls inside the block
 // for longer than the quiet time: a device that hiccups does that, and USB serial adapters hand
 // bytes over in bursts every 1 to 16 ms as a matter of course. The true 128th byte then comes
-// after the block was taken. So the input buffer, and what is on its way there, must be empty
-// before the flush that precedes each next-block request (a late byte would be flushed without
-// a word, and the read would go on with a shifted block), and once more after the last block,
-// after the line has had kLastBlockLinger to deliver a late byte. A byte found there means the
-// block taken was not the device's, and the read fails as a lost link does.
+// after the block was taken. So before each next-block request the input buffer, and what is
+// on its way there, must be empty, and the buffer is not flushed there: a flush right after
+// that look could only discard a byte that came in meanwhile (one still in the kernel's or the
+// adapter's hands, out of sight), and the read would go on with a shifted block. Such a byte
+// makes the next answer 129 bytes instead, which is never a block. After the last block the
+// line is given kLastBlockLinger to deliver a late byte, and the buffer must be empty then too.
+// A byte found means the block taken was not the device's, and the read fails as a lost link
+// does.
 inline constexpr std::chrono::milliseconds kLastBlockLinger{60};
 
 // How a device read ended; each failure has shown its message.

@@ -31,7 +31,7 @@ struct SimFaults {
     struct Gap {
         unsigned request = 0;
         unsigned afterByte = 0;  // bytes of the answer (the stray byte counts) before the pause
-        std::chrono::milliseconds pause{0};
+        std::chrono::microseconds pause{0};
     };
     std::optional<Gap> gap;
 };
@@ -51,7 +51,7 @@ struct SimReply {
     bool together = false;
     // The line goes quiet for `gapPause` after the first `gapAfter` bytes (SimFaults::gap).
     std::size_t gapAfter = 0;
-    std::chrono::milliseconds gapPause{0};
+    std::chrono::microseconds gapPause{0};
 };
 
 class SimDevice {

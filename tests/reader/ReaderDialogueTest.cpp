@@ -23,6 +23,8 @@ using ::testing::ElementsAreArray;
 
 class ScriptedLine : public DialoguePort, public ReaderHost {
 public:
+    static constexpr auto kOutOfSight = std::chrono::microseconds(500);
+
     ScriptedLine(const KeyImage& device, SimFaults faults) : device_(device, faults) {}
 
     void Attach(ReaderDialogue& d) { dialogue_ = &d; }
@@ -56,11 +58,13 @@ public:
         log.push_back("open");
         dialogue_->CommPort1Open();
     }
-    // The port discards what it holds, in the ring and in the driver; what the device has not
-    // sent yet is still to come.
+    // The port discards what it holds, in the ring and in the driver, and what is still in the
+    // kernel's or the adapter's hands, out of sight (kOutOfSight); what the device has not sent
+    // yet is still to come.
     void FlushInBuffer() override {
         ring_.clear();
-        while (!pending_.empty() && pending_.front().due <= now_) pending_.pop_front();
+        while (!pending_.empty() && pending_.front().due <= now_ + kOutOfSight)
+            pending_.pop_front();
     }
     void PutChar(char c) override {
         if (!open) throw std::logic_error("sent on a closed port");
@@ -267,10 +271,10 @@ TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
     stray4.strayByteAt = 4;
     // A stray byte, and the line stalls before the block's last byte for longer than the quiet
     // time: the stray byte and 127 bytes of the block look like a block.
-    const auto strayAndGap = [](unsigned request, int ms) {
+    const auto strayAndGap = [](unsigned request, int us) {
         SimFaults f;
         f.strayByteAt = request;
-        f.gap = SimFaults::Gap{request, kBlockSize, std::chrono::milliseconds(ms)};
+        f.gap = SimFaults::Gap{request, kBlockSize, std::chrono::microseconds(us)};
         return f;
     };
     struct Case {
@@ -364,18 +368,22 @@ TEST(ReaderDialogue, EachFailureEndsWithItsOwnMessage) {
          {"open", "disabled", "range 1..10", "progress", "close", "enabled",
           "box Ошибка связи с УСИ !"},
          4},
-        // The late byte comes while the block is being taken: it waits in the driver when the
-        // next request is due, and the flush would have dropped it unseen.
-        {"a stray byte and a gap in block 1", good, strayAndGap(1, 5), false,
+        // The block is taken 4.17 ms (the quiet time) + 1.28 ms after the stray byte and 127
+        // bytes are in. Here the late byte comes while it is being taken, and waits in the
+        // driver when the next request is due.
+        {"a stray byte and a gap in block 1", good, strayAndGap(1, 5000), false,
          ReadOutcome::LinkLost, lost, 1, true, 0},
-        {"a stray byte and a gap in block 5", good, strayAndGap(5, 5), false,
+        {"a stray byte and a gap in block 5", good, strayAndGap(5, 5000), false,
          ReadOutcome::LinkLost, lost, 5, true, 0},
-        // After the last block the line is given time for a late byte.
-        {"a stray byte and a gap in the last block", good, strayAndGap(10, 30), false,
-         ReadOutcome::LinkLost, lost, 10, true, 0},
-        // The late byte comes after the next request: that answer is then 129 bytes.
-        {"a stray byte and a long gap in block 5", good, strayAndGap(5, 200), false,
+        // Here it is still out of sight when the next request is due: a flush would lose it.
+        // It comes with the next answer, which is then 129 bytes.
+        {"a stray byte and a gap in block 5, just longer", good, strayAndGap(5, 5700), false,
          ReadOutcome::LinkLost, lost, 5, true},
+        {"a stray byte and a long gap in block 5", good, strayAndGap(5, 200'000), false,
+         ReadOutcome::LinkLost, lost, 5, true},
+        // After the last block the line is given time for a late byte.
+        {"a stray byte and a gap in the last block", good, strayAndGap(10, 30'000), false,
+         ReadOutcome::LinkLost, lost, 10, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -146,7 +146,7 @@ TEST(SimDevice, AGapInsideOneAnswer) {
     const KeyImage image = NumberedImage();
     SimFaults f;
     f.strayByteAt = 2;
-    f.gap = SimFaults::Gap{2, 128, std::chrono::milliseconds(30)};
+    f.gap = SimFaults::Gap{2, 128, std::chrono::milliseconds(30)};  // as --gap=2:128:30
     SimDevice d(image, f);
     std::vector<SimReply> replies{FeedAll(d, kRead).back()};
     for (int j = 1; j <= 3; ++j) replies.push_back(d.Feed(0x02));
