@@ -94,14 +94,13 @@ SearchResult FindReader(ReaderDialogue& dialogue, int comNumber,
         }
     }
     loop::SetMessageBoxHandler(previous);
-    for (const ProbeAnswer best : {ProbeAnswer::KeyPresentAndMore, ProbeAnswer::Other}) {
-        if (!result.found.empty()) break;
-        for (const auto& [path, answer] : answered)
-            if (answer == best) {
-                result.found = path;
-                result.answer = answer;
-                break;
-            }
+    if (result.found.empty() && !answered.empty()) {
+        auto best = std::find_if(answered.begin(), answered.end(), [](const auto& a) {
+            return a.second == ProbeAnswer::KeyPresentAndMore;
+        });
+        if (best == answered.end()) best = answered.begin();
+        result.found = best->first;
+        result.answer = best->second;
     }
     for (const auto& [path, answer] : answered)
         if (path != result.found)
