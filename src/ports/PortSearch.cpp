@@ -1,6 +1,7 @@
 #include "ports/PortSearch.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/comm/CommOpen.h"
 #include "platform/loop/MessageBox.h"
@@ -49,42 +50,89 @@ SearchResult FindReader(ReaderDialogue& dialogue, int comNumber,
     const std::vector<PortInfo> order = SearchOrder(ListPorts(), result.skipped);
     if (say)
         for (const std::string& s : result.skipped) say("Пропущен порт " + s);
+    const auto skip = [&](const std::string& path, const std::string& why) {
+        std::erase(result.tried, path);
+        result.skipped.push_back(path + " (" + why + ")");
+        if (say) say("Пропущен порт " + result.skipped.back());
+    };
     // A port that fails to open here is passed over, not shown as an error.
     const loop::TMessageBoxHandler previous = loop::SetMessageBoxHandler(
         [](const std::string&, const std::string&, loop::TMessageIcon) {});
     PortMapping mapping(comNumber);
-    std::string answered;
+    // The ports that answered one way or the other, in search order; the best is taken.
+    std::vector<std::pair<std::string, ProbeAnswer>> answered;
     for (const PortInfo& port : order) {
         mapping.To(port.path);
         result.tried.push_back(port.path);
         const ProbeAnswer answer = dialogue.ProbePort(comNumber);
         if (answer == ProbeAnswer::KeyPresent) {
             result.found = port.path;
+            result.answer = answer;
             break;
         }
-        if (answer == ProbeAnswer::Other && answered.empty()) answered = port.path;
-        if (answer == ProbeAnswer::NotOpened) {
-            const comm::TOpenFailure failure = comm::LastOpenFailure();
-            std::string why = OpenFailureCause(port.path, failure.SystemError);
-            why = why.substr(0, why.find('\n'));
-            result.tried.pop_back();
-            result.skipped.push_back(port.path + " (" + (why.empty() ? "не открывается" : why) +
-                                     ")");
-            if (say) say("Пропущен порт " + result.skipped.back());
+        switch (answer) {
+            case ProbeAnswer::NotOpened: {
+                const comm::TOpenFailure failure = comm::LastOpenFailure();
+                std::string why = OpenFailureCause(port.path, failure.SystemError);
+                why = why.substr(0, why.find('\n'));
+                skip(port.path, why.empty() ? "не открывается" : why);
+                break;
+            }
+            case ProbeAnswer::KeepsSending:
+                skip(port.path, "шлёт данные без остановки");
+                break;
+            case ProbeAnswer::Several:
+                skip(port.path, "ответил не одним байтом");
+                break;
+            case ProbeAnswer::KeyPresentAndMore:
+            case ProbeAnswer::Other:
+                answered.emplace_back(port.path, answer);
+                break;
+            case ProbeAnswer::Silent:
+            case ProbeAnswer::KeyPresent:
+                break;
         }
     }
     loop::SetMessageBoxHandler(previous);
-    if (result.found.empty()) result.found = answered;
+    if (result.found.empty() && !answered.empty()) {
+        auto best = std::find_if(answered.begin(), answered.end(), [](const auto& a) {
+            return a.second == ProbeAnswer::KeyPresentAndMore;
+        });
+        if (best == answered.end()) best = answered.begin();
+        result.found = best->first;
+        result.answer = best->second;
+    }
+    for (const auto& [path, answer] : answered)
+        if (path != result.found)
+            skip(path, answer == ProbeAnswer::Other ? "ответил одним байтом, но не 0x01"
+                                                    : "ответил 0x01, но не одним байтом");
     return result;
 }
+
+namespace {
+
+// The ports tried and the ports passed over, each on a line of its own.
+std::string Account(const SearchResult& result) {
+    std::string text;
+    if (!result.tried.empty()) text += "\nОпрошены порты: " + JoinList(result.tried) + ".";
+    if (!result.skipped.empty()) text += "\nПропущены: " + JoinList(result.skipped) + ".";
+    return text;
+}
+
+}  // namespace
 
 std::string NotFoundMessage(const SearchResult& result) {
     std::string text(kMsgNoLink);
     if (result.tried.empty() && result.skipped.empty())
         return text + "\nПоследовательных портов в системе нет.";
-    if (!result.tried.empty()) text += "\nОпрошены порты: " + JoinList(result.tried) + ".";
-    if (!result.skipped.empty()) text += "\nПропущены: " + JoinList(result.skipped) + ".";
-    return text;
+    return text + Account(result);
+}
+
+std::string DoubtfulMessage(const SearchResult& result) {
+    return std::string(kMsgNoKey) + "\nВозможно, УСИ без ключа на порту " + result.found +
+           ": он ответил одним байтом, но не 0x01. Так же отвечает и порт, который возвращает "
+           "посланное (эхо)." +
+           Account(result);
 }
 
 ReadOutcome SearchAndRead(ReaderDialogue& dialogue, ReaderHost& host, int comNumber,
@@ -94,7 +142,15 @@ ReadOutcome SearchAndRead(ReaderDialogue& dialogue, ReaderHost& host, int comNum
         host.ShowError(NotFoundMessage(result));
         return ReadOutcome::NoLink;
     }
-    if (say) say("УСИ найден на порту " + result.found);
+    if (result.answer == ProbeAnswer::Other) {
+        // The read would only say there is no key; the doubt goes with it.
+        host.ShowError(DoubtfulMessage(result));
+        return ReadOutcome::NoKey;
+    }
+    if (say)
+        say(result.answer == ProbeAnswer::KeyPresent ? "УСИ найден на порту " + result.found
+                                                     : "Возможно, УСИ на порту " + result.found +
+                                                           ": он ответил 0x01, но не одним байтом");
     PortMapping mapping(comNumber);
     mapping.To(result.found);
     return dialogue.DeviceRead(comNumber, image);

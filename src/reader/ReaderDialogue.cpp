@@ -113,12 +113,30 @@ bool ReaderDialogue::ProbeStep() {
     return Wait(Wait_Reply, [&] { Send({kProbe}); });
 }
 
+// After the first byte of the answer: looks at the line every few milliseconds until it has
+// been quiet for kProbeQuiet, or gives up on it at kProbeListen.
+ProbeAnswer ReaderDialogue::ProbeAnswerHeard() {
+    constexpr auto kLook = std::chrono::milliseconds(5);
+    const auto start = host_.Now();
+    auto changed = start;
+    auto heard = port_.GetInBuffUsed() + port_.GetInQueCount();
+    for (auto now = start; now - changed < kProbeQuiet; now = host_.Now()) {
+        if (now - start >= kProbeListen) return ProbeAnswer::KeepsSending;
+        host_.SleepUntil(now + kLook);
+        host_.ProcessMessages();
+        if (const auto n = port_.GetInBuffUsed() + port_.GetInQueCount(); n != heard) {
+            heard = n;
+            changed = host_.Now();
+        }
+    }
+    const bool key = static_cast<std::uint8_t>(port_.GetChar()) == kKeyPresent;
+    if (heard > 1) return key ? ProbeAnswer::KeyPresentAndMore : ProbeAnswer::Several;
+    return key ? ProbeAnswer::KeyPresent : ProbeAnswer::Other;
+}
+
 ProbeAnswer ReaderDialogue::ProbePort(int source) {
     if (!OpenStep(source)) return ProbeAnswer::NotOpened;
-    ProbeAnswer answer = ProbeAnswer::Silent;
-    if (ProbeStep())
-        answer = static_cast<std::uint8_t>(port_.GetChar()) == kKeyPresent ? ProbeAnswer::KeyPresent
-                                                                           : ProbeAnswer::Other;
+    const ProbeAnswer answer = ProbeStep() ? ProbeAnswerHeard() : ProbeAnswer::Silent;
     port_.SetOpen(false);
     return answer;
 }

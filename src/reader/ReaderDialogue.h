@@ -63,13 +63,24 @@ enum class ReadOutcome {
     LinkLost,        // kMsgLinkError: no 128-byte answer to a next-block request
 };
 
-// How a port answered the probe when the device is looked for.
+// How a port answered the probe when the device is looked for. The device answers with one
+// byte and then keeps quiet, so the answer is listened to a little longer than the read does.
 enum class ProbeAnswer {
-    NotOpened,   // the port would not open
-    Silent,      // no answer within the wait
-    KeyPresent,  // 0x01: the device, with a key in it
-    Other,       // another byte: the device without a key, or something else on the line
+    NotOpened,          // the port would not open
+    Silent,             // no answer within the wait
+    KeyPresent,         // 0x01 alone: the device, with a key in it
+    Other,              // another byte alone: the device without a key, or an echo of the probe
+    KeyPresentAndMore,  // 0x01 and more bytes, then quiet: the read takes it, the device
+                        // answers one byte
+    Several,            // more than one byte, the first not 0x01: not the device
+    KeepsSending,       // still sending when the listen ended: not the device
 };
+
+// How long a probe answer is listened to after its first byte: the line counts as done once
+// it has been quiet for kProbeQuiet (longer than the pause between a USB adapter's bursts),
+// and a port still sending after kProbeListen keeps on sending.
+inline constexpr std::chrono::milliseconds kProbeQuiet{30};
+inline constexpr std::chrono::milliseconds kProbeListen{100};
 
 class ReaderDialogue {
 public:
@@ -80,8 +91,8 @@ public:
     // progress bar and the lower buttons and set the bar to 0.
     ReadOutcome DeviceRead(int source, KeyImage& image);
 
-    // The first two steps of DeviceRead on port `source` (open, probe), then the port is
-    // closed again; no message is shown.
+    // The first two steps of DeviceRead on port `source` (open, probe), the answer listened
+    // to until the line is quiet, then the port is closed again; no message is shown.
     ProbeAnswer ProbePort(int source);
 
     // Handlers of the wait timer and the port's events.
@@ -110,6 +121,7 @@ private:
     void TakeBlock(KeyImage& image, unsigned block);
     bool OpenStep(int source);
     bool ProbeStep();
+    ProbeAnswer ProbeAnswerHeard();
     ReadOutcome Fail(ReadOutcome outcome, std::string_view message);
 
     DialoguePort& port_;

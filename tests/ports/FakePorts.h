@@ -4,20 +4,27 @@
 // FakeMachine lives, the port listing looks at it (and at the real /proc).
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "platform/comm/CommOpen.h"
 #include "ports/PortList.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/TempDir.h"
 
 namespace keydec::test {
@@ -161,6 +168,60 @@ public:
 
 private:
     pid_t pid_ = -1;
+};
+
+// Something on a line that is not the reading device, played on the far end of a
+// pseudo-terminal: it sends back what it hears (a loop-back plug, a modem echoing), answers
+// each byte with `bytes`, or sends `bytes` over and over at about the line's pace (a device
+// that reports by itself), from the start.
+class FarEnd {
+public:
+    enum class Kind { Echo, Answer, Stream };
+
+    explicit FarEnd(Kind kind, std::string bytes = {}) : kind_(kind), bytes_(std::move(bytes)) {
+        // Raw from the start, so that the settings the port gets back on closing echo nothing.
+        termios t{};
+        ::tcgetattr(pty_.Slave, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(pty_.Slave, TCSANOW, &t);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~FarEnd() {
+        stop_ = true;
+        thread_.join();
+    }
+    FarEnd(const FarEnd&) = delete;
+    FarEnd& operator=(const FarEnd&) = delete;
+
+    const std::string& Path() const { return pty_.Path; }
+
+private:
+    void Run() {
+        std::size_t next = 0;
+        while (!stop_) {
+            pollfd p{pty_.Master, POLLIN, 0};
+            if (::poll(&p, 1, 1) <= 0) {
+                // A byte a millisecond, as 9600 baud carries them.
+                if (kind_ == Kind::Stream && ::write(pty_.Master, &bytes_[next], 1) == 1)
+                    next = (next + 1) % bytes_.size();
+                continue;
+            }
+            char heard[256];
+            const ssize_t n = ::read(pty_.Master, heard, sizeof heard);
+            if (n <= 0) continue;
+            if (kind_ == Kind::Echo)
+                (void)!::write(pty_.Master, heard, static_cast<std::size_t>(n));
+            if (kind_ == Kind::Answer)
+                for (ssize_t i = 0; i < n; ++i)
+                    (void)!::write(pty_.Master, bytes_.data(), bytes_.size());
+        }
+    }
+
+    testing::TPtyPair pty_;
+    Kind kind_;
+    std::string bytes_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 }  // namespace keydec::test

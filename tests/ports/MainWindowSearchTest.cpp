@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "tests/app/GuiTest.h"
-#include "tests/support/PtyPair.h"
 #include "tests/ports/FakePorts.h"
 #include "tests/sim/SimProcess.h"
+#include "tests/support/PtyPair.h"
 
 namespace keydec {
 namespace {
@@ -66,6 +66,27 @@ TEST_F(MainWindowSearchTest, NoDeviceAnywhere) {
     EXPECT_EQ(seam_.messages[0].text.toStdString(),
               "Нет связи с УСИ !\nОпрошены порты: " + machine.Dev("ttyUSB0") +
                   ".\nПропущены: /nonexistent/ttyUSB7 (нет такого порта).");
+    EXPECT_EQ(Form_Main->Height(), 84);
+    ExpectIdle();
+}
+
+// With only an echo to offer, the window's box says so below the message the read would give,
+// and names the port that keeps sending.
+TEST_F(MainWindowSearchTest, OnlyAnEchoIsOfferedWithTheDoubt) {
+    test::FakeMachine machine;
+    test::FarEnd stream(test::FarEnd::Kind::Stream, "\x01"), echo(test::FarEnd::Kind::Echo);
+    machine.AddUsb("ttyUSB0", stream.Path(), {.serial = "A"}, 1);
+    machine.AddUsb("ttyUSB1", echo.Path(), {.serial = "B"}, 2);
+
+    PressSearch();
+    ASSERT_EQ(seam_.messages.size(), 1u);
+    EXPECT_EQ(seam_.messages[0].text.toStdString(),
+              "Ключ не вставлен в УСИ !\nВозможно, УСИ без ключа на порту " +
+                  machine.Dev("ttyUSB1") +
+                  ": он ответил одним байтом, но не 0x01. Так же отвечает и порт, который "
+                  "возвращает посланное (эхо).\nОпрошены порты: " +
+                  machine.Dev("ttyUSB1") + ".\nПропущены: " + machine.Dev("ttyUSB0") +
+                  " (шлёт данные без остановки).");
     EXPECT_EQ(Form_Main->Height(), 84);
     ExpectIdle();
 }

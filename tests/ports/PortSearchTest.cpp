@@ -1,15 +1,19 @@
 // keydec's search for the reading device over the ports of a made-up machine, through the real
-// port component and dialogue, with keydec-sim on one pseudo-terminal and nothing on the rest.
+// port component and dialogue, with keydec-sim on pseudo-terminals and nothing, or something
+// that is not the device, on the rest.
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "image/ImageBuilder.h"
 #include "reader/ConsoleRead.h"
-#include "tests/support/PtyPair.h"
 #include "tests/ports/FakePorts.h"
 #include "tests/sim/SimProcess.h"
+#include "tests/support/PtyPair.h"
 
 namespace keydec::test {
 namespace {
@@ -81,6 +85,103 @@ TEST(PortSearch, NoPortsAtAll) {
     const Search s = SearchAndRead();
     EXPECT_EQ(s.outcome, ReadOutcome::NoLink);
     EXPECT_EQ(s.messages, "Нет связи с УСИ !\nПоследовательных портов в системе нет.\n");
+}
+
+// What answers the probe on each port decides where the key is read from: 0x01 alone before
+// 0x01 and more before another byte alone; a port that answers several other bytes or keeps
+// sending is never taken. Each port passed over is named, with why.
+TEST(PortSearch, APortThatAnswersLikeTheDeviceIsTaken) {
+    using Kind = FarEnd::Kind;
+    // One port of the machine: keydec-sim with these options, or a far end that is not it.
+    struct Port {
+        std::vector<std::string> sim{};  // the device, with these options
+        Kind kind = Kind::Echo;
+        std::string bytes{};
+    };
+    const Port device{.sim = {"--no-pace"}}, moreBytes{.sim = {"--no-pace", "--probe-extra=3"}},
+        echo{.kind = Kind::Echo}, stream{.kind = Kind::Stream, .bytes = "\x01"},
+        modem{.kind = Kind::Answer, .bytes = "OK\r\n"}, silent{.kind = Kind::Answer};
+    // The messages, given the ports' paths.
+    using Expect = std::function<std::string(const std::vector<std::string>&)>;
+    struct Case {
+        const char* name;
+        std::vector<Port> ports;
+        ReadOutcome outcome;
+        Expect messages;
+    };
+    const Case cases[] = {
+        {"a stream of 0x01 and an echo before the device",
+         {stream, echo, device},
+         ReadOutcome::Done,
+         [](auto& p) {
+             return "Пропущен порт " + p[0] + " (шлёт данные без остановки)\nПропущен порт " +
+                    p[1] + " (ответил одним байтом, но не 0x01)\nУСИ найден на порту " + p[2] +
+                    "\n";
+         }},
+        {"0x01 alone before 0x01 and more",
+         {moreBytes, device},
+         ReadOutcome::Done,
+         [](auto& p) {
+             return "Пропущен порт " + p[0] +
+                    " (ответил 0x01, но не одним байтом)\nУСИ найден на порту " + p[1] + "\n";
+         }},
+        {"0x01 and more before another byte alone",
+         {echo, moreBytes},
+         ReadOutcome::Done,
+         [](auto& p) {
+             return "Пропущен порт " + p[0] +
+                    " (ответил одним байтом, но не 0x01)\nВозможно, УСИ на порту " + p[1] +
+                    ": он ответил 0x01, но не одним байтом\n";
+         }},
+        {"another byte alone is offered with the doubt",
+         {silent, echo, modem},
+         ReadOutcome::NoKey,
+         [](auto& p) {
+             return "Пропущен порт " + p[2] + " (ответил не одним байтом)\n" +
+                    "Ключ не вставлен в УСИ !\nВозможно, УСИ без ключа на порту " + p[1] +
+                    ": он ответил одним байтом, но не 0x01. Так же отвечает и порт, который "
+                    "возвращает посланное (эхо).\nОпрошены порты: " +
+                    p[0] + ", " + p[1] + ".\nПропущены: " + p[2] + " (ответил не одним байтом).\n";
+         }},
+        {"a port that keeps sending is not the device",
+         {stream},
+         ReadOutcome::NoLink,
+         [](auto& p) {
+             return "Пропущен порт " + p[0] +
+                    " (шлёт данные без остановки)\nНет связи с УСИ !\nПропущены: " + p[0] +
+                    " (шлёт данные без остановки).\n";
+         }},
+    };
+    const KeyImage key = DeviceKey();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeMachine m;
+        std::vector<std::unique_ptr<SimProcess>> sims;
+        std::vector<std::unique_ptr<FarEnd>> ends;
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < c.ports.size(); ++i) {
+            const Port& p = c.ports[i];
+            std::string node;
+            if (!p.sim.empty()) {
+                sims.push_back(std::make_unique<SimProcess>(key, p.sim));
+                node = sims.back()->DevicePath();
+            } else {
+                ends.push_back(std::make_unique<FarEnd>(p.kind, p.bytes));
+                node = ends.back()->Path();
+            }
+            const std::string name = "ttyUSB" + std::to_string(i);
+            m.AddUsb(name, node, {.serial = std::string(1, static_cast<char>('A' + i))},
+                     static_cast<int>(i) + 1);
+            paths.push_back(m.Dev(name));
+        }
+        const Search s = SearchAndRead();
+        EXPECT_EQ(s.outcome, c.outcome);
+        EXPECT_EQ(s.messages, c.messages(paths));
+        if (c.outcome == ReadOutcome::Done)
+            EXPECT_TRUE(std::equal(s.image.begin(), s.image.begin() + 3 * kBlockSize, key.begin()));
+        else
+            EXPECT_TRUE(std::all_of(s.image.begin(), s.image.end(), [](auto b) { return b == 0; }));
+    }
 }
 
 }  // namespace

@@ -2,14 +2,18 @@
 """keydec.exe ports and read --port auto under Wine: the ports come from the registry's
 serial-port map, as Windows' serial drivers fill it, each a pseudo-terminal of keydec-sim linked
 into the run's prefix; a port that is not there names those that are; the search reads the key
-from the port the device answers on. (Wine lets two programs open one port, so the cause for a
+from the port the device answers on, passing over a port that keeps sending and an echo. (Wine lets two programs open one port, so the cause for a
 port held by another program is left to PortAdviceWin32Test.)
 
 Environment: KEYDEC_EXE, KEYDEC_SIM, WINE64, WINEPREFIX (set by CTest)."""
 import os
+import pty
+import select
 import signal
 import subprocess
 import tempfile
+import threading
+import tty
 import unittest
 
 EXE = os.environ["KEYDEC_EXE"]
@@ -53,6 +57,47 @@ class Port:
         self.sim.send_signal(signal.SIGTERM)
         self.sim.wait(10)
         self.sim.stdout.close()
+
+
+class FarEnd:
+    """COM`number` in the serial-port map, a pseudo-terminal with something that is not the
+    device behind it: an echo of what it hears, or 0x01 sent about once a millisecond."""
+
+    def __init__(self, number, kind):
+        self.number = number
+        self.master, self.slave = pty.openpty()
+        tty.setraw(self.slave)
+        os.set_blocking(self.master, False)
+        self.link = os.path.join(PREFIX, "dosdevices", "com%d" % number)
+        if os.path.lexists(self.link):
+            os.unlink(self.link)
+        os.symlink(os.ttyname(self.slave), self.link)
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.run, args=(kind,))
+        self.thread.start()
+        self.value = r"\Device\Serial%d" % (number - 1)
+        wine(["reg", "add", MAP, "/v", self.value, "/d", "COM%d" % number, "/f"])
+
+    def run(self, kind):
+        while not self.stop.is_set():
+            heard, _, _ = select.select([self.master], [], [], 0.001)
+            try:
+                if heard:
+                    data = os.read(self.master, 256)
+                    if kind == "echo":
+                        os.write(self.master, data)
+                elif kind == "stream":
+                    os.write(self.master, b"\x01")
+            except OSError:
+                pass
+
+    def close(self):
+        wine(["reg", "delete", MAP, "/v", self.value, "/f"])
+        self.stop.set()
+        self.thread.join()
+        os.unlink(self.link)
+        os.close(self.master)
+        os.close(self.slave)
 
 
 class WinePorts(unittest.TestCase):
@@ -108,6 +153,26 @@ class WinePorts(unittest.TestCase):
         status, _, err = wine([EXE, "read", "--port", "auto", "-o", "k.512"], cwd=self.folder.name)
         self.assertEqual(status, 4)
         self.assertIn("Нет связи с УСИ !\nПоследовательных портов в системе нет.\n", err)
+
+    def test_auto_passes_over_a_stream_and_an_echo(self):
+        self.ports.append(FarEnd(44, "stream"))
+        self.ports.append(FarEnd(45, "echo"))
+        device = device_key(5)
+        self.port(46, device, ["--no-pace"])
+        status, _, err = wine([EXE, "read", "--port", "auto", "-o", "k.512"], cwd=self.folder.name)
+        self.assertEqual(status, 0, err)
+        self.assertIn("Пропущен порт COM44 (шлёт данные без остановки)\n"
+                      "Пропущен порт COM45 (ответил одним байтом, но не 0x01)\n"
+                      "УСИ найден на порту COM46\n", err)
+        with open(os.path.join(self.folder.name, "k.512"), "rb") as f:
+            self.assertEqual(f.read(128), device[:128])
+
+        self.ports.pop().close()
+        status, _, err = wine([EXE, "read", "--port", "auto", "-o", "k.512"], cwd=self.folder.name)
+        self.assertEqual(status, 4)
+        self.assertIn("Ключ не вставлен в УСИ !\nВозможно, УСИ без ключа на порту COM45: ", err)
+        self.assertIn("\nОпрошены порты: COM45.\nПропущены: COM44 (шлёт данные без остановки).\n",
+                      err)
 
 
 if __name__ == "__main__":

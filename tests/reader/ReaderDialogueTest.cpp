@@ -503,9 +503,10 @@ TEST(ReaderDialogue, TheWaitTimerRunsOutOnTheEleventhTick) {
 // The first steps alone, as the search for the device runs them: no box, the port closed
 // again, the image untouched.
 TEST(ReaderDialogue, ProbingAPortShowsNothingAndClosesIt) {
-    SimFaults silent, noKey;
+    SimFaults silent, noKey, more;
     silent.silent = true;
     noKey.probeAnswer = 0x00;
+    more.probeExtra = 3;
     const std::vector<std::string> opened = {"open", "disabled", "close", "enabled"};
     struct Case {
         const char* name;
@@ -517,6 +518,7 @@ TEST(ReaderDialogue, ProbingAPortShowsNothingAndClosesIt) {
     const Case cases[] = {
         {"a key in the device", {}, false, ProbeAnswer::KeyPresent, opened},
         {"no key", noKey, false, ProbeAnswer::Other, opened},
+        {"0x01 and three bytes more", more, false, ProbeAnswer::KeyPresentAndMore, opened},
         {"no answer", silent, false, ProbeAnswer::Silent, opened},
         {"the port will not open", {}, true, ProbeAnswer::NotOpened, {"port box"}},
     };
