@@ -59,7 +59,8 @@ SearchResult FindReader(ReaderDialogue& dialogue, int comNumber,
     const loop::TMessageBoxHandler previous = loop::SetMessageBoxHandler(
         [](const std::string&, const std::string&, loop::TMessageIcon) {});
     PortMapping mapping(comNumber);
-    // The ports that answered one way or the other, in search order; the best is taken.
+    // The ports that answered one byte other than 0x01, in search order: a device without a
+    // key answers so, and so does an echo; the first is offered when nothing better answered.
     std::vector<std::pair<std::string, ProbeAnswer>> answered;
     for (const PortInfo& port : order) {
         mapping.To(port.path);
@@ -85,6 +86,8 @@ SearchResult FindReader(ReaderDialogue& dialogue, int comNumber,
                 skip(port.path, "ответил не одним байтом");
                 break;
             case ProbeAnswer::KeyPresentAndMore:
+                skip(port.path, "ответил 0x01, но не одним байтом");
+                break;
             case ProbeAnswer::Other:
                 answered.emplace_back(port.path, answer);
                 break;
@@ -95,17 +98,11 @@ SearchResult FindReader(ReaderDialogue& dialogue, int comNumber,
     }
     loop::SetMessageBoxHandler(previous);
     if (result.found.empty() && !answered.empty()) {
-        auto best = std::find_if(answered.begin(), answered.end(), [](const auto& a) {
-            return a.second == ProbeAnswer::KeyPresentAndMore;
-        });
-        if (best == answered.end()) best = answered.begin();
-        result.found = best->first;
-        result.answer = best->second;
+        result.found = answered.front().first;
+        result.answer = answered.front().second;
     }
     for (const auto& [path, answer] : answered)
-        if (path != result.found)
-            skip(path, answer == ProbeAnswer::Other ? "ответил одним байтом, но не 0x01"
-                                                    : "ответил 0x01, но не одним байтом");
+        if (path != result.found) skip(path, "ответил одним байтом, но не 0x01");
     return result;
 }
 
@@ -147,10 +144,7 @@ ReadOutcome SearchAndRead(ReaderDialogue& dialogue, ReaderHost& host, int comNum
         host.ShowError(DoubtfulMessage(result));
         return ReadOutcome::NoKey;
     }
-    if (say)
-        say(result.answer == ProbeAnswer::KeyPresent ? "УСИ найден на порту " + result.found
-                                                     : "Возможно, УСИ на порту " + result.found +
-                                                           ": он ответил 0x01, но не одним байтом");
+    if (say) say("УСИ найден на порту " + result.found);
     PortMapping mapping(comNumber);
     mapping.To(result.found);
     return dialogue.DeviceRead(comNumber, image);

@@ -70,8 +70,8 @@ enum class ProbeAnswer {
     Silent,             // no answer within the wait
     KeyPresent,         // 0x01 alone: the device, with a key in it
     Other,              // another byte alone: the device without a key, or an echo of the probe
-    KeyPresentAndMore,  // 0x01 and more bytes, then quiet: the read takes it, the device
-                        // answers one byte
+    KeyPresentAndMore,  // 0x01 and more bytes, then quiet: the read would take it, but the
+                        // device answers one byte
     Several,            // more than one byte, the first not 0x01: not the device
     KeepsSending,       // still sending when the listen ended: not the device
 };

@@ -87,9 +87,9 @@ TEST(PortSearch, NoPortsAtAll) {
     EXPECT_EQ(s.messages, "Нет связи с УСИ !\nПоследовательных портов в системе нет.\n");
 }
 
-// What answers the probe on each port decides where the key is read from: 0x01 alone before
-// 0x01 and more before another byte alone; a port that answers several other bytes or keeps
-// sending is never taken. Each port passed over is named, with why.
+// What answers the probe on each port decides where the key is read from: 0x01 alone, failing
+// that another byte alone (offered, with the doubt); a port that answers more than one byte or
+// keeps sending is never taken. Each port passed over is named, with why.
 TEST(PortSearch, APortThatAnswersLikeTheDeviceIsTaken) {
     using Kind = FarEnd::Kind;
     // One port of the machine: keydec-sim with these options, or a far end that is not it.
@@ -125,13 +125,15 @@ TEST(PortSearch, APortThatAnswersLikeTheDeviceIsTaken) {
              return "Пропущен порт " + p[0] +
                     " (ответил 0x01, но не одним байтом)\nУСИ найден на порту " + p[1] + "\n";
          }},
-        {"0x01 and more before another byte alone",
+        {"0x01 and more is not the device either",
          {echo, moreBytes},
-         ReadOutcome::Done,
+         ReadOutcome::NoKey,
          [](auto& p) {
-             return "Пропущен порт " + p[0] +
-                    " (ответил одним байтом, но не 0x01)\nВозможно, УСИ на порту " + p[1] +
-                    ": он ответил 0x01, но не одним байтом\n";
+             return "Пропущен порт " + p[1] + " (ответил 0x01, но не одним байтом)\n" +
+                    "Ключ не вставлен в УСИ !\nВозможно, УСИ без ключа на порту " + p[0] +
+                    ": он ответил одним байтом, но не 0x01. Так же отвечает и порт, который "
+                    "возвращает посланное (эхо).\nОпрошены порты: " +
+                    p[0] + ".\nПропущены: " + p[1] + " (ответил 0x01, но не одним байтом).\n";
          }},
         {"another byte alone is offered with the doubt",
          {silent, echo, modem},
