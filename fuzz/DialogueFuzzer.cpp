@@ -6,7 +6,7 @@
 // What must hold whatever the device does: the read ends, with the message, window state and
 // closed port its outcome calls for; the requests follow the protocol; every block of the
 // image is either as it was or the first 128 bytes that came in for it, and never a block
-// that more bytes followed at once.
+// that more bytes followed at once; a read that succeeds received exactly its blocks' bytes.
 
 #include <algorithm>
 #include <cstdint>
@@ -39,9 +39,18 @@ struct FakePort : DialoguePort {
     bool open = false;
     bool opens;  // false: the port does not exist
     std::deque<char> received;
-    std::vector<std::string> sinceFlush;  // per flush, every byte received after it
-    std::vector<bool> exactBlock;         // per flush, whether an event found 128 bytes waiting
-    std::vector<bool> grewRightAfter;     // per flush, whether the piece after those 128 added more
+    // Per answer awaited, from the flush before the probe and block 0, and from each next-block
+    // request (none is flushed): every byte received since, whether an event found 128 bytes
+    // waiting, and whether the piece after those 128 added more.
+    std::vector<std::string> sinceFlush;
+    std::vector<bool> exactBlock;
+    std::vector<bool> grewRightAfter;
+
+    void StartAnswer() {
+        sinceFlush.emplace_back();
+        exactBlock.push_back(false);
+        grewRightAfter.push_back(false);
+    }
 
     FakePort(Device& d, bool opensOk) : device(d), opens(opensOk) {}
 
@@ -52,9 +61,7 @@ struct FakePort : DialoguePort {
     void SetOpen(bool value) override;
     void FlushInBuffer() override {
         received.clear();
-        sinceFlush.emplace_back();
-        exactBlock.push_back(false);
-        grewRightAfter.push_back(false);
+        StartAnswer();
     }
     void PutChar(char c) override;
     char GetChar() override {
@@ -145,6 +152,11 @@ unsigned long FakePort::GetInQueCount() {
 
 void FakePort::PutChar(char c) {
     KEYDEC_FUZZ_CHECK(open);
+    if (c == '\x02') {
+        // Every byte of the answers before is taken.
+        KEYDEC_FUZZ_CHECK(received.empty());
+        StartAnswer();
+    }
     device.Take(c);
 }
 
@@ -185,12 +197,13 @@ struct FakeHost : ReaderHost {
     void SetReadControlsEnabled(bool enabled) override { controlsEnabled = enabled; }
     void ShowError(std::string_view text) override { errors.emplace_back(text); }
     void SetTimerEnabled(bool enabled) override { timer = enabled; }
-    void WaitMessage() override {}
+    void WaitMessage() override {
+        KEYDEC_FUZZ_CHECK(timer);  // a wait without its timer would never end
+    }
     // Each pass of the loop is one tick: a pause of a few milliseconds ends with the next one.
     Clock::time_point Now() override { return Clock::time_point(passes * kTimerInterval * 1ms); }
     void SleepUntil(Clock::time_point) override {}
     void ProcessMessages() override {
-        KEYDEC_FUZZ_CHECK(timer);  // a wait without its timer would never end
         // Every wait ends within 11 ticks; 514 waits at most.
         KEYDEC_FUZZ_CHECK(++passes <= 514 * 12);
         std::size_t whole = 0;
@@ -280,10 +293,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KEYDEC_FUZZ_CHECK(nextRequests == 0 && !host.range);
     }
 
-    // The image: block b holds the first 128 bytes received after the flush before its request
-    // (late bytes of an earlier answer included: the line has no frames) once an event found
-    // exactly 128 bytes waiting, or is untouched.
-    // The first flush is the probe's; block b's is flush b + 1.
+    // The image: block b holds the first 128 bytes received after the flush or the request
+    // before it (late bytes of an earlier answer included: the line has no frames) once an
+    // event found exactly 128 bytes waiting, or is untouched. The first answer is the
+    // probe's; block b's is answer b + 1.
     for (std::size_t b = 0; b < kBlocks; ++b) {
         const auto begin = image.begin() + static_cast<std::ptrdiff_t>(b * kBlockSize);
         const bool untouched =
@@ -303,6 +316,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool blockZeroKept = outcome == ReadOutcome::NotIdentified ||
                                    outcome == ReadOutcome::BadLength || pastBlockZero;
         if (b == 0 && !blockZeroKept) KEYDEC_FUZZ_CHECK(untouched);
+        // Nothing beyond the blocks came in.
+        if (outcome == ReadOutcome::Done && b <= nextRequests)
+            KEYDEC_FUZZ_CHECK(flushes[b + 1].size() == kBlockSize);
     }
     return 0;
 }
