@@ -62,9 +62,6 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
-bool SameDevice(const struct stat& a, const struct stat& b) {
-    return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
-}
 
 // The tty index of a pseudo-terminal master open as /proc/PID/fd/FD, or -1.
 int PtyMasterIndex(const fs::path& fdinfo) {
@@ -81,6 +78,13 @@ bool IsPtySlave(const struct stat& st) {
 
 int PtyIndex(const struct stat& st) {
     return int((major(st.st_rdev) - 136) * 256 + minor(st.st_rdev));
+}
+
+// A pseudo-terminal's number is only unique within its devpts (a container or a chroot has
+// its own /dev/pts/0), so there the file system must match too.
+bool SameDevice(const struct stat& a, const struct stat& b) {
+    return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev &&
+           (!IsPtySlave(a) || a.st_dev == b.st_dev);
 }
 
 std::string ProcessName(const fs::path& procDir) { return ReadLine(procDir / "comm"); }
