@@ -1,6 +1,6 @@
 // The whole program, as a process, told to end in the middle of a device read through
-// keydec-sim: it must let go of the port and be gone within about a second, having written
-// nothing.
+// keydec-sim: it must let go of the port, with the settings it had, and be gone within about
+// a second, having written nothing.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "platform/comm/CommOpen.h"
 #include "tests/sim/SimProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TtySettings.h"
 
 extern char** environ;
 
@@ -111,7 +112,9 @@ TEST(EndMidReadTest, ThePortIsFreeAndTheProgramGoneWithinASecond) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::SimProcess sim(key, {});  // at the line rate
-        test::TempDir home;             // also its working folder
+        test::SetTerminalLike(sim.DevicePath());
+        const termios before = test::TtySettings(sim.DevicePath());
+        test::TempDir home;  // also its working folder
         std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "KEYDEC_COM2=" + sim.DevicePath(),
                                      "HOME=" + home.Path().string(),
                                      "XDG_CONFIG_HOME=" + (home / ".config").string()};
@@ -139,6 +142,7 @@ TEST(EndMidReadTest, ThePortIsFreeAndTheProgramGoneWithinASecond) {
         EXPECT_EQ(gui.Ended(), 0);
         EXPECT_LT(sim.CountLog("request "), 20);
         EXPECT_TRUE(std::filesystem::is_empty(home.Path())) << "nothing written";
+        test::ExpectSameTtySettings(before, test::TtySettings(sim.DevicePath()));
     }
 }
 
