@@ -1,6 +1,6 @@
 // The whole program, as a process, told to end in the middle of a device read through
-// keydec-sim: it must let go of the port and be gone within about a second, having written
-// nothing.
+// keydec-sim: it must let go of the port, with the settings it had, and be gone within about
+// a second, having written nothing.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "platform/comm/CommOpen.h"
 #include "tests/sim/SimProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TtySettings.h"
 
 extern char** environ;
 
@@ -101,28 +102,38 @@ bool PortFree(const std::string& device) {
 TEST(EndMidReadTest, ThePortIsFreeAndTheProgramGoneWithinASecond) {
     const struct {
         const char* name;
-        bool bySignal;  // SIGTERM once blocks come, else the window closed by the user
+        // SIGTERMs sent once blocks come; 0: the window closed by the user. A second one comes
+        // after the first was handled but before the read has ended, and ends the program the
+        // hard way (on a slow machine it may come after the orderly end).
+        int signals;
     } cases[] = {
-        {"SIGTERM", true},
-        {"window closed", false},
+        {"SIGTERM", 1},
+        {"SIGTERM twice", 2},
+        {"window closed", 0},
     };
     KeyImage key{};
     key = ImageBuilder(key).SetSignature().SetLengthWord(5455).Image();  // 511 blocks, 77 s
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::SimProcess sim(key, {});  // at the line rate
-        test::TempDir home;             // also its working folder
+        test::SetTerminalLike(sim.DevicePath());
+        const termios before = test::TtySettings(sim.DevicePath());
+        test::TempDir home;  // also its working folder
         std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "KEYDEC_COM2=" + sim.DevicePath(),
                                      "HOME=" + home.Path().string(),
                                      "XDG_CONFIG_HOME=" + (home / ".config").string()};
-        if (!c.bySignal) env.push_back("KEYDEC_TEST_CLOSE_AT=3");
+        if (c.signals == 0) env.push_back("KEYDEC_TEST_CLOSE_AT=3");
         PressReadProcess gui(home.Path(), env);
-        if (c.bySignal) {
+        if (c.signals > 0) {
             const auto start = Clock::now();
             while (sim.CountLog("request ") < 3 && Clock::now() - start < 10s)
                 std::this_thread::sleep_for(5ms);
             ASSERT_GE(sim.CountLog("request "), 3) << sim.Log();
             ::kill(gui.Pid(), SIGTERM);
+            if (c.signals == 2) {
+                std::this_thread::sleep_for(300us);
+                ::kill(gui.Pid(), SIGTERM);
+            }
         } else {
             ASSERT_TRUE(gui.Says("closing", 10s));
         }
@@ -136,9 +147,14 @@ TEST(EndMidReadTest, ThePortIsFreeAndTheProgramGoneWithinASecond) {
         ASSERT_TRUE(freeAfter && goneAfter);
         EXPECT_LT(*freeAfter, 1.0);
         EXPECT_LT(*goneAfter, 1.0);
-        EXPECT_EQ(gui.Ended(), 0);
+        if (c.signals == 2) {
+            EXPECT_TRUE(gui.Ended() == 0 || gui.Ended() == 128 + SIGTERM) << *gui.Ended();
+        } else {
+            EXPECT_EQ(gui.Ended(), 0);
+        }
         EXPECT_LT(sim.CountLog("request "), 20);
         EXPECT_TRUE(std::filesystem::is_empty(home.Path())) << "nothing written";
+        test::ExpectSameTtySettings(before, test::TtySettings(sim.DevicePath()));
     }
 }
 

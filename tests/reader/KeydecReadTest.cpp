@@ -17,6 +17,7 @@
 #include "image/ImageBuilder.h"
 #include "image/ImageFile.h"
 #include "tests/sim/SimProcess.h"
+#include "tests/support/TtySettings.h"
 
 namespace keydec::test {
 namespace {
@@ -152,16 +153,17 @@ TEST(KeydecRead, EveryEndingOfTheDialogue) {
 }
 
 // Under nohup a hang-up leaves the read going; a stop signal ends it and takes the partial
-// image with it.
+// image with it. However the read ends, the port is left with the settings it had.
 TEST(KeydecRead, SignalsDuringARead) {
     struct Case {
         const char* name;
         bool nohup;
-        int signal;
+        int signal;  // 0: none, the read ends by itself
         int status;
         std::vector<std::string> files;
     };
     const Case cases[] = {
+        {"no signal", false, 0, 0, {"k.512"}},
         {"hang-up under nohup", true, SIGHUP, 0, {"k.512"}},
         {"hang-up", false, SIGHUP, 128 + SIGHUP, {}},
         {"SIGTERM", false, SIGTERM, 128 + SIGTERM, {}},
@@ -171,6 +173,9 @@ TEST(KeydecRead, SignalsDuringARead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SimProcess sim(device, {});
+        SetTerminalLike(sim.DevicePath());
+        const termios before = TtySettings(sim.DevicePath());
+        ASSERT_EQ(::cfgetospeed(&before), B19200);
         TempDir out;
         std::vector<std::string> argv{KeydecProgram(),  "read", "--port",
                                       sim.DevicePath(), "-o",   out / "k.512"};
@@ -179,10 +184,13 @@ TEST(KeydecRead, SignalsDuringARead) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (sim.CountLog("request ") < 2 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(::kill(read.Pid(), c.signal), 0);
+        if (c.signal != 0) {
+            ASSERT_EQ(::kill(read.Pid(), c.signal), 0);
+        }
         const ProgramRun run = read.Wait();
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(FilesIn(out.Path()), c.files);
+        ExpectSameTtySettings(before, TtySettings(sim.DevicePath()));
         KeyImage image{};
         if (c.status == 0) {
             ASSERT_FALSE(LoadImageFile(out / "k.512", image));

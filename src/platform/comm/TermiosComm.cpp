@@ -18,6 +18,7 @@
 #include "platform/comm/CommDriver.h"
 #include "platform/comm/TermiosSettings.h"
 #include "platform/comm/TermiosSpeed.h"
+#include "platform/comm/TtyListing.h"
 
 namespace keydec::comm {
 namespace {
@@ -50,7 +51,11 @@ constexpr int kWatchMilliseconds = 50;
 class TTermiosDevice final : public TCommDriver {
 public:
     TTermiosDevice(int Fd, int WakeFd, const TTtySettings& Found)
-        : TCommDriver(std::make_shared<std::mutex>()), FFd(Fd), FWakeFd(WakeFd), FFound(Found) {
+        : TCommDriver(std::make_shared<std::mutex>()),
+          FFd(Fd),
+          FWakeFd(WakeFd),
+          FFound(Found),
+          FListed(Fd, Found) {
         int modem = 0;
         FHasModem = ioctl(FFd, TIOCMGET, &modem) == 0;
         FHasCounts = ioctl(FFd, TIOCGICOUNT, &FCounts) == 0;
@@ -77,6 +82,7 @@ public:
         else
             Drain();
         RestoreTtySettings(FFd, FFound);
+        FListed.Unlist();
         ioctl(FFd, TIOCNXCL);
         flock(FFd, LOCK_UN);
         close(FFd);
@@ -304,6 +310,7 @@ private:
     const int FFd;
     const int FWakeFd;
     const TTtySettings FFound;  // the tty's settings before it was opened
+    TListedTty FListed;         // listed before the first LineApply makes the tty raw
     std::thread FThread;
     bool FStop = false;
     std::chrono::nanoseconds FCharGap{0};  // guarded by Lock(); see Run()

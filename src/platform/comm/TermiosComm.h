@@ -14,7 +14,7 @@
 //
 // Closing gives the tty back the settings it had when it was opened (a terminal given as the
 // port is not left raw at 9600 bit/s), after letting it send what it still holds at the
-// speed those bytes were written for.
+// speed those bytes were written for. An end signal gives the settings back too (TtyListing.h).
 #pragma once
 
 #include <string>

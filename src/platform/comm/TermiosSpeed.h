@@ -15,7 +15,8 @@ struct TTtySettings {
     alignas(8) unsigned char Bytes[64];
 };
 
-// Both false with errno set on failure.
+// Both false with errno set on failure. RestoreTtySettings is async-signal-safe (a copy and
+// one ioctl): the end-signal handler gives the ports back with it.
 bool SaveTtySettings(int Fd, TTtySettings& Settings);
 bool RestoreTtySettings(int Fd, const TTtySettings& Settings);
 

@@ -13,11 +13,11 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <random>
 #include <streambuf>
 #include <utility>
 
+#include "platform/ending/EndSignals.h"
 #include "platform/fs/WholeFile.h"
 
 namespace keydec::files {
@@ -50,45 +50,12 @@ struct TempSlot {
 std::array<TempSlot, 16> gTemps;
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
-std::mutex gHandlerMutex;
-int gWriters = 0;
-std::array<bool, 3> gInstalled{};
 
-void RemoveTempsAndDie(int signal) {
+// Run by the end-signal handler (see EndSignals.h) while a write is held.
+void RemoveTemps() {
     for (TempSlot& slot : gTemps) {
         const int dirFd = slot.dirFd.load();
         if (dirFd >= 0) ::unlinkat(dirFd, slot.name, 0);
-    }
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);  // delivered once the handler returns, with the default action
-}
-
-// Installs the handler, for the time of one write, on those signals that would end the
-// program without a word; a signal the program ignores or handles itself is left to it.
-void BeginInterruptCleanup() {
-    std::lock_guard lock(gHandlerMutex);
-    if (gWriters++ > 0) return;
-    for (std::size_t i = 0; i < std::size(kInterrupts); ++i) {
-        struct sigaction old {};
-        gInstalled[i] = false;
-        if (::sigaction(kInterrupts[i], nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
-            (old.sa_flags & SA_SIGINFO) != 0) {
-            continue;
-        }
-        struct sigaction ours {};
-        ours.sa_handler = RemoveTempsAndDie;
-        sigemptyset(&ours.sa_mask);
-        for (int s : kInterrupts) sigaddset(&ours.sa_mask, s);
-        gInstalled[i] = ::sigaction(kInterrupts[i], &ours, nullptr) == 0;
-    }
-}
-
-void EndInterruptCleanup() {
-    std::lock_guard lock(gHandlerMutex);
-    if (--gWriters > 0) return;
-    for (std::size_t i = 0; i < std::size(kInterrupts); ++i) {
-        if (gInstalled[i]) ::signal(kInterrupts[i], SIG_DFL);
-        gInstalled[i] = false;
     }
 }
 
@@ -440,11 +407,8 @@ std::optional<FileError> WriteReplacing(const Resolved& r, const WriteContent& c
         ~DirCloser() { ::close(fd); }
     } dirCloser{dirFd};
 
-    BeginInterruptCleanup();
-    struct CleanupEnd {
-        ~CleanupEnd() { EndInterruptCleanup(); }
-    } cleanupEnd;
-    TempFile temp;  // destroyed before the handler goes
+    ending::TEndSignalsHeld endSignals(RemoveTemps);
+    TempFile temp;  // destroyed before the hold is given back
     const int fd = temp.Create(dirFd);
     if (fd < 0) return Failure(FileStep::Open, errno);
 

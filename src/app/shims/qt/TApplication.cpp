@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "Modal.h"
+#include "platform/ending/EndSignals.h"
 
 namespace keydec {
 
@@ -22,14 +23,25 @@ constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int endSignalWriter = -1;
 volatile std::sig_atomic_t running = 0;  // Run's loop is there to be quit
 
-extern "C" void OnEndSignal(int signal) {
-    // Once asked, the next one ends the program the hard way.
+// Ends the process by the signal's default action, once the ports open have their settings
+// back and a write in progress has its temporary file removed.
+extern "C" void OnHardEndSignal(int signal) {
+    ending::RunEndCleanups();
     ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+extern "C" void OnEndSignal(int signal) {
     if (!running) {
-        ::raise(signal);
+        OnHardEndSignal(signal);
         return;
     }
     const int saved = errno;
+    // Once asked, the next one ends the program the hard way.
+    struct sigaction hard {};
+    hard.sa_handler = OnHardEndSignal;
+    sigemptyset(&hard.sa_mask);
+    ::sigaction(signal, &hard, nullptr);
     const char byte = 1;
     [[maybe_unused]] const auto n = ::write(endSignalWriter, &byte, 1);
     errno = saved;

@@ -5,7 +5,8 @@
 // settings file, since the program keeps no settings; and an end asked for by the system
 // (SIGTERM, SIGINT, SIGHUP) while Run runs taken as the closing of every window, so that the
 // program ends as when the user closes the main window, a device read in progress with it.
-// Outside Run such a signal ends the process as it would without us.
+// Outside Run such a signal, or the same one a second time, ends the process as it would
+// without us, once the ports open have their settings back (platform/ending/EndSignals.h).
 
 #include <QApplication>
 #include <QSocketNotifier>
