@@ -142,8 +142,7 @@ TEST_F(ArchiveCommandTest, ReadWithoutTheArchiveOrWithABrokenOne) {
     fs::remove(dir_.Dir() / "read.512");
     run = ReadDemo();
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("warning: the image was not stored in the archive: "), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("keydec: образ не сохранен в архиве: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("ot a directory"), std::string::npos) << run.err;
     KeyImage image{};
     ASSERT_FALSE(LoadImageFile(dir_.Dir() / "read.512", image));
@@ -177,7 +176,7 @@ TEST_F(ArchiveCommandTest, ListNamesDamagedFilesAndGoesOn) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("01473"), std::string::npos);
     EXPECT_EQ(run.err,
-              "keydec archive: " + damaged.string() + ": skipped: not a key image: 4 bytes\n");
+              "keydec archive: " + damaged.string() + ": пропущен: не образ ключа: 4 байт\n");
 }
 
 TEST_F(ArchiveCommandTest, BadArguments) {

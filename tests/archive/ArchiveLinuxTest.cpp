@@ -29,7 +29,9 @@ TEST_F(ArchiveTest, AFolderThatCannotBeWrittenIsAClearError) {
         const StoreResult r = archive_.Store(image, kNoon);
         return r.error ? r.error->what + ": " + r.error->reason : std::string("stored");
     });
-    EXPECT_NE(denied.find("00001: Permission denied"), std::string::npos) << denied;
+    EXPECT_NE(denied.find("00001: не удается создать папку ограничителя (Permission denied)"),
+              std::string::npos)
+        << denied;
 
     // A file where the archive folder should be.
     WriteBytes(dir_.Dir() / "plain", "x");
@@ -50,7 +52,7 @@ TEST_F(ArchiveTest, AFullDiskLeavesNoPartialFile) {
         return (r.error ? r.error->reason : std::string("stored")) + " |" + files;
     });
     if (outcome.starts_with("child:")) GTEST_SKIP() << outcome;
-    EXPECT_EQ(outcome, "No space left on device | .lock");
+    EXPECT_EQ(outcome, "не удается записать файл (No space left on device) | .lock");
 }
 
 TEST_F(ArchiveTest, TwoProcessesStoringAtOnceLoseNothing) {

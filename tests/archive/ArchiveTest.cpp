@@ -136,8 +136,8 @@ TEST_F(ArchiveTest, DamagedAndForeignFilesAreProblemsAndSkipped) {
     ASSERT_EQ(history.size(), 2u);
     EXPECT_TRUE(history[0].flags.idMismatch);
     EXPECT_FALSE(history[1].flags.idMismatch);
-    for (std::string_view reason : {"not a key image: 100 bytes", "Файл не верный !",
-                                    "not a read-out of the archive", "not a limiter folder"}) {
+    for (std::string_view reason : {"не образ ключа: 100 байт", "Файл не верный !",
+                                    "не считывание архива", "не папка ограничителя"}) {
         EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const std::string& p) {
             return p.find(reason) != std::string::npos;
         })) << reason;
@@ -156,7 +156,7 @@ TEST_F(ArchiveTest, LimiterInfoIsKeptWhole) {
     std::optional<Problem> problem;
     EXPECT_EQ(archive_.LoadInfo("01473", &problem), LimiterInfo{});
     ASSERT_TRUE(problem);
-    EXPECT_NE(problem->reason.find("not a limiter file"), std::string::npos);
+    EXPECT_NE(problem->reason.find("не файл ограничителя: "), std::string::npos);
 }
 
 TEST_F(ArchiveTest, StoresAtOnceIntoOneFolderLoseNothing) {

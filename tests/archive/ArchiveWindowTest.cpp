@@ -50,7 +50,7 @@ TEST_F(ArchiveWindowTest, OpensEitherReadOutAsAFileLoadWould) {
     EXPECT_EQ(Form_Main->Height(), TForm_Main::kHeightSource);
     ASSERT_EQ(a.ListLimiters.Count(), 2);
     EXPECT_EQ(a.LabelSkipped.text(), "Пропущено файлов: 1");
-    EXPECT_TRUE(a.LabelSkipped.toolTip().endsWith(": not a key image: 7 bytes"));
+    EXPECT_TRUE(a.LabelSkipped.toolTip().endsWith(": не образ ключа: 7 байт"));
     EXPECT_EQ(a.ListLimiters.Item(0), "00077  (1)");
     EXPECT_EQ(a.ListLimiters.Item(1), "04242  КС-45717 №12  (2)");
 

@@ -64,10 +64,14 @@ struct Found {
     BY_HANDLE_FILE_INFORMATION info{};
 };
 
-std::optional<FileError> Look(const std::filesystem::path& target, Found& found) {
+std::optional<FileError> Look(const std::filesystem::path& target, Found& found,
+                              bool plainFile) {
     found.path = target.wstring();
     if (found.path.empty()) return Failure(FileStep::Open, ERROR_PATH_NOT_FOUND);
     const DWORD attributes = ::GetFileAttributesW(found.path.c_str());
+    if (plainFile && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return FileError{FileStep::Open, "a symbolic link"};
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return AFolder();
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
@@ -83,6 +87,7 @@ std::optional<FileError> Look(const std::filesystem::path& target, Found& found)
     }
     found.exists = true;
     found.device = ::GetFileType(file.handle) != FILE_TYPE_DISK;
+    if (plainFile && found.device) return FileError{FileStep::Open, "not a regular file"};
     if (!found.device) ::GetFileInformationByHandle(file.handle, &found.info);
     return std::nullopt;
 }
@@ -99,7 +104,7 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const std::filesystem::path& 
 
 std::optional<FileError> Check(const std::filesystem::path& target, const WriteOptions& options,
                                Found& found) {
-    if (auto error = Look(target, found)) return error;
+    if (auto error = Look(target, found, options.plainFile)) return error;
     if (found.exists && !found.device) {
         for (const std::filesystem::path& other : options.notOver)
             if (SameFile(found.info, other))
