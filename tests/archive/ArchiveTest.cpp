@@ -49,6 +49,31 @@ TEST(FolderNameTest, UnsafeIdsAreEncodedAndComeBack) {
     }
 }
 
+TEST(LimiterIdTest, DigitsInTheSummarysFormAndNothingElse) {
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"1473", "01473"},  {"01473", "01473"}, {"0001473", "01473"}, {"0", "00000"},
+        {"65535", "65535"}, {"65536", {}},      {"123456", {}},       {"", {}},
+        {"abc", {}},        {".", {}},          {"..", {}},           {"CON", {}},
+        {"14 73", {}},      {"+1473", {}},      {"1473\n", {}},       {"१४७३", {}}};
+    for (const auto& [text, id] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ParseLimiterId(text), id);
+    }
+}
+
+TEST(LimiterJsonTest, Utf8AndTheCraneNamesLength) {
+    for (std::string_view good : {"", "КС-45717 №12", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF"})
+        EXPECT_TRUE(ValidUtf8(good)) << good;
+    for (std::string_view bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                 "\xD0", "\xD0\x41", "\x80", "\xFF"})
+        EXPECT_FALSE(ValidUtf8(bad)) << testing::PrintToString(std::string(bad));
+    std::string name;
+    for (int i = 0; i < 200; ++i) name += "я";
+    EXPECT_EQ(CraneNameProblem(name), std::nullopt);
+    EXPECT_EQ(CraneNameProblem(name + "x"), "наименование крана длиннее 200 знаков (201)");
+    EXPECT_EQ(CraneNameProblem("\xD0"), "наименование крана не в кодировке UTF-8");
+}
+
 TEST(LimiterJsonTest, RoundTripAndRefusals) {
     const std::vector<std::pair<std::string, std::string>> fields = {
         {"crane", "КС-45717 \"№12\"\\\n\t\x01"}, {"craneGroup", "A5"}, {"x", ""}};
