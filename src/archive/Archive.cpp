@@ -187,6 +187,9 @@ std::optional<ArchiveError> Archive::MakeFolder(const fs::path& folder) const {
     if (ec)
         return ArchiveError{keydec::fs::Utf8FromPath(folder),
                             "не удается создать папку ограничителя" + SystemSaid(ErrorText(ec))};
+    // A limiter's folder linked elsewhere would take the stores and limiter.json there.
+    if (fs::is_symlink(folder, ec))
+        return ArchiveError{keydec::fs::Utf8FromPath(folder), std::string(kLinkInArchive)};
     return std::nullopt;
 }
 

@@ -393,6 +393,14 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
          },
          {{{"archive", "add", "{demo}"}, 3, "01473/.lock: " + link}},
          [](Scene& s) { EXPECT_EQ(ReadAll(s.dir.Dir() / "theirs"), "theirs"); }},
+        {"the limiter's folder is a link elsewhere",
+         [&](Scene& s) {
+             fs::create_directories(s.dir.Dir() / "elsewhere");
+             s.Link(s.dir.Dir() / "elsewhere", s.Limiter());
+         },
+         {{{"archive", "add", "{demo}"}, 3, "archive/01473: " + link},
+          {{"archive", "set", "1473", "--crane", "К"}, 3, "archive/01473: " + link}},
+         [](Scene& s) { EXPECT_TRUE(fs::is_empty(s.dir.Dir() / "elsewhere")); }},
         {"the lock held by another all through a read",
          [](Scene& s) { s.HoldLock(); },
          {{{"{read}"}, 0, busy + "keydec: образ не сохранен в архиве: ",
