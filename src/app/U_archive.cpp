@@ -132,8 +132,8 @@ void TForm_Archive::ButtonCraneClick() {
         return;
     }
     // Only the crane changes, under the lock, on what the file holds then.
-    if (auto error = a.UpdateInfo(limiter.id,
-                                  [&](archive::LimiterInfo& info) { info.crane = crane; })) {
+    if (auto error =
+            a.UpdateInfo(limiter.id, [&](archive::LimiterInfo& info) { info.crane = crane; })) {
         Form_Main->ShowError(std::string(kCannotCreateFile) + " (" + error->what + ": " +
                              error->reason + ")");
         return;

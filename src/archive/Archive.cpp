@@ -196,8 +196,8 @@ std::optional<ArchiveError> Archive::MakeFolder(const fs::path& folder) const {
 namespace {
 
 ArchiveError NoRoot() {
-    return {"архив", "нет папки архива: не задана ни KEYDEC_ARCHIVE, ни " +
-                         std::string(HomeVariable())};
+    return {"архив",
+            "нет папки архива: не задана ни KEYDEC_ARCHIVE, ни " + std::string(HomeVariable())};
 }
 
 }  // namespace
@@ -294,7 +294,8 @@ Listing Archive::Scan() const {
         folders.emplace_back(*id, entry.path());
     }
     if (ec)
-        listing.problems.push_back({root_, "не удается прочесть папку" + SystemSaid(ErrorText(ec))});
+        listing.problems.push_back(
+            {root_, "не удается прочесть папку" + SystemSaid(ErrorText(ec))});
     std::sort(folders.begin(), folders.end());
     for (auto& [id, folder] : folders) {
         if (auto limiter = ScanFolder(folder, id, listing.problems))
@@ -321,9 +322,9 @@ LimiterInfo Archive::LoadInfo(std::string_view id, std::optional<Problem>* probl
     };
     std::string text(kMaxInfoSize, '\0');
     std::size_t size = 0;
-    if (auto error = ReadArchiveFile(
-            file, kMaxInfoSize,
-            {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}, size)) {
+    if (auto error =
+            ReadArchiveFile(file, kMaxInfoSize,
+                            {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}, size)) {
         if (error->missing) return {};  // nothing typed for it yet
         return refuse(error->reason);
     }
@@ -351,7 +352,8 @@ std::optional<ArchiveError> Archive::WriteInfo(std::string_view id, const Limite
 
 std::optional<ArchiveError> Archive::SaveInfo(std::string_view id, const LimiterInfo& info,
                                               const LockWait& wait) const {
-    return UpdateInfo(id, [&](LimiterInfo& kept) { kept = info; }, wait);
+    return UpdateInfo(
+        id, [&](LimiterInfo& kept) { kept = info; }, wait);
 }
 
 std::optional<ArchiveError> Archive::UpdateInfo(std::string_view id,

@@ -77,8 +77,8 @@ struct ArchiveReadError {
 // at most `maxSize` bytes. Reads its first `into.size()` bytes (all of a smaller file) and
 // sets `size` to the file's size.
 std::optional<ArchiveReadError> ReadArchiveFile(const std::filesystem::path& path,
-                                                std::size_t maxSize,
-                                                std::span<std::uint8_t> into, std::size_t& size);
+                                                std::size_t maxSize, std::span<std::uint8_t> into,
+                                                std::size_t& size);
 
 // Why `path` may not be written as a file of the archive (a link, a device, a pipe, a
 // folder), nothing when it is a regular file or not there.

@@ -67,7 +67,8 @@ std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_
         return ArchiveReadError{false, "не удается открыть файл" + Said(e)};
     }
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0) return ArchiveReadError{false, "не удается открыть файл" + Said(errno)};
+    if (::fstat(file.fd, &st) != 0)
+        return ArchiveReadError{false, "не удается открыть файл" + Said(errno)};
     if (!S_ISREG(st.st_mode)) return ArchiveReadError{false, NotAFile(Kind(st))};
     const auto bytes = static_cast<std::uintmax_t>(st.st_size);
     if (bytes > maxSize) {
@@ -103,9 +104,8 @@ FolderLock::FolderLock(const fs::path& folder, const LockWait& wait) {
     const fs::path file = folder / ".lock";
     const std::string name = keydec::fs::Utf8FromPath(file);
     // Never through a link (it would create or lock a file elsewhere), never waiting in open.
-    FdCloser lock{
-        ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-               0666)};
+    FdCloser lock{::open(file.c_str(),
+                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)};
     if (lock.fd < 0) {
         const int e = errno;
         if (e == ELOOP)

@@ -75,7 +75,8 @@ std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
             return ArchiveReadError{false, std::string(kLinkInArchive)};
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ArchiveReadError{false, NotAFile("папка")};
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return ArchiveReadError{false, NotAFile("папка")};
     }
     HandleCloser file{::CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -123,8 +124,8 @@ FolderLock::FolderLock(const fs::path& folder, const LockWait& wait) {
     // Hidden, as the dot hides it on Linux; shared, so that the others can open it to wait.
     // A link is opened as itself, so that nothing is made where it points.
     HandleCloser lock{::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_ALWAYS,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
     if (lock.handle == INVALID_HANDLE_VALUE) {
         const DWORD e = ::GetLastError();

@@ -114,9 +114,8 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
     for (const std::string& file : parsed->positional) {
         KeyImage image{};
         std::size_t length = 0;
-        if (const auto failure =
-                LoadImageFile(keydec::fs::PathFromUtf8(file), image, files::ReadFrom::Anything,
-                              &length)) {
+        if (const auto failure = LoadImageFile(keydec::fs::PathFromUtf8(file), image,
+                                               files::ReadFrom::Anything, &length)) {
             err << "keydec: " << file << ": " << failure->message << " (" << failure->reason
                 << ")\n";
             status = std::max(status, kExitUsage);
@@ -142,8 +141,9 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
                : std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
         const auto result = a.Store(image, when, TerminalWait(err));
         if (result.error) {
-            err << "keydec archive add: " << file << ": не сохранен в архиве: "
-                << result.error->what << ": " << result.error->reason << "\n";
+            err << "keydec archive add: " << file
+                << ": не сохранен в архиве: " << result.error->what << ": " << result.error->reason
+                << "\n";
             status = std::max(status, kExitOutput);
             continue;
         }
@@ -312,8 +312,8 @@ int RunArchive(std::span<const std::string> args, std::ostream& out, std::ostrea
 archive::LockWait TerminalWait(std::ostream& err) {
     archive::LockWait wait;
     wait.onBusy = [&err, limit = wait.limit] {
-        err << "keydec: архив занят другой программой, жду до " << limit.count() / 1000
-            << " с ..." << std::endl;
+        err << "keydec: архив занят другой программой, жду до " << limit.count() / 1000 << " с ..."
+            << std::endl;
     };
     return wait;
 }

@@ -1,9 +1,9 @@
 // keydec archive and the archive's part in keydec read, run as processes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,12 +27,12 @@ namespace keydec {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FilesIn;
 using test::KeydecProgram;
 using test::ProgramRun;
 using test::RunProgram;
 using test::SimProcess;
 using test::StartedProgram;
-using test::FilesIn;
 using test::WriteBytes;
 
 std::string ReadAll(const fs::path& p) {
@@ -261,7 +261,7 @@ protected:
     struct Step {
         std::vector<std::string> args;  // "{read}" reads the demo key from keydec-sim
         int status;
-        std::string err;  // what standard error must hold
+        std::string err;        // what standard error must hold
         std::string also = "";  // and after it
     };
     struct Condition {
@@ -275,7 +275,8 @@ protected:
         std::unique_ptr<SimProcess> sim;
         for (auto& a : args) {
             if (a == "{read}") {
-                sim = std::make_unique<SimProcess>(MakeDemoKey(), std::vector<std::string>{"--no-pace"});
+                sim = std::make_unique<SimProcess>(MakeDemoKey(),
+                                                   std::vector<std::string>{"--no-pace"});
                 a = "read";
                 args.insert(args.end(), {"--port", sim->DevicePath(), "-o", scene.Read().string()});
                 break;
@@ -363,7 +364,8 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
              WriteBytes(s.Plant(s.Limiter() / "limiter.json"),
                         "{\"crane\": \"" + std::string(300 * 1024 - 14, 'x') + "\"}\n");
          },
-         {{{"archive", "list"}, 0,
+         {{{"archive", "list"},
+           0,
            info + "пропущен: файл слишком велик: 307200 байт, а файлы архива не больше 4096 байт"},
           {{"archive", "set", "1473", "--crane", "К"}, 2, "файл слишком велик"}},
          [](Scene& s) { EXPECT_EQ(fs::file_size(s.Limiter() / "limiter.json"), 300u * 1024); }},
@@ -403,7 +405,9 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
          [](Scene& s) { EXPECT_TRUE(fs::is_empty(s.dir.Dir() / "elsewhere")); }},
         {"the lock held by another all through a read",
          [](Scene& s) { s.HoldLock(); },
-         {{{"{read}"}, 0, busy + "keydec: образ не сохранен в архиве: ",
+         {{{"{read}"},
+           0,
+           busy + "keydec: образ не сохранен в архиве: ",
            "01473/.lock: архив занят: другая программа держит папку этого ограничителя дольше 5 "
            "с\n"}},
          [&](Scene& s) {
@@ -415,9 +419,9 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
          {},
          [&](Scene& s) {
              SimProcess sim(MakeDemoKey(), {"--no-pace"});
-             StartedProgram read({KeydecProgram(), "read", "--port", sim.DevicePath(), "-o",
-                                  s.Read().string()},
-                                 {"LC_ALL=C"});
+             StartedProgram read(
+                 {KeydecProgram(), "read", "--port", sim.DevicePath(), "-o", s.Read().string()},
+                 {"LC_ALL=C"});
              const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
              while (!fs::exists(s.Read()) && std::chrono::steady_clock::now() < until)
                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -472,7 +476,8 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
         {"a crane name longer than a line",
          {},
          {{{"archive", "set", "1473", "--crane", Repeated("я", 201)},
-           2, "keydec archive set: наименование крана длиннее 200 знаков (201)\n"},
+           2,
+           "keydec archive set: наименование крана длиннее 200 знаков (201)\n"},
           {{"archive", "set", "1473", "--crane", std::string(200, 'x')}, 0, ""}},
          [](Scene& s) {
              EXPECT_EQ(archive::Archive(s.dir.Root()).LoadInfo("01473").crane,
@@ -483,7 +488,8 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
              const KeyImage demo = MakeDemoKey();
              WriteBytes(s.dir.Dir() / "cut.512", std::string(demo.begin(), demo.begin() + 100));
          },
-         {{{"archive", "add", "cut.512", "{demo}"}, 1,
+         {{{"archive", "add", "cut.512", "{demo}"},
+           1,
            "keydec archive add: cut.512: образ неполный: 100 байт, а журналу из " +
                std::to_string(LengthWord(MakeDemoKey())) + " записей нужно " +
                std::to_string(archive::NeededBytes(MakeDemoKey())) +

@@ -33,7 +33,8 @@ TEST_F(ArchiveTest, AFolderThatCannotBeWrittenIsAClearError) {
     fs::create_directories(dir_.Root());
     fs::permissions(dir_.Root(), fs::perms(0555));
     std::string denied = store();
-    EXPECT_TRUE(denied.ends_with("00001: не удается создать папку ограничителя (Permission denied)"))
+    EXPECT_TRUE(
+        denied.ends_with("00001: не удается создать папку ограничителя (Permission denied)"))
         << denied;
     fs::permissions(dir_.Root(), fs::perms(0777));
     fs::create_directories(dir_.Root() / "00001");

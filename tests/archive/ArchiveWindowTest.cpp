@@ -115,8 +115,9 @@ TEST_F(ArchiveWindowTest, TheCraneNameIsTypedForALimiter) {
     seam_.inputAnswers.push_back(QString(201, QChar(u'я')));
     a.ButtonCrane.click();
     ASSERT_EQ(seam_.messages.size(), 1u);
-    EXPECT_EQ(seam_.messages[0].text, "Наименование крана не записано: наименование крана "
-                                      "длиннее 200 знаков (201)");
+    EXPECT_EQ(seam_.messages[0].text,
+              "Наименование крана не записано: наименование крана "
+              "длиннее 200 знаков (201)");
     EXPECT_EQ(archive_.LoadInfo("00005").crane, "Кран \"7\"");
     const std::filesystem::path info = dir_.Root() / "00005" / "limiter.json";
     { std::ofstream(info) << "{\"crane\": "; }

@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "platform/fs/WholeFile.h"
+
+// Last: its macros would replace names declared above.
 #include "platform/fs/Utf16Win32.h"
 
 namespace keydec::files {
@@ -64,8 +66,7 @@ struct Found {
     BY_HANDLE_FILE_INFORMATION info{};
 };
 
-std::optional<FileError> Look(const std::filesystem::path& target, Found& found,
-                              bool plainFile) {
+std::optional<FileError> Look(const std::filesystem::path& target, Found& found, bool plainFile) {
     found.path = target.wstring();
     if (found.path.empty()) return Failure(FileStep::Open, ERROR_PATH_NOT_FOUND);
     const DWORD attributes = ::GetFileAttributesW(found.path.c_str());
@@ -159,9 +160,9 @@ std::optional<FileError> Close(HANDLE file) {
 }
 
 std::optional<FileError> WriteInPlace(const Found& found, const WriteContent& content) {
-    const HANDLE file = ::CreateFileW(found.path.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        ::CreateFileW(found.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return Failure(FileStep::Open, ::GetLastError());
     auto error = WriteAll(file, content);
     if (auto closed = Close(file); closed && !error) error = closed;
@@ -238,9 +239,9 @@ std::optional<FileError> ReadFileHead(const std::filesystem::path& source,
                                       std::span<unsigned char> into, std::size_t& got,
                                       ReadFrom from) {
     got = 0;
-    const HANDLE file = ::CreateFileW(source.wstring().c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        ::CreateFileW(source.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         // A folder cannot be opened as a file; say so rather than "access denied".

@@ -132,10 +132,8 @@ TEST(WholeFile, APlainFileTargetIsNeverALinkADeviceOrAPipe) {
         fs::path target;
         const char* outcome;
     } cases[] = {
-        {dir / "link", "a symbolic link"},
-        {dir / "dangling", "a symbolic link"},
-        {dir / "fifo", "not a regular file"},
-        {"/dev/null", "not a regular file"},
+        {dir / "link", "a symbolic link"},    {dir / "dangling", "a symbolic link"},
+        {dir / "fifo", "not a regular file"}, {"/dev/null", "not a regular file"},
         {dir / "alias" / "new", "written"},  // a linked folder on the way is the user's
         {dir / "theirs", "written"},
     };
