@@ -35,6 +35,7 @@ TForm_Archive::TForm_Archive()
       LabelLimiters(this, "Ограничители:"),
       LabelReadouts(this, "Считывания:"),
       LabelSkipped(this, ""),
+      ButtonSkipped(this, "Подробно..."),
       ListLimiters(this),
       ListReadouts(this),
       ButtonOpen(this, "Открыть"),
@@ -45,7 +46,8 @@ TForm_Archive::TForm_Archive()
     ListLimiters.SetBounds(8, 28, 200, 224);
     ListReadouts.SetBounds(216, 28, 336, 224);
     ButtonCrane.SetBounds(8, 264, 97, 25);
-    LabelSkipped.SetBounds(113, 269, 247, 18);
+    LabelSkipped.SetBounds(113, 269, 150, 18);
+    ButtonSkipped.SetBounds(268, 264, 92, 25);
     ButtonOpen.SetBounds(368, 264, 89, 25);
     ButtonClose.SetBounds(463, 264, 89, 25);
 
@@ -53,6 +55,7 @@ TForm_Archive::TForm_Archive()
     ListReadouts.OnDblClick = [this] { ButtonOpenClick(); };
     ButtonOpen.OnClick = [this] { ButtonOpenClick(); };
     ButtonCrane.OnClick = [this] { ButtonCraneClick(); };
+    ButtonSkipped.OnClick = [this] { ButtonSkippedClick(); };
     ButtonClose.OnClick = [this] { Close(); };
 }
 
@@ -70,6 +73,7 @@ void TForm_Archive::FormShow() {
         paths += fs::Utf8FromPath(p.path) + ": " + p.reason;
     }
     LabelSkipped.SetHint(paths);
+    ButtonSkipped.SetVisible(skipped > 0);
     if (ListLimiters.Count() > 0)
         ListLimiters.SetItemIndex(std::clamp(chosen, 0, ListLimiters.Count() - 1));
     FillReadouts();
@@ -110,17 +114,45 @@ void TForm_Archive::ButtonCraneClick() {
     const int chosen = ListLimiters.ItemIndex();
     if (chosen < 0 || chosen >= static_cast<int>(listing_.limiters.size())) return;
     auto& limiter = listing_.limiters[chosen];
+    const archive::Archive a(archive::ArchiveRoot());
+    // What the file holds now, not what the list was made from; a damaged file is the
+    // user's to look at, and is left as it is.
+    std::optional<archive::Problem> problem;
+    const archive::LimiterInfo kept = a.LoadInfo(limiter.id, &problem);
+    if (problem) {
+        Form_Main->ShowError("Наименование крана не записано: файл ограничителя поврежден\n" +
+                             fs::Utf8FromPath(problem->path) + ": " + problem->reason);
+        return;
+    }
     const std::string caption(SummaryCaption(kCraneRow));
-    archive::LimiterInfo info = limiter.info;
-    info.crane = InputDialog.InputBox(caption, "", limiter.info.crane);
-    if (info == limiter.info) return;
-    if (auto error = archive::Archive(archive::ArchiveRoot()).SaveInfo(limiter.id, info)) {
+    const std::string crane = InputDialog.InputBox(caption, "", kept.crane);
+    if (crane == kept.crane) return;
+    if (auto bad = archive::CraneNameProblem(crane)) {
+        Form_Main->ShowError("Наименование крана не записано: " + *bad);
+        return;
+    }
+    // Only the crane changes, under the lock, on what the file holds then.
+    if (auto error =
+            a.UpdateInfo(limiter.id, [&](archive::LimiterInfo& info) { info.crane = crane; })) {
         Form_Main->ShowError(std::string(kCannotCreateFile) + " (" + error->what + ": " +
                              error->reason + ")");
         return;
     }
-    limiter.info = info;
+    limiter.info = a.LoadInfo(limiter.id);
     ListLimiters.SetItem(chosen, LimiterLine(limiter));
+}
+
+void TForm_Archive::ButtonSkippedClick() {
+    // A box, not a list: the lines a screen holds, then how many more.
+    constexpr std::size_t kShown = 20;
+    std::string text = "Пропущены файлы архива:";
+    for (std::size_t i = 0; i < listing_.problems.size() && i < kShown; ++i) {
+        const auto& p = listing_.problems[i];
+        text += "\n" + fs::Utf8FromPath(p.path) + ": " + p.reason;
+    }
+    if (listing_.problems.size() > kShown)
+        text += "\n... и еще " + std::to_string(listing_.problems.size() - kShown);
+    Form_Main->bsSkinMessage1.MessageDlg(text, mtInformation, mbOK, 0);
 }
 
 void ArchiveDeviceRead(const KeyImage& image) {

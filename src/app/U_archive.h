@@ -24,6 +24,7 @@ public:
     TbsSkinTextLabel LabelLimiters;
     TbsSkinTextLabel LabelReadouts;
     TbsSkinTextLabel LabelSkipped;  // damaged or foreign files in the archive, if any
+    TbsSkinButton ButtonSkipped;    // names each of them with its reason
     TbsSkinListBox ListLimiters;
     TbsSkinListBox ListReadouts;
     TbsSkinButton ButtonOpen;
@@ -34,6 +35,7 @@ public:
     void ListLimitersClick();
     void ButtonOpenClick();
     void ButtonCraneClick();
+    void ButtonSkippedClick();
 
     // The read-outs shown for the chosen limiter, newest first.
     const std::vector<archive::HistoryEntry>& Readouts() const { return readouts_; }

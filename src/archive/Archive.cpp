@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "archive/LimiterJson.h"
@@ -71,22 +69,13 @@ std::optional<Readout> ParseReadoutName(const fs::path& path) {
 
 // The header area of a file that is a whole key image, else the reason it is not.
 std::optional<std::string> ReadHeader(const fs::path& path, KeyImage& image) {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec) return ErrorText(ec);
-    if (size != kImageSize) return "not a key image: " + std::to_string(size) + " bytes";
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(image.data()), header::kSize))
-        return std::string(kCannotOpenFile);
+    std::size_t size = 0;
+    if (auto error =
+            ReadArchiveFile(path, kImageSize, std::span(image.data(), header::kSize), size))
+        return error->reason;
+    if (size != kImageSize) return "не образ ключа: " + std::to_string(size) + " байт";
     if (!PassesValidityCheck(image)) return std::string(kInvalidFile);
     return std::nullopt;
-}
-
-bool SameContent(const fs::path& path, const KeyImage& image) {
-    KeyImage other{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(other.data()), kImageSize)) return false;
-    return in.peek() == std::char_traits<char>::eof() && other == image;
 }
 
 }  // namespace
@@ -98,6 +87,57 @@ std::optional<ArchiveError> WriteFileWhole(const fs::path& path,
                   static_cast<std::streamsize>(bytes.size()));
     });
     if (error) return ArchiveError{keydec::fs::Utf8FromPath(path), error->reason};
+    return std::nullopt;
+}
+
+std::optional<ArchiveError> WriteArchiveFile(const fs::path& path,
+                                             std::span<const std::uint8_t> bytes) {
+    const std::string name = keydec::fs::Utf8FromPath(path);
+    // Said here in the program's words; the writer refuses the same again at its own check,
+    // so that a link planted in between is not followed either.
+    if (auto refused = RefusedArchiveTarget(path)) return ArchiveError{name, *refused};
+    files::WriteOptions options;
+    options.plainFile = true;
+    const auto error = files::WriteWholeFile(
+        path,
+        [&](std::ostream& out) {
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+        },
+        options);
+    if (error) return ArchiveError{name, "не удается записать файл" + SystemSaid(error->reason)};
+    return std::nullopt;
+}
+
+std::optional<std::string> ParseLimiterId(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const std::size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
+    const std::string_view digits = text.substr(first);
+    if (digits.size() > 5) return std::nullopt;
+    const unsigned long value = std::stoul(std::string(digits));
+    if (value > 0xFFFF) return std::nullopt;  // the key's field is 16 bits wide
+    return PadNumber(value, 5);
+}
+
+std::optional<std::string> CraneNameProblem(std::string_view crane) {
+    if (!ValidUtf8(crane)) return "наименование крана не в кодировке UTF-8";
+    if (const std::size_t n = Utf8Length(crane); n > kMaxCraneChars)
+        return "наименование крана длиннее " + std::to_string(kMaxCraneChars) + " знаков (" +
+               std::to_string(n) + ")";
+    return std::nullopt;
+}
+
+std::size_t NeededBytes(const KeyImage& image) {
+    return (1 + BlockCount(LengthWord(image)).value_or(0)) * kBlockSize;
+}
+
+std::optional<std::string> LoadReadout(const fs::path& path, KeyImage& image) {
+    KeyImage loaded;
+    std::size_t size = 0;
+    if (auto error = ReadArchiveFile(path, kImageSize, loaded, size)) return error->reason;
+    if (size != kImageSize) return "не образ ключа: " + std::to_string(size) + " байт";
+    image = loaded;
     return std::nullopt;
 }
 
@@ -141,40 +181,60 @@ std::string ReadoutFileName(std::string_view stamp, std::string_view sha256Hex) 
 
 fs::path Archive::LimiterFolder(std::string_view id) const { return root_ / FolderName(id); }
 
-StoreResult Archive::Store(const KeyImage& image, std::time_t readAt) const {
+std::optional<ArchiveError> Archive::MakeFolder(const fs::path& folder) const {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        return ArchiveError{keydec::fs::Utf8FromPath(folder),
+                            "не удается создать папку ограничителя" + SystemSaid(ErrorText(ec))};
+    // A limiter's folder linked elsewhere would take the stores and limiter.json there.
+    if (fs::is_symlink(folder, ec))
+        return ArchiveError{keydec::fs::Utf8FromPath(folder), std::string(kLinkInArchive)};
+    return std::nullopt;
+}
+
+namespace {
+
+ArchiveError NoRoot() {
+    return {"архив",
+            "нет папки архива: не задана ни KEYDEC_ARCHIVE, ни " + std::string(HomeVariable())};
+}
+
+}  // namespace
+
+StoreResult Archive::Store(const KeyImage& image, std::time_t readAt, const LockWait& wait) const {
     StoreResult result;
     if (root_.empty()) {
-        result.error = ArchiveError{"archive", "no archive folder: neither KEYDEC_ARCHIVE nor " +
-                                                   std::string(HomeVariable()) + " is set"};
+        result.error = NoRoot();
         return result;
     }
     if (!PassesValidityCheck(image)) {
-        result.error = ArchiveError{"key image", std::string(kInvalidFile)};
+        result.error = ArchiveError{"образ ключа", std::string(kInvalidFile)};
         return result;
     }
     const fs::path folder = LimiterFolder(LimiterId(image));
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        result.error = ArchiveError{keydec::fs::Utf8FromPath(folder), ErrorText(ec)};
+    if (auto error = MakeFolder(folder)) {
+        result.error = std::move(error);
         return result;
     }
-    const FolderLock lock(folder);
+    const FolderLock lock(folder, wait);
     if (lock.Error()) {
         result.error = lock.Error();
         return result;
     }
     const std::string hash = Sha256Hex(image);
     const std::string tail = "-" + hash.substr(0, kHashDigits) + std::string(kImageExtension);
+    std::error_code ec;
+    KeyImage other{};
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = Utf8Name(entry.path());
-        if (name.ends_with(tail) && SameContent(entry.path(), image)) {
+        if (name.ends_with(tail) && !LoadReadout(entry.path(), other) && other == image) {
             result.stored = Stored{entry.path(), false};
             return result;
         }
     }
     const fs::path file = folder / ReadoutFileName(LocalStamp(readAt), hash);
-    if (auto error = WriteFileWhole(file, image)) {
+    if (auto error = WriteArchiveFile(file, image)) {
         result.error = std::move(error);
         return result;
     }
@@ -194,7 +254,7 @@ std::optional<Limiter> Archive::ScanFolder(const fs::path& folder, std::string i
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder, ec)) files.push_back(entry.path());
     if (ec) {
-        problems.push_back({folder, ErrorText(ec)});
+        problems.push_back({folder, "не удается прочесть папку" + SystemSaid(ErrorText(ec))});
         return std::nullopt;
     }
     std::sort(files.begin(), files.end());
@@ -205,7 +265,7 @@ std::optional<Limiter> Archive::ScanFolder(const fs::path& folder, std::string i
         if (name.starts_with('.') || name == kInfoFile) continue;
         auto readout = ParseReadoutName(path);
         if (!readout) {
-            problems.push_back({path, "not a read-out of the archive"});
+            problems.push_back({path, "не считывание архива: имя не по образцу"});
             continue;
         }
         if (auto reason = ReadHeader(path, header)) {
@@ -228,12 +288,14 @@ Listing Archive::Scan() const {
         if (name.starts_with('.')) continue;
         const auto id = FolderId(name);
         if (!id || !entry.is_directory()) {
-            listing.problems.push_back({entry.path(), "not a limiter folder"});
+            listing.problems.push_back({entry.path(), "не папка ограничителя"});
             continue;
         }
         folders.emplace_back(*id, entry.path());
     }
-    if (ec) listing.problems.push_back({root_, ErrorText(ec)});
+    if (ec)
+        listing.problems.push_back(
+            {root_, "не удается прочесть папку" + SystemSaid(ErrorText(ec))});
     std::sort(folders.begin(), folders.end());
     for (auto& [id, folder] : folders) {
         if (auto limiter = ScanFolder(folder, id, listing.problems))
@@ -254,45 +316,71 @@ std::optional<Limiter> Archive::Find(std::string_view id, std::vector<Problem>* 
 
 LimiterInfo Archive::LoadInfo(std::string_view id, std::optional<Problem>* problem) const {
     const fs::path file = LimiterFolder(id) / kInfoFile;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto refuse = [&](std::string reason) {
+        if (problem) *problem = Problem{file, std::move(reason)};
+        return LimiterInfo{};
+    };
+    std::string text(kMaxInfoSize, '\0');
+    std::size_t size = 0;
+    if (auto error =
+            ReadArchiveFile(file, kMaxInfoSize,
+                            {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}, size)) {
+        if (error->missing) return {};  // nothing typed for it yet
+        return refuse(error->reason);
+    }
+    text.resize(size);
+    if (!ValidUtf8(text)) return refuse("не файл ограничителя: текст не в кодировке UTF-8");
     std::string error;
     const auto fields = ParseFlatJson(text, error);
-    if (!fields) {
-        if (problem) *problem = Problem{file, "not a limiter file: " + error};
-        return {};
-    }
+    if (!fields) return refuse("не файл ограничителя: " + error);
     LimiterInfo info;
     info.crane = fields->Get("crane");
     info.craneGroup = fields->Get("craneGroup");
     info.mechanismGroup = fields->Get("mechanismGroup");
+    if (auto bad = CraneNameProblem(info.crane)) return refuse("не файл ограничителя: " + *bad);
     return info;
 }
 
-std::optional<ArchiveError> Archive::SaveInfo(std::string_view id, const LimiterInfo& info) const {
-    const fs::path folder = LimiterFolder(id);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return ArchiveError{keydec::fs::Utf8FromPath(folder), ErrorText(ec)};
-    const FolderLock lock(folder);
-    if (lock.Error()) return lock.Error();
+std::optional<ArchiveError> Archive::WriteInfo(std::string_view id, const LimiterInfo& info) const {
     const std::string text = WriteFlatJson({{"id", std::string(id)},
                                             {"crane", info.crane},
                                             {"craneGroup", info.craneGroup},
                                             {"mechanismGroup", info.mechanismGroup}});
-    return WriteFileWhole(folder / kInfoFile,
-                          {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    return WriteArchiveFile(LimiterFolder(id) / kInfoFile,
+                            {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+std::optional<ArchiveError> Archive::SaveInfo(std::string_view id, const LimiterInfo& info,
+                                              const LockWait& wait) const {
+    return UpdateInfo(
+        id, [&](LimiterInfo& kept) { kept = info; }, wait);
+}
+
+std::optional<ArchiveError> Archive::UpdateInfo(std::string_view id,
+                                                const std::function<void(LimiterInfo&)>& change,
+                                                const LockWait& wait) const {
+    if (root_.empty()) return NoRoot();
+    const fs::path folder = LimiterFolder(id);
+    if (auto error = MakeFolder(folder)) return error;
+    const FolderLock lock(folder, wait);
+    if (lock.Error()) return lock.Error();
+    // Read under the lock: a change made by another since would otherwise be lost.
+    std::optional<Problem> problem;
+    LimiterInfo info = LoadInfo(id, &problem);
+    if (problem) return ArchiveError{keydec::fs::Utf8FromPath(problem->path), problem->reason};
+    change(info);
+    if (auto bad = CraneNameProblem(info.crane)) return ArchiveError{"наименование крана", *bad};
+    return WriteInfo(id, info);
 }
 
 }  // namespace keydec::archive
 
 namespace keydec::archive {
 
-std::optional<ArchiveError> StoreDeviceRead(const KeyImage& image) {
+std::optional<ArchiveError> StoreDeviceRead(const KeyImage& image, const LockWait& wait) {
     // A key the summary refuses is no read-out of a limiter; the summary says so when shown.
     if (!PassesValidityCheck(image)) return std::nullopt;
-    return Archive(ArchiveRoot()).Store(image, std::time(nullptr)).error;
+    return Archive(ArchiveRoot()).Store(image, std::time(nullptr), wait).error;
 }
 
 }  // namespace keydec::archive

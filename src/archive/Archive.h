@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +20,33 @@
 namespace keydec::archive {
 
 inline constexpr std::string_view kInfoFile = "limiter.json";
+// limiter.json is written by the program and holds a few short fields; anything larger was
+// not written by it and is not read.
+inline constexpr std::size_t kMaxInfoSize = 4096;
+// The longest crane name kept, in characters: one line of a list.
+inline constexpr std::size_t kMaxCraneChars = 200;
 
 // KEYDEC_ARCHIVE when set and not empty, else the system's default folder.
 std::filesystem::path ArchiveRoot();
 
 // The limiter identification number as the summary shows it ("00123").
 std::string LimiterId(const KeyImage& image);
+
+// An identification number as a user types it, in the summary's form: digits, "1473" and
+// "001473" are "01473"; nothing for anything else ("abc", "", "..", a number no key holds).
+std::optional<std::string> ParseLimiterId(std::string_view text);
+
+// Why `crane` cannot be kept as a crane name (longer than kMaxCraneChars, not UTF-8), or
+// nothing.
+std::optional<std::string> CraneNameProblem(std::string_view crane);
+
+// The bytes an image file must hold for every block its length word needs, as a read from the
+// device fetches them.
+std::size_t NeededBytes(const KeyImage& image);
+
+// Reads a read-out's image whole, as an archive file (ArchiveSystem.h): only a regular file of
+// exactly kImageSize bytes. The reason when it is not one.
+std::optional<std::string> LoadReadout(const std::filesystem::path& path, KeyImage& image);
 
 // The folder name of an identification number: the number itself when it is a safe name,
 // else "~" and the hex digits of its bytes. FolderId reverses it; nothing for a name that
@@ -87,7 +109,7 @@ public:
 
     // Stores an image read at `readAt`; one that fails the summary's validity check is
     // refused with its message, one already there is not stored again.
-    StoreResult Store(const KeyImage& image, std::time_t readAt) const;
+    StoreResult Store(const KeyImage& image, std::time_t readAt, const LockWait& wait = {}) const;
 
     // Every limiter with its read-outs. Only the first bytes of each image are read: a file
     // that is not a whole key image, or not named as a read-out, is a problem and left out.
@@ -98,11 +120,22 @@ public:
     // The limiter's limiter.json, empty fields when there is none; a file that cannot be
     // read or parsed is reported in `problem`.
     LimiterInfo LoadInfo(std::string_view id, std::optional<Problem>* problem = nullptr) const;
-    std::optional<ArchiveError> SaveInfo(std::string_view id, const LimiterInfo& info) const;
+    // Replaces limiter.json with `info`, under the folder's lock.
+    std::optional<ArchiveError> SaveInfo(std::string_view id, const LimiterInfo& info,
+                                         const LockWait& wait = {}) const;
+    // Reads limiter.json, lets `change` change it and writes it back, all under the folder's
+    // lock, so that two changes at once both land. A damaged limiter.json is refused, not
+    // replaced: what the user typed into it may still be read by hand.
+    std::optional<ArchiveError> UpdateInfo(std::string_view id,
+                                           const std::function<void(LimiterInfo&)>& change,
+                                           const LockWait& wait = {}) const;
 
 private:
     std::optional<Limiter> ScanFolder(const std::filesystem::path& folder, std::string id,
                                       std::vector<Problem>& problems) const;
+    std::optional<ArchiveError> WriteInfo(std::string_view id, const LimiterInfo& info) const;
+    // The limiter's folder, made if need be, or why it cannot be.
+    std::optional<ArchiveError> MakeFolder(const std::filesystem::path& folder) const;
 
     std::filesystem::path root_;
 };
@@ -114,6 +147,6 @@ namespace keydec::archive {
 // Stores a successful device read in the archive of ArchiveRoot(), read now. Returns the
 // failure, if any, for the caller to warn about: it never undoes the read. An image that
 // fails the summary's validity check is left out without a word, as the summary reports it.
-std::optional<ArchiveError> StoreDeviceRead(const KeyImage& image);
+std::optional<ArchiveError> StoreDeviceRead(const KeyImage& image, const LockWait& wait = {});
 
 }  // namespace keydec::archive

@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <utility>
 
 #include "archive/ArchiveSystem.h"
+#include "platform/fs/Utf8Path.h"
 
 namespace keydec::archive {
 
@@ -15,7 +19,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ArchiveError Errno(const fs::path& path) { return {path.string(), std::strerror(errno)}; }
+std::string Kind(const struct stat& st) {
+    if (S_ISFIFO(st.st_mode)) return "канал (FIFO)";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "устройство";
+    if (S_ISDIR(st.st_mode)) return "папка";
+    if (S_ISSOCK(st.st_mode)) return "сокет";
+    return "особый файл";
+}
+
+std::string Said(int error) { return SystemSaid(std::strerror(error)); }
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 }  // namespace
 
@@ -36,20 +55,94 @@ fs::path EnvironmentPath(const char* name) {
 
 std::string ErrorText(const std::error_code& error) { return error.message(); }
 
-FolderLock::FolderLock(const fs::path& folder) {
+std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_t maxSize,
+                                                std::span<std::uint8_t> into, std::size_t& size) {
+    size = 0;
+    // O_NONBLOCK: a FIFO's open would wait for a writer, a line's for its carrier.
+    FdCloser file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        const int e = errno;
+        if (e == ENOENT) return ArchiveReadError{true, "нет такого файла" + Said(e)};
+        if (e == ELOOP) return ArchiveReadError{false, std::string(kLinkInArchive)};
+        return ArchiveReadError{false, "не удается открыть файл" + Said(e)};
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0)
+        return ArchiveReadError{false, "не удается открыть файл" + Said(errno)};
+    if (!S_ISREG(st.st_mode)) return ArchiveReadError{false, NotAFile(Kind(st))};
+    const auto bytes = static_cast<std::uintmax_t>(st.st_size);
+    if (bytes > maxSize) {
+        return ArchiveReadError{false, "файл слишком велик: " + std::to_string(bytes) +
+                                           " байт, а файлы архива не больше " +
+                                           std::to_string(maxSize) + " байт"};
+    }
+    size = static_cast<std::size_t>(bytes);
+    const std::size_t want = std::min(size, into.size());
+    std::size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(file.fd, into.data() + got, want - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ArchiveReadError{false, "ошибка чтения файла" + Said(errno)};
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got < want) size = got;  // cut short while we read: the smaller file it now is
+    return std::nullopt;
+}
+
+std::optional<std::string> RefusedArchiveTarget(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;  // the write says why, if at all
+    if (S_ISLNK(st.st_mode)) return std::string(kLinkInArchive);
+    if (!S_ISREG(st.st_mode)) return NotAFile(Kind(st));
+    return std::nullopt;
+}
+
+FolderLock::FolderLock(const fs::path& folder, const LockWait& wait) {
     const fs::path file = folder / ".lock";
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error_ = Errno(file);
+    const std::string name = keydec::fs::Utf8FromPath(file);
+    // Never through a link (it would create or lock a file elsewhere), never waiting in open.
+    FdCloser lock{::open(file.c_str(),
+                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)};
+    if (lock.fd < 0) {
+        const int e = errno;
+        if (e == ELOOP)
+            error_ = ArchiveError{name, std::string(kLinkInArchive)};
+        else if (e == EACCES || e == EPERM || e == EROFS)
+            error_ = ArchiveError{name, "нет права записи в папку ограничителя" + Said(e)};
+        else
+            error_ = ArchiveError{name, "не удается открыть файл блокировки" + Said(e)};
         return;
     }
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        error_ = Errno(file);
-        ::close(fd);
+    struct stat st {};
+    if (::fstat(lock.fd, &st) != 0) {
+        error_ = ArchiveError{name, "не удается открыть файл блокировки" + Said(errno)};
         return;
     }
-    handle_ = fd;
+    if (!S_ISREG(st.st_mode)) {
+        error_ = ArchiveError{name, NotAFile(Kind(st))};
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait.limit;
+    bool told = false;
+    while (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        if (e == EINTR) continue;
+        if (e != EWOULDBLOCK) {
+            error_ = ArchiveError{name, "не удается заблокировать папку ограничителя" + Said(e)};
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            error_ = ArchiveError{name, BusyText(wait.limit)};
+            return;
+        }
+        if (!told && wait.onBusy) wait.onBusy();
+        told = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    handle_ = std::exchange(lock.fd, -1);
 }
 
 FolderLock::~FolderLock() {

@@ -1,6 +1,10 @@
 // The archive on Windows: %LOCALAPPDATA%\keydec\archive, and a folder lock taken with
-// LockFileEx on the folder's hidden .lock file. Names are UTF-16 at every call.
+// LockFileEx on the folder's hidden .lock file. Names are UTF-16 at every call. A link
+// (a reparse point) is opened as itself, never followed, and refused.
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
+#include <utility>
 
 #include "archive/ArchiveSystem.h"
 #include "platform/fs/Utf8Path.h"
@@ -15,8 +19,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ArchiveError Failure(const fs::path& path, DWORD error) {
-    return {keydec::fs::Utf8FromPath(path), keydec::fs::SystemErrorText(error)};
+std::string Said(DWORD error) { return SystemSaid(keydec::fs::SystemErrorText(error)); }
+
+struct HandleCloser {
+    HANDLE handle;
+    ~HandleCloser() {
+        if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    }
+};
+
+// Why an open handle is no file of the archive, if it is not.
+std::optional<std::string> NoArchiveFile(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
+    const DWORD type = ::GetFileType(handle);
+    if (type == FILE_TYPE_PIPE) return NotAFile("канал");
+    if (type != FILE_TYPE_DISK) return NotAFile("устройство");
+    if (!::GetFileInformationByHandle(handle, &info))
+        return "не удается открыть файл" + Said(::GetLastError());
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return std::string(kLinkInArchive);
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return NotAFile("папка");
+    return std::nullopt;
 }
 
 }  // namespace
@@ -47,23 +68,98 @@ std::string ErrorText(const std::error_code& error) {
     return error.message();
 }
 
-FolderLock::FolderLock(const fs::path& folder) {
+std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_t maxSize,
+                                                std::span<std::uint8_t> into, std::size_t& size) {
+    size = 0;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return ArchiveReadError{false, std::string(kLinkInArchive)};
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return ArchiveReadError{false, NotAFile("папка")};
+    }
+    HandleCloser file{::CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+    if (file.handle == INVALID_HANDLE_VALUE) {
+        const DWORD e = ::GetLastError();
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
+            return ArchiveReadError{true, "нет такого файла" + Said(e)};
+        return ArchiveReadError{false, "не удается открыть файл" + Said(e)};
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (auto refused = NoArchiveFile(file.handle, info)) return ArchiveReadError{false, *refused};
+    const std::uint64_t bytes = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (bytes > maxSize) {
+        return ArchiveReadError{false, "файл слишком велик: " + std::to_string(bytes) +
+                                           " байт, а файлы архива не больше " +
+                                           std::to_string(maxSize) + " байт"};
+    }
+    size = static_cast<std::size_t>(bytes);
+    const std::size_t want = std::min(size, into.size());
+    std::size_t got = 0;
+    while (got < want) {
+        DWORD n = 0;
+        if (!::ReadFile(file.handle, into.data() + got, static_cast<DWORD>(want - got), &n,
+                        nullptr))
+            return ArchiveReadError{false, "ошибка чтения файла" + Said(::GetLastError())};
+        if (n == 0) break;
+        got += n;
+    }
+    if (got < want) size = got;
+    return std::nullopt;
+}
+
+std::optional<std::string> RefusedArchiveTarget(const fs::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return std::string(kLinkInArchive);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NotAFile("папка");
+    return std::nullopt;
+}
+
+FolderLock::FolderLock(const fs::path& folder, const LockWait& wait) {
     const fs::path file = folder / ".lock";
+    const std::string name = keydec::fs::Utf8FromPath(file);
     // Hidden, as the dot hides it on Linux; shared, so that the others can open it to wait.
-    const HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        error_ = Failure(file, ::GetLastError());
+    // A link is opened as itself, so that nothing is made where it points.
+    HandleCloser lock{::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+    if (lock.handle == INVALID_HANDLE_VALUE) {
+        const DWORD e = ::GetLastError();
+        error_ = ArchiveError{name, e == ERROR_ACCESS_DENIED || e == ERROR_WRITE_PROTECT
+                                        ? "нет права записи в папку ограничителя" + Said(e)
+                                        : "не удается открыть файл блокировки" + Said(e)};
         return;
     }
-    OVERLAPPED whole{};
-    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-        error_ = Failure(file, ::GetLastError());
-        ::CloseHandle(handle);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (auto refused = NoArchiveFile(lock.handle, info)) {
+        error_ = ArchiveError{name, *refused};
         return;
     }
-    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    const auto deadline = std::chrono::steady_clock::now() + wait.limit;
+    bool told = false;
+    for (;;) {
+        OVERLAPPED whole{};
+        if (::LockFileEx(lock.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                         MAXDWORD, MAXDWORD, &whole))
+            break;
+        const DWORD e = ::GetLastError();
+        if (e != ERROR_LOCK_VIOLATION && e != ERROR_IO_PENDING) {
+            error_ = ArchiveError{name, "не удается заблокировать папку ограничителя" + Said(e)};
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            error_ = ArchiveError{name, BusyText(wait.limit)};
+            return;
+        }
+        if (!told && wait.onBusy) wait.onBusy();
+        told = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(std::exchange(lock.handle, INVALID_HANDLE_VALUE));
 }
 
 FolderLock::~FolderLock() {

@@ -76,7 +76,7 @@ std::vector<HistoryEntry> History(const Limiter& limiter) {
     KeyImage before{};
     KeyImage image{};
     for (const Readout& readout : limiter.readouts) {
-        if (LoadImageFile(readout.path, image)) continue;  // gone since the scan
+        if (LoadReadout(readout.path, image)) continue;  // gone since the scan
         HistoryEntry entry = Entry(readout, image, limiter.id);
         if (!entries.empty()) Follow(entry, before, image);
         entries.push_back(std::move(entry));
@@ -103,7 +103,7 @@ std::vector<LimiterOverview> Overview(const Listing& listing, const Date& today)
     KeyImage last{};
     for (const Limiter& limiter : listing.limiters) {
         const auto& readouts = limiter.readouts;
-        if (readouts.empty() || LoadImageFile(readouts.back().path, last)) continue;
+        if (readouts.empty() || LoadReadout(readouts.back().path, last)) continue;
         LimiterOverview o;
         o.id = limiter.id;
         o.info = limiter.info;
@@ -113,7 +113,7 @@ std::vector<LimiterOverview> Overview(const Listing& listing, const Date& today)
         o.latest = Entry(readouts.back(), last, limiter.id);
         o.craneLife = Life(last, LifeSubject::Crane, limiter.info.craneGroup, today);
         o.mechanismLife = Life(last, LifeSubject::Mechanism, limiter.info.mechanismGroup, today);
-        if (readouts.size() > 1 && !LoadImageFile(readouts[readouts.size() - 2].path, before))
+        if (readouts.size() > 1 && !LoadReadout(readouts[readouts.size() - 2].path, before))
             Follow(o.latest, before, last);
         out.push_back(std::move(o));
     }

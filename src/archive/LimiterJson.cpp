@@ -12,7 +12,7 @@ public:
 
     std::optional<FlatJson> Object(std::string& error) {
         FlatJson json;
-        if (!Expect('{')) return Fail(error, "expected '{'");
+        if (!Expect('{')) return Fail(error, "ожидалась '{'");
         Skip();
         if (Peek() == '}') {
             ++pos_;
@@ -20,24 +20,24 @@ public:
             for (;;) {
                 std::string key, value;
                 Skip();
-                if (!String(key)) return Fail(error, "expected a field name");
-                if (!Expect(':')) return Fail(error, "expected ':'");
+                if (!String(key)) return Fail(error, "ожидалось имя поля");
+                if (!Expect(':')) return Fail(error, "ожидалось ':'");
                 Skip();
-                if (!String(value)) return Fail(error, "expected a text value");
+                if (!String(value)) return Fail(error, "ожидался текст в кавычках");
                 json.fields.emplace_back(std::move(key), std::move(value));
                 if (Expect(',')) continue;
                 if (Expect('}')) break;
-                return Fail(error, "expected ',' or '}'");
+                return Fail(error, "ожидалась ',' или '}'");
             }
         }
         Skip();
-        if (pos_ != text_.size()) return Fail(error, "text after the object");
+        if (pos_ != text_.size()) return Fail(error, "лишний текст после объекта");
         return json;
     }
 
 private:
     std::optional<FlatJson> Fail(std::string& error, const char* what) {
-        error = std::string(what) + " at byte " + std::to_string(pos_);
+        error = std::string(what) + " в байте " + std::to_string(pos_);
         return std::nullopt;
     }
     void Skip() {
@@ -182,6 +182,47 @@ std::string FlatJson::Get(std::string_view key) const {
 
 std::optional<FlatJson> ParseFlatJson(std::string_view text, std::string& error) {
     return Parser(text).Object(error);
+}
+
+bool ValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::size_t n = 0;
+        std::uint32_t cp = 0;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b < 0xE0) {
+            n = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b < 0xF0) {
+            n = 2;
+            cp = b & 0x0F;
+        } else if (b >= 0xF0 && b < 0xF5) {
+            n = 3;
+            cp = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= text.size()) return false;  // cut off
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = cp << 6 | (c & 0x3F);
+        }
+        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp < 0xE000))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+std::size_t Utf8Length(std::string_view text) {
+    std::size_t n = 0;
+    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
 }
 
 std::string WriteFlatJson(const std::vector<std::pair<std::string, std::string>>& fields) {

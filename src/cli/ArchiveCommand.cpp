@@ -33,7 +33,18 @@ Archive OpenArchive() { return Archive(archive::ArchiveRoot()); }
 
 void ReportProblems(const std::vector<archive::Problem>& problems, std::ostream& err) {
     for (const auto& p : problems)
-        err << "keydec archive: " << Utf8(p.path) << ": skipped: " << p.reason << "\n";
+        err << "keydec archive: " << Utf8(p.path) << ": пропущен: " << p.reason << "\n";
+}
+
+// The identification number a command was given, in the summary's form; nothing, with the
+// message, for anything else.
+std::optional<std::string> LimiterIdArgument(const Command& command, const std::string& text,
+                                             std::ostream& err) {
+    if (auto id = archive::ParseLimiterId(text)) return id;
+    err << "keydec " << command.name << ": '" << text
+        << "' — не идентификационный номер ограничителя: нужны цифры, как в сводке "
+           "(например 01473)\n";
+    return std::nullopt;
 }
 
 bool NoRoot(const Archive& a, std::ostream& err) {
@@ -52,8 +63,9 @@ int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& e
 
 const Command kAdd = {"archive add", "archive add FILE...",
                       "Stores image files (.512) in the archive, by their modification time.\n"
-                      "A file that is not a valid key image is refused with the summary's\n"
-                      "message; the others are stored. Exit status 1 when any was refused.",
+                      "A file that is not a valid key image, or that does not hold every block\n"
+                      "its length word needs, is refused with the reason; the others are\n"
+                      "stored. Exit status 1 when any was refused.",
                       RunAdd};
 const Command kList = {"archive list", "archive list [--json]",
                        "Prints a line per limiter of the archive: identification number, crane,\n"
@@ -77,7 +89,10 @@ const Command kReport = {"archive report", "archive report -o FILE.htm",
                          "Writes the fleet page: one HTML page with a row per limiter.", RunReport};
 const Command kSet = {
     "archive set", "archive set ID [--crane TEXT] [--crane-group G] [--mechanism-group G]",
-    "Keeps what is known of a limiter: the crane's name and number, the passport groups.", RunSet};
+    "Keeps what is known of a limiter: the crane's name and number (at most 200\n"
+    "characters), the passport groups. ID is the identification number as the summary\n"
+    "shows it: digits, 1473 is 01473. Only the fields given change.",
+    RunSet};
 
 const Command* const kSubcommands[] = {&kAdd, &kList, &kHistory, &kDiff, &kReport, &kSet};
 
@@ -98,7 +113,11 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
     int status = kExitOk;
     for (const std::string& file : parsed->positional) {
         KeyImage image{};
-        if (!LoadImageForCommand(file, image, err)) {
+        std::size_t length = 0;
+        if (const auto failure = LoadImageFile(keydec::fs::PathFromUtf8(file), image,
+                                               files::ReadFrom::Anything, &length)) {
+            err << "keydec: " << file << ": " << failure->message << " (" << failure->reason
+                << ")\n";
             status = std::max(status, kExitUsage);
             continue;
         }
@@ -107,15 +126,24 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
             status = std::max(status, kExitInvalidImage);
             continue;
         }
+        // The archive is the fleet's record: a cut-off file would read as records of 0xFF.
+        if (const std::size_t needed = archive::NeededBytes(image); length < needed) {
+            err << "keydec archive add: " << file << ": образ неполный: " << length
+                << " байт, а журналу из " << LengthWord(image) << " записей нужно " << needed
+                << " байт; в архив не сохранен\n";
+            status = std::max(status, kExitInvalidImage);
+            continue;
+        }
         std::error_code ec;
         const auto written = fs::last_write_time(keydec::fs::PathFromUtf8(file), ec);
         const std::time_t when =
             ec ? std::time(nullptr)
                : std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
-        const auto result = a.Store(image, when);
+        const auto result = a.Store(image, when, TerminalWait(err));
         if (result.error) {
-            err << "keydec archive add: " << file << ": not stored: " << result.error->what << ": "
-                << result.error->reason << "\n";
+            err << "keydec archive add: " << file
+                << ": не сохранен в архиве: " << result.error->what << ": " << result.error->reason
+                << "\n";
             status = std::max(status, kExitOutput);
             continue;
         }
@@ -139,10 +167,10 @@ int RunHistory(std::span<const std::string> args, std::ostream& out, std::ostrea
     ParsedArgs parsed;
     if (auto done = ParseCommandArgs(kHistory, args, kJsonOption, 1, parsed, out, err))
         return *done;
-    std::string id = parsed.positional[0];
     // "1473" is limiter 01473, as the summary writes it.
-    if (!id.empty() && id.size() < 5 && id.find_first_not_of("0123456789") == std::string::npos)
-        id.insert(0, 5 - id.size(), '0');
+    const auto number = LimiterIdArgument(kHistory, parsed.positional[0], err);
+    if (!number) return kExitUsage;
+    const std::string& id = *number;
     std::vector<archive::Problem> problems;
     const auto limiter = OpenArchive().Find(id, &problems);
     ReportProblems(problems, err);
@@ -221,19 +249,32 @@ int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& e
     if (auto done = ParseCommandArgs(kSet, args, kSetOptions, 1, parsed, out, err)) return *done;
     const Archive a = OpenArchive();
     if (NoRoot(a, err)) return kExitOutput;
-    const std::string& id = parsed.positional[0];
+    const auto number = LimiterIdArgument(kSet, parsed.positional[0], err);
+    if (!number) return kExitUsage;
+    const std::string& id = *number;
+    PassportOptions groups;
+    if (auto done = ReadPassportOptions(kSet, parsed, groups, err)) return *done;
+    const auto crane = parsed.Value("crane");
+    if (crane) {
+        if (auto bad = archive::CraneNameProblem(*crane)) {
+            err << "keydec archive set: " << *bad << "\n";
+            return kExitUsage;
+        }
+    }
+    // A damaged limiter.json is the user's to look at: said, and left as it is.
     std::optional<archive::Problem> problem;
-    archive::LimiterInfo info = a.LoadInfo(id, &problem);
+    a.LoadInfo(id, &problem);
     if (problem) {
         err << "keydec archive set: " << Utf8(problem->path) << ": " << problem->reason << "\n";
         return kExitUsage;
     }
-    PassportOptions groups;
-    if (auto done = ReadPassportOptions(kSet, parsed, groups, err)) return *done;
-    if (auto v = parsed.Value("crane")) info.crane = *v;
-    if (groups.crane) info.craneGroup = groups.crane->text;
-    if (groups.mechanism) info.mechanismGroup = groups.mechanism->text;
-    if (auto error = a.SaveInfo(id, info)) {
+    // Only the fields given change, on what the file holds under the lock.
+    const auto change = [&](archive::LimiterInfo& info) {
+        if (crane) info.crane = *crane;
+        if (groups.crane) info.craneGroup = groups.crane->text;
+        if (groups.mechanism) info.mechanismGroup = groups.mechanism->text;
+    };
+    if (auto error = a.UpdateInfo(id, change, TerminalWait(err))) {
         err << "keydec archive set: " << error->what << ": " << error->reason << "\n";
         return kExitOutput;
     }
@@ -268,10 +309,19 @@ int RunArchive(std::span<const std::string> args, std::ostream& out, std::ostrea
 
 }  // namespace
 
+archive::LockWait TerminalWait(std::ostream& err) {
+    archive::LockWait wait;
+    wait.onBusy = [&err, limit = wait.limit] {
+        err << "keydec: архив занят другой программой, жду до " << limit.count() / 1000 << " с ..."
+            << std::endl;
+    };
+    return wait;
+}
+
 void ArchiveDeviceRead(const KeyImage& image, std::ostream& err) {
-    if (auto error = archive::StoreDeviceRead(image)) {
-        err << "keydec: warning: the image was not stored in the archive: " << error->what << ": "
-            << error->reason << "\n";
+    if (auto error = archive::StoreDeviceRead(image, TerminalWait(err))) {
+        err << "keydec: образ не сохранен в архиве: " << error->what << ": " << error->reason
+            << "\n";
     }
 }
 

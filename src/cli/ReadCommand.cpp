@@ -59,16 +59,19 @@ int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& 
     const bool bar = &err == &std::cerr && console::StderrIsTerminal();
     const ReadOutcome outcome = ReadKeyOnConsole(*port, image, err, bar ? &err : nullptr);
     if (outcome != ReadOutcome::Done) return kExitReadFailed;
-    if (!parsed.Has("no-archive")) ArchiveDeviceRead(image, err);
+    // The image first, then the archive: the read is the user's, the archive's copy comes
+    // second, and nothing the archive does (a lock held elsewhere, Ctrl-C while it waits)
+    // may cost the file.
+    int status = kExitOk;
     if (toStdout) {
         out.write(reinterpret_cast<const char*>(image.data()),
                   static_cast<std::streamsize>(image.size()));
-        return FinishOutput(out, err);
+        status = FinishOutput(out, err);
+    } else if (const auto failure = SaveImageFile(*target, image)) {
+        status = CannotSave(err, *output, *failure);
     }
-    if (const auto failure = SaveImageFile(*target, image)) {
-        return CannotSave(err, *output, *failure);
-    }
-    return kExitOk;
+    if (!parsed.Has("no-archive")) ArchiveDeviceRead(image, err);
+    return status;
 }
 
 }  // namespace

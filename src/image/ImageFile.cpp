@@ -5,7 +5,7 @@
 namespace keydec {
 
 std::optional<ImageFileError> LoadImageFile(const std::filesystem::path& path, KeyImage& image,
-                                            files::ReadFrom from) {
+                                            files::ReadFrom from, std::size_t* length) {
     // Read into a copy first: a read error half way must not leave a mixed image behind.
     KeyImage loaded;
     std::size_t got = 0;
@@ -14,6 +14,7 @@ std::optional<ImageFileError> LoadImageFile(const std::filesystem::path& path, K
     }
     std::fill(loaded.begin() + static_cast<std::ptrdiff_t>(got), loaded.end(), 0xFF);
     image = loaded;
+    if (length) *length = got;
     return std::nullopt;
 }
 

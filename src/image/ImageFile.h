@@ -24,8 +24,10 @@ struct ImageFileError {
 // its end, a long one gives its first 65,536 bytes. On failure (missing, unreadable, a folder,
 // a pipe nobody writes to, or with FileOrDevice anything but a file or a character device)
 // `image` is left untouched and the error carries kCannotOpenFile. Never waits for a writer.
+// `length`, where given, gets the number of bytes the file held (at most 65,536).
 std::optional<ImageFileError> LoadImageFile(const std::filesystem::path& path, KeyImage& image,
-                                            files::ReadFrom from = files::ReadFrom::Anything);
+                                            files::ReadFrom from = files::ReadFrom::Anything,
+                                            std::size_t* length = nullptr);
 
 // Writes exactly 65,536 bytes through the whole-file writer: a failed save leaves a file
 // already there whole. kCannotCreateFile when the file cannot be made or replaced at all;

@@ -1,12 +1,23 @@
 // keydec archive and the archive's part in keydec read, run as processes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
+#include <thread>
 
 #include "DemoKey.h"
 #include "archive/Archive.h"
+#include "archive/LimiterJson.h"
 #include "image/ImageFile.h"
+#include "protocol/Sha256.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/cli/JsonRows.h"
 #include "tests/hardening/Sandbox.h"
@@ -16,10 +27,13 @@ namespace keydec {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FilesIn;
 using test::KeydecProgram;
 using test::ProgramRun;
 using test::RunProgram;
 using test::SimProcess;
+using test::StartedProgram;
+using test::WriteBytes;
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -142,8 +156,7 @@ TEST_F(ArchiveCommandTest, ReadWithoutTheArchiveOrWithABrokenOne) {
     fs::remove(dir_.Dir() / "read.512");
     run = ReadDemo();
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("warning: the image was not stored in the archive: "), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("keydec: образ не сохранен в архиве: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("ot a directory"), std::string::npos) << run.err;
     KeyImage image{};
     ASSERT_FALSE(LoadImageFile(dir_.Dir() / "read.512", image));
@@ -177,7 +190,7 @@ TEST_F(ArchiveCommandTest, ListNamesDamagedFilesAndGoesOn) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("01473"), std::string::npos);
     EXPECT_EQ(run.err,
-              "keydec archive: " + damaged.string() + ": skipped: not a key image: 4 bytes\n");
+              "keydec archive: " + damaged.string() + ": пропущен: не образ ключа: 4 байт\n");
 }
 
 TEST_F(ArchiveCommandTest, BadArguments) {
@@ -207,6 +220,309 @@ TEST_F(ArchiveCommandTest, BadArguments) {
     }
     EXPECT_EQ(Keydec({"archive", "--help"}).status, 0);
     EXPECT_EQ(Keydec({"archive", "list", "--help"}).status, 0);
+}
+
+// Hostile and concurrent conditions in the archive folder, one row each: what is planted
+// there, the commands run against it with the status and message each must give, and what
+// must still hold after. After every row the image of every finished read is there whole, and
+// every file the program keeps in the archive is whole: images of 65,536 bytes, limiter.json
+// valid UTF-8 JSON, no temporary file left.
+class ArchiveConditions : public ::testing::Test {
+protected:
+    struct Scene {
+        test::ArchiveDir dir;
+        std::set<fs::path> planted;  // hostile files the row made, left out of the last check
+        int heldLock = -1;
+        fs::path Limiter() const { return dir.Root() / "01473"; }
+        fs::path Read() const { return dir.Dir() / "read.512"; }
+        fs::path Demo() const { return dir.Dir() / "demo.512"; }
+        fs::path Plant(const fs::path& p) {
+            planted.insert(p);
+            return p;
+        }
+        void Fifo(const fs::path& p) {
+            fs::create_directories(p.parent_path());
+            ASSERT_EQ(::mkfifo(Plant(p).c_str(), 0644), 0);
+        }
+        void Link(const fs::path& to, const fs::path& p) {
+            fs::create_directories(p.parent_path());
+            fs::create_symlink(to, Plant(p));
+        }
+        void HoldLock() {
+            fs::create_directories(Limiter());
+            heldLock = ::open((Limiter() / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(heldLock, 0);
+            ASSERT_EQ(::flock(heldLock, LOCK_EX), 0);
+        }
+        ~Scene() {
+            if (heldLock >= 0) ::close(heldLock);
+        }
+    };
+    struct Step {
+        std::vector<std::string> args;  // "{read}" reads the demo key from keydec-sim
+        int status;
+        std::string err;        // what standard error must hold
+        std::string also = "";  // and after it
+    };
+    struct Condition {
+        std::string name;
+        std::function<void(Scene&)> plant;
+        std::vector<Step> steps;
+        std::function<void(Scene&)> after;
+    };
+
+    static ProgramRun RunStep(Scene& scene, std::vector<std::string> args) {
+        std::unique_ptr<SimProcess> sim;
+        for (auto& a : args) {
+            if (a == "{read}") {
+                sim = std::make_unique<SimProcess>(MakeDemoKey(),
+                                                   std::vector<std::string>{"--no-pace"});
+                a = "read";
+                args.insert(args.end(), {"--port", sim->DevicePath(), "-o", scene.Read().string()});
+                break;
+            }
+        }
+        for (auto& a : args) {
+            if (a == "{demo}") a = scene.Demo().string();
+        }
+        return Keydec(args);
+    }
+
+    // Every file the program keeps in the archive is whole and readable.
+    static void ExpectArchiveWhole(const Scene& scene) {
+        if (!fs::exists(scene.dir.Root())) return;
+        for (const auto& e : fs::recursive_directory_iterator(scene.dir.Root())) {
+            const fs::path& p = e.path();
+            if (scene.planted.count(p) || e.is_symlink() || e.is_directory()) continue;
+            SCOPED_TRACE(p.string());
+            ASSERT_TRUE(e.is_regular_file());
+            const std::string name = p.filename().string();
+            EXPECT_FALSE(name.starts_with(".keydec-"));  // a write left half done
+            if (name == archive::kInfoFile) {
+                const std::string text = ReadAll(p);
+                std::string error;
+                EXPECT_TRUE(archive::ValidUtf8(text));
+                EXPECT_TRUE(archive::ParseFlatJson(text, error)) << error << "\n" << text;
+            } else if (p.extension() == ".512") {
+                EXPECT_EQ(fs::file_size(p), kImageSize);
+            } else {
+                EXPECT_EQ(name, ".lock");
+            }
+        }
+    }
+};
+
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
+    const std::string demoHash = Sha256Hex(MakeDemoKey()).substr(0, 8);
+    const auto storeDemo = [](Scene& s) {
+        ASSERT_TRUE(archive::Archive(s.dir.Root()).Store(MakeDemoKey(), 1798020000).stored);
+    };
+    const auto expectRead = [](Scene& s) {
+        KeyImage image{};
+        ASSERT_FALSE(LoadImageFile(s.Read(), image));
+        EXPECT_TRUE(image == MakeDemoKey());
+    };
+    const std::string info = "01473/limiter.json: ";
+    const std::string fifo = "не файл, а канал (FIFO)";
+    const std::string link = "символическая ссылка на месте файла архива";
+    const std::string badId = "не идентификационный номер ограничителя";
+    const std::string busy = "keydec: архив занят другой программой, жду до 5 с ...\n";
+
+    const std::vector<Condition> conditions = {
+        {"limiter.json is a FIFO",
+         [&](Scene& s) {
+             storeDemo(s);
+             s.Fifo(s.Limiter() / "limiter.json");
+         },
+         {{{"archive", "list"}, 0, info + "пропущен: " + fifo},
+          {{"archive", "history", "1473"}, 0, info + "пропущен: " + fifo},
+          {{"archive", "report", "-o", "fleet.htm"}, 0, info + "пропущен: " + fifo},
+          {{"archive", "set", "1473", "--crane", "К"}, 2, info + fifo}},
+         {}},
+        {"a FIFO under the name of the image's stored file",
+         [&](Scene& s) { s.Fifo(s.Limiter() / ("2026-01-01T000000-" + demoHash + ".512")); },
+         {{{"archive", "add", "{demo}"}, 0, ""},
+          {{"archive", "list"}, 0, demoHash + ".512: пропущен: " + fifo}},
+         [](Scene& s) { EXPECT_EQ(FilesIn(s.Limiter()).size(), 3u); }},
+        {"limiter.json is a link to /dev/zero",
+         [&](Scene& s) {
+             storeDemo(s);
+             s.Link("/dev/zero", s.Limiter() / "limiter.json");
+         },
+         {{{"archive", "list"}, 0, info + "пропущен: " + link},
+          {{"archive", "set", "1473", "--crane", "К"}, 2, info + link}},
+         {}},
+        {"limiter.json of 300 kB",
+         [&](Scene& s) {
+             storeDemo(s);
+             WriteBytes(s.Plant(s.Limiter() / "limiter.json"),
+                        "{\"crane\": \"" + std::string(300 * 1024 - 14, 'x') + "\"}\n");
+         },
+         {{{"archive", "list"},
+           0,
+           info + "пропущен: файл слишком велик: 307200 байт, а файлы архива не больше 4096 байт"},
+          {{"archive", "set", "1473", "--crane", "К"}, 2, "файл слишком велик"}},
+         [](Scene& s) { EXPECT_EQ(fs::file_size(s.Limiter() / "limiter.json"), 300u * 1024); }},
+        {"limiter.json is a dangling link",
+         [&](Scene& s) { s.Link(s.dir.Dir() / "elsewhere.json", s.Limiter() / "limiter.json"); },
+         {{{"archive", "set", "1473", "--crane", "К"}, 2, info + link}},
+         [](Scene& s) { EXPECT_FALSE(fs::exists(s.dir.Dir() / "elsewhere.json")); }},
+        {"limiter.json is a link to another's file",
+         [&](Scene& s) {
+             WriteBytes(s.dir.Dir() / "theirs", "theirs");
+             s.Link(s.dir.Dir() / "theirs", s.Limiter() / "limiter.json");
+         },
+         {{{"archive", "set", "1473", "--crane", "К"}, 2, info + link}},
+         [](Scene& s) { EXPECT_EQ(ReadAll(s.dir.Dir() / "theirs"), "theirs"); }},
+        {".lock is a dangling link",
+         [&](Scene& s) { s.Link(s.dir.Dir() / "made", s.Limiter() / ".lock"); },
+         {{{"archive", "add", "{demo}"}, 3, "01473/.lock: " + link},
+          {{"{read}"}, 0, "keydec: образ не сохранен в архиве: "}},
+         [&](Scene& s) {
+             EXPECT_FALSE(fs::exists(s.dir.Dir() / "made"));
+             expectRead(s);
+         }},
+        {".lock is a link to another's file",
+         [&](Scene& s) {
+             WriteBytes(s.dir.Dir() / "theirs", "theirs");
+             s.Link(s.dir.Dir() / "theirs", s.Limiter() / ".lock");
+         },
+         {{{"archive", "add", "{demo}"}, 3, "01473/.lock: " + link}},
+         [](Scene& s) { EXPECT_EQ(ReadAll(s.dir.Dir() / "theirs"), "theirs"); }},
+        {"the limiter's folder is a link elsewhere",
+         [&](Scene& s) {
+             fs::create_directories(s.dir.Dir() / "elsewhere");
+             s.Link(s.dir.Dir() / "elsewhere", s.Limiter());
+         },
+         {{{"archive", "add", "{demo}"}, 3, "archive/01473: " + link},
+          {{"archive", "set", "1473", "--crane", "К"}, 3, "archive/01473: " + link}},
+         [](Scene& s) { EXPECT_TRUE(fs::is_empty(s.dir.Dir() / "elsewhere")); }},
+        {"the lock held by another all through a read",
+         [](Scene& s) { s.HoldLock(); },
+         {{{"{read}"},
+           0,
+           busy + "keydec: образ не сохранен в архиве: ",
+           "01473/.lock: архив занят: другая программа держит папку этого ограничителя дольше 5 "
+           "с\n"}},
+         [&](Scene& s) {
+             expectRead(s);
+             EXPECT_EQ(FilesIn(s.Limiter()), std::vector<fs::path>{".lock"});
+         }},
+        {"the lock held, then Ctrl-C while the read waits for it",
+         [](Scene& s) { s.HoldLock(); },
+         {},
+         [&](Scene& s) {
+             SimProcess sim(MakeDemoKey(), {"--no-pace"});
+             StartedProgram read(
+                 {KeydecProgram(), "read", "--port", sim.DevicePath(), "-o", s.Read().string()},
+                 {"LC_ALL=C"});
+             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             while (!fs::exists(s.Read()) && std::chrono::steady_clock::now() < until)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             std::this_thread::sleep_for(std::chrono::milliseconds(500));  // into the wait
+             ::kill(read.Pid(), SIGINT);
+             const ProgramRun run = read.Wait();
+             EXPECT_EQ(run.status, 128 + SIGINT) << run.err;
+             EXPECT_NE(run.err.find(busy), std::string::npos) << run.err;
+             expectRead(s);
+         }},
+        {"two sets of different fields at once, many times",
+         {},
+         {},
+         [](Scene& s) {
+             for (int i = 0; i < 20; ++i) {
+                 SCOPED_TRACE(i);
+                 const std::string crane = "Кран " + std::to_string(i);
+                 const std::string group = i % 2 ? "M5" : "M6";
+                 StartedProgram a({KeydecProgram(), "archive", "set", "1473", "--crane", crane});
+                 StartedProgram b(
+                     {KeydecProgram(), "archive", "set", "1473", "--mechanism-group", group});
+                 const ProgramRun ra = a.Wait(), rb = b.Wait();
+                 ASSERT_EQ(ra.status, 0) << ra.err;
+                 ASSERT_EQ(rb.status, 0) << rb.err;
+                 const archive::LimiterInfo kept = archive::Archive(s.dir.Root()).LoadInfo("01473");
+                 EXPECT_EQ(kept.crane, crane);
+                 EXPECT_EQ(kept.mechanismGroup, group);
+             }
+         }},
+        {"odd identification numbers",
+         {},
+         {{{"archive", "set", "abc", "--crane", "К"}, 2, "'abc' — " + badId},
+          {{"archive", "set", "", "--crane", "К"}, 2, "'' — " + badId},
+          {{"archive", "set", ".", "--crane", "К"}, 2, badId},
+          {{"archive", "set", "..", "--crane", "К"}, 2, badId},
+          {{"archive", "set", "CON", "--crane", "К"}, 2, badId},
+          {{"archive", "set", "14.73", "--crane", "К"}, 2, badId},
+          {{"archive", "set", " 1473", "--crane", "К"}, 2, badId},
+          {{"archive", "set", "١٤٧٣", "--crane", "К"}, 2, badId},
+          {{"archive", "set", "123456", "--crane", "К"}, 2, badId},
+          {{"archive", "set", "65536", "--crane", "К"}, 2, badId},
+          {{"archive", "history", "abc"}, 2, badId},
+          {{"archive", "history", ".."}, 2, badId},
+          {{"archive", "set", "1473", "--crane", "К"}, 0, ""},
+          {{"archive", "set", "001473", "--crane-group", "A5"}, 0, ""},
+          {{"archive", "history", "01473"}, 0, ""}},
+         [](Scene& s) {
+             EXPECT_EQ(FilesIn(s.dir.Root()), std::vector<fs::path>{"01473"});
+             EXPECT_EQ(archive::Archive(s.dir.Root()).LoadInfo("01473"),
+                       (archive::LimiterInfo{"К", "A5", ""}));
+         }},
+        {"a crane name longer than a line",
+         {},
+         {{{"archive", "set", "1473", "--crane", Repeated("я", 201)},
+           2,
+           "keydec archive set: наименование крана длиннее 200 знаков (201)\n"},
+          {{"archive", "set", "1473", "--crane", std::string(200, 'x')}, 0, ""}},
+         [](Scene& s) {
+             EXPECT_EQ(archive::Archive(s.dir.Root()).LoadInfo("01473").crane,
+                       std::string(200, 'x'));
+         }},
+        {"an image cut off after 100 bytes",
+         [](Scene& s) {
+             const KeyImage demo = MakeDemoKey();
+             WriteBytes(s.dir.Dir() / "cut.512", std::string(demo.begin(), demo.begin() + 100));
+         },
+         {{{"archive", "add", "cut.512", "{demo}"},
+           1,
+           "keydec archive add: cut.512: образ неполный: 100 байт, а журналу из " +
+               std::to_string(LengthWord(MakeDemoKey())) + " записей нужно " +
+               std::to_string(archive::NeededBytes(MakeDemoKey())) +
+               " байт; в архив не сохранен\n"}},
+         [](Scene& s) { EXPECT_EQ(FilesIn(s.Limiter()).size(), 2u); }},  // .lock and the demo
+    };
+
+    for (const Condition& c : conditions) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        ASSERT_FALSE(SaveImageFile(scene.Demo(), MakeDemoKey()));
+        if (c.plant) c.plant(scene);
+        if (HasFatalFailure()) return;
+        const fs::path cwd = fs::current_path();
+        fs::current_path(scene.dir.Dir().Path());
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(::testing::PrintToString(step.args));
+            const ProgramRun run = RunStep(scene, step.args);
+            EXPECT_EQ(run.status, step.status) << run.err;
+            const auto at = run.err.find(step.err);
+            EXPECT_NE(at, std::string::npos) << run.err;
+            if (!step.also.empty() && at != std::string::npos) {
+                EXPECT_NE(run.err.find(step.also, at + step.err.size()), std::string::npos)
+                    << run.err;
+            }
+            if (step.err.empty()) {
+                EXPECT_EQ(run.err, "");
+            }
+        }
+        if (c.after) c.after(scene);
+        fs::current_path(cwd);
+        ExpectArchiveWhole(scene);
+    }
 }
 
 }  // namespace

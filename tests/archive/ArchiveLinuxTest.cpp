@@ -22,14 +22,27 @@ using test::LimiterKey;
 using test::WriteBytes;
 
 TEST_F(ArchiveTest, AFolderThatCannotBeWrittenIsAClearError) {
+    // The archive read-only, then only the limiter's folder (its lock cannot be made).
+    const KeyImage image = LimiterKey(1, 1, 0).Image();
+    const auto store = [&] {
+        return hardening::RunUnprivileged([&] {
+            const StoreResult r = archive_.Store(image, kNoon);
+            return r.error ? r.error->what + ": " + r.error->reason : std::string("stored");
+        });
+    };
     fs::create_directories(dir_.Root());
     fs::permissions(dir_.Root(), fs::perms(0555));
-    const KeyImage image = LimiterKey(1, 1, 0).Image();
-    const std::string denied = hardening::RunUnprivileged([&] {
-        const StoreResult r = archive_.Store(image, kNoon);
-        return r.error ? r.error->what + ": " + r.error->reason : std::string("stored");
-    });
-    EXPECT_NE(denied.find("00001: Permission denied"), std::string::npos) << denied;
+    std::string denied = store();
+    EXPECT_TRUE(
+        denied.ends_with("00001: не удается создать папку ограничителя (Permission denied)"))
+        << denied;
+    fs::permissions(dir_.Root(), fs::perms(0777));
+    fs::create_directories(dir_.Root() / "00001");
+    fs::permissions(dir_.Root() / "00001", fs::perms(0555));
+    denied = store();
+    EXPECT_TRUE(
+        denied.ends_with("00001/.lock: нет права записи в папку ограничителя (Permission denied)"))
+        << denied;
 
     // A file where the archive folder should be.
     WriteBytes(dir_.Dir() / "plain", "x");
@@ -50,7 +63,7 @@ TEST_F(ArchiveTest, AFullDiskLeavesNoPartialFile) {
         return (r.error ? r.error->reason : std::string("stored")) + " |" + files;
     });
     if (outcome.starts_with("child:")) GTEST_SKIP() << outcome;
-    EXPECT_EQ(outcome, "No space left on device | .lock");
+    EXPECT_EQ(outcome, "не удается записать файл (No space left on device) | .lock");
 }
 
 TEST_F(ArchiveTest, TwoProcessesStoringAtOnceLoseNothing) {

@@ -49,6 +49,31 @@ TEST(FolderNameTest, UnsafeIdsAreEncodedAndComeBack) {
     }
 }
 
+TEST(LimiterIdTest, DigitsInTheSummarysFormAndNothingElse) {
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"1473", "01473"},  {"01473", "01473"}, {"0001473", "01473"}, {"0", "00000"},
+        {"65535", "65535"}, {"65536", {}},      {"123456", {}},       {"", {}},
+        {"abc", {}},        {".", {}},          {"..", {}},           {"CON", {}},
+        {"14 73", {}},      {"+1473", {}},      {"1473\n", {}},       {"१४७३", {}}};
+    for (const auto& [text, id] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ParseLimiterId(text), id);
+    }
+}
+
+TEST(LimiterJsonTest, Utf8AndTheCraneNamesLength) {
+    for (std::string_view good : {"", "КС-45717 №12", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF"})
+        EXPECT_TRUE(ValidUtf8(good)) << good;
+    for (std::string_view bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                 "\xD0", "\xD0\x41", "\x80", "\xFF"})
+        EXPECT_FALSE(ValidUtf8(bad)) << testing::PrintToString(std::string(bad));
+    std::string name;
+    for (int i = 0; i < 200; ++i) name += "я";
+    EXPECT_EQ(CraneNameProblem(name), std::nullopt);
+    EXPECT_EQ(CraneNameProblem(name + "x"), "наименование крана длиннее 200 знаков (201)");
+    EXPECT_EQ(CraneNameProblem("\xD0"), "наименование крана не в кодировке UTF-8");
+}
+
 TEST(LimiterJsonTest, RoundTripAndRefusals) {
     const std::vector<std::pair<std::string, std::string>> fields = {
         {"crane", "КС-45717 \"№12\"\\\n\t\x01"}, {"craneGroup", "A5"}, {"x", ""}};
@@ -136,8 +161,8 @@ TEST_F(ArchiveTest, DamagedAndForeignFilesAreProblemsAndSkipped) {
     ASSERT_EQ(history.size(), 2u);
     EXPECT_TRUE(history[0].flags.idMismatch);
     EXPECT_FALSE(history[1].flags.idMismatch);
-    for (std::string_view reason : {"not a key image: 100 bytes", "Файл не верный !",
-                                    "not a read-out of the archive", "not a limiter folder"}) {
+    for (std::string_view reason : {"не образ ключа: 100 байт", "Файл не верный !",
+                                    "не считывание архива", "не папка ограничителя"}) {
         EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const std::string& p) {
             return p.find(reason) != std::string::npos;
         })) << reason;
@@ -156,7 +181,7 @@ TEST_F(ArchiveTest, LimiterInfoIsKeptWhole) {
     std::optional<Problem> problem;
     EXPECT_EQ(archive_.LoadInfo("01473", &problem), LimiterInfo{});
     ASSERT_TRUE(problem);
-    EXPECT_NE(problem->reason.find("not a limiter file"), std::string::npos);
+    EXPECT_NE(problem->reason.find("не файл ограничителя: "), std::string::npos);
 }
 
 TEST_F(ArchiveTest, StoresAtOnceIntoOneFolderLoseNothing) {

@@ -1,5 +1,10 @@
 // The source "Архив" and the archive window, in the real windows (offscreen).
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "app/U_archive.h"
@@ -50,7 +55,16 @@ TEST_F(ArchiveWindowTest, OpensEitherReadOutAsAFileLoadWould) {
     EXPECT_EQ(Form_Main->Height(), TForm_Main::kHeightSource);
     ASSERT_EQ(a.ListLimiters.Count(), 2);
     EXPECT_EQ(a.LabelSkipped.text(), "Пропущено файлов: 1");
-    EXPECT_TRUE(a.LabelSkipped.toolTip().endsWith(": not a key image: 7 bytes"));
+    EXPECT_TRUE(a.LabelSkipped.toolTip().endsWith(": не образ ключа: 7 байт"));
+    // Each skipped file named with its reason, on asking.
+    ASSERT_TRUE(a.ButtonSkipped.isVisible());
+    a.ButtonSkipped.click();
+    ASSERT_EQ(seam_.messages.size(), 1u);
+    EXPECT_EQ(seam_.messages[0].text.toStdString(),
+              "Пропущены файлы архива:\n" +
+                  (dir_.Root() / "04242" / "2026-01-01T000000-00000000.512").string() +
+                  ": не образ ключа: 7 байт");
+    seam_.messages.clear();
     EXPECT_EQ(a.ListLimiters.Item(0), "00077  (1)");
     EXPECT_EQ(a.ListLimiters.Item(1), "04242  КС-45717 №12  (2)");
 
@@ -96,6 +110,29 @@ TEST_F(ArchiveWindowTest, TheCraneNameIsTypedForALimiter) {
     a.ButtonCrane.click();  // cancelled: nothing changes
     EXPECT_EQ(archive_.LoadInfo("00005").crane, "Кран \"7\"");
 
+    // A name longer than a list's line is refused, and so is a damaged limiter.json: said,
+    // and the file left as it is for the user to look at.
+    seam_.inputAnswers.push_back(QString(201, QChar(u'я')));
+    a.ButtonCrane.click();
+    ASSERT_EQ(seam_.messages.size(), 1u);
+    EXPECT_EQ(seam_.messages[0].text,
+              "Наименование крана не записано: наименование крана "
+              "длиннее 200 знаков (201)");
+    EXPECT_EQ(archive_.LoadInfo("00005").crane, "Кран \"7\"");
+    const std::filesystem::path info = dir_.Root() / "00005" / "limiter.json";
+    { std::ofstream(info) << "{\"crane\": "; }
+    seam_.inputAnswers.push_back(QString("Другой"));
+    a.ButtonCrane.click();
+    ASSERT_EQ(seam_.messages.size(), 2u);
+    EXPECT_TRUE(seam_.messages[1].text.startsWith(
+        "Наименование крана не записано: файл ограничителя поврежден\n" +
+        QString::fromStdString(info.string()) + ": не файл ограничителя: "))
+        << seam_.messages[1].text.toStdString();
+    EXPECT_EQ(seam_.inputCalls.size(), 3u);  // not asked for a name it would not keep
+    std::ifstream in(info);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"crane\": ");
+    EXPECT_FALSE(a.ButtonSkipped.isVisible());
+
     // An empty archive: nothing to choose, nothing happens.
     std::filesystem::remove_all(dir_.Root());
     a.Close();
@@ -109,29 +146,46 @@ TEST_F(ArchiveWindowTest, TheCraneNameIsTypedForALimiter) {
 
 TEST_F(ArchiveWindowTest, ADeviceReadIsStoredAndAFailureToStoreIsAWarning) {
     const KeyImage device = GoodImage(20, 321);
-    for (bool broken : {false, true}) {
-        SCOPED_TRACE(broken);
-        if (broken) {  // a file where the archive folder should be
+    const KeyImage later = ImageBuilder(device).SetCycles(1, 9).Image();
+    int held = -1;
+    for (const std::string archive : {"whole", "locked by another", "a file"}) {
+        SCOPED_TRACE(archive);
+        seam_.messages.clear();
+        if (archive == "locked by another") {  // waited for a few seconds, no more
+            held = ::open((dir_.Root() / "00321" / ".lock").c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        }
+        if (archive == "a file") {  // where the archive folder should be
+            ::close(held);
             std::filesystem::remove_all(dir_.Root());
             std::ofstream(dir_.Root()) << "x";
         }
-        test::SimProcess sim(broken ? ImageBuilder(device).SetCycles(1, 9).Image() : device,
-                             {"--no-pace"});
+        const KeyImage key = archive == "whole" ? device : later;
+        test::SimProcess sim(key, {"--no-pace"});
         comm::MapCommPort(2, sim.DevicePath());
         Form_Main->bsSkinComboBox1.SetItemIndex(2);
         Form_Main->bsSkinButton1.click();
         comm::MapCommPort(2, "");
         EXPECT_EQ(Form_Main->Height(), TForm_Main::kHeightFull);
-        if (!broken) {
+        EXPECT_EQ(Form_Main->Key_Image, key);  // the key stays loaded whatever the archive did
+        if (archive == "whole") {
             EXPECT_TRUE(seam_.messages.empty());
-            ASSERT_EQ(archive_.Scan().limiters.size(), 1u);
-            EXPECT_EQ(archive_.Scan().limiters[0].readouts.size(), 1u);
         } else {
             ASSERT_EQ(seam_.messages.size(), 1u);
             EXPECT_EQ(seam_.messages[0].icon, QMessageBox::Warning);
             EXPECT_TRUE(seam_.messages[0].text.startsWith("Образ не сохранен в архиве: "))
                 << seam_.messages[0].text.toStdString();
-            EXPECT_EQ(Form_Main->Key_Image, ImageBuilder(device).SetCycles(1, 9).Image());
+        }
+        if (archive == "locked by another") {
+            EXPECT_TRUE(seam_.messages[0].text.endsWith(
+                "00321/.lock: архив занят: другая программа держит папку этого ограничителя "
+                "дольше 5 с"))
+                << seam_.messages[0].text.toStdString();
+        }
+        if (archive != "a file") {
+            ASSERT_EQ(archive_.Scan().limiters.size(), 1u);
+            EXPECT_EQ(archive_.Scan().limiters[0].readouts.size(), 1u);
         }
     }
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """keydec.exe archive and protocol under Wine with Cyrillic names: the archive folder that
 KEYDEC_ARCHIVE names, the image files stored and listed, what the user typed for a limiter,
-the protocol written beside; without KEYDEC_ARCHIVE, the archive is in %LOCALAPPDATA%.
+the protocol written beside; without KEYDEC_ARCHIVE, the archive is in %LOCALAPPDATA%. And the
+archive's conditions on Windows' side: odd numbers, a cut-off image, an oversized record, two
+changes at once under the folder's lock.
 
 Environment: KEYDEC_EXE, KEYDEC_SOURCE_DIR, WINE64, WINEPREFIX (set by CTest)."""
 import glob
@@ -72,6 +74,44 @@ class WineArchive(unittest.TestCase):
             unix = os.path.join(PREFIX, "drive_c", *stored[3:].split("\\"))
             with open(unix, "rb") as f, open(DEMO, "rb") as demo:
                 self.assertTrue(f.read() == demo.read())
+
+    def test_conditions(self):
+        with tempfile.TemporaryDirectory() as folder:
+            archive = "Z:" + folder.replace("/", "\\") + "\\archive"
+            with open(DEMO, "rb") as f:
+                demo = f.read()
+            with open(os.path.join(folder, "cut.512"), "wb") as f:
+                f.write(demo[:100])
+            status, _, err = keydec(["archive", "add", "cut.512"], folder, archive)
+            self.assertEqual(status, 1, err)
+            self.assertIn("cut.512: образ неполный: 100 байт", err)
+            for odd in ["abc", "..", "CON", "123456"]:
+                status, _, err = keydec(["archive", "set", odd, "--crane", "К"], folder, archive)
+                self.assertEqual(status, 2, err)
+                self.assertIn("не идентификационный номер ограничителя", err)
+            self.assertFalse(os.path.exists(os.path.join(folder, "archive")))
+
+            env = dict(os.environ, WINEDEBUG="-all", KEYDEC_ARCHIVE=archive)
+            for i in range(5):
+                crane = "Кран %d" % i
+                group = "M5" if i % 2 else "M6"
+                runs = [subprocess.Popen([WINE, EXE, "archive", "set", "1473"] + extra,
+                                         cwd=folder, env=env, stderr=subprocess.PIPE)
+                        for extra in (["--crane", crane], ["--mechanism-group", group])]
+                for run in runs:
+                    _, err = run.communicate(timeout=120)
+                    self.assertEqual(run.returncode, 0, err.decode())
+                with open(os.path.join(folder, "archive", "01473", "limiter.json"),
+                          encoding="utf-8") as f:
+                    kept = json.load(f)
+                self.assertEqual((kept["crane"], kept["mechanismGroup"]), (crane, group))
+
+            with open(os.path.join(folder, "archive", "01473", "limiter.json"), "w") as f:
+                f.write(" " * 5000)
+            status, _, err = keydec(["archive", "list"], folder, archive)
+            self.assertEqual(status, 0, err)
+            self.assertIn("limiter.json: пропущен: файл слишком велик: 5000 байт", err)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

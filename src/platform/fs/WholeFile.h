@@ -55,6 +55,10 @@ struct WriteOptions {
     // Files the target must not be: an export's input image, so that it is never replaced
     // by its own report.
     std::vector<std::filesystem::path> notOver;
+    // Only a regular file or a name not yet taken: a link there is refused, not followed, and
+    // so are a device and a pipe (a folder others can write to holds what they planted). A
+    // link made after the check is replaced by the rename, never written through.
+    bool plainFile = false;
 };
 
 // Writes the content into the stream it is given; an exception it throws is a refusal whose

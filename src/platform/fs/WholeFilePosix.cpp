@@ -284,7 +284,8 @@ std::optional<FileError> RefusedLink(const std::string& dir, const struct stat& 
 
 // Walks the path one name at a time, as the kernel would, following links and checking each
 // against the protected-links rule.
-std::optional<FileError> Resolve(const std::filesystem::path& target, Resolved& out) {
+std::optional<FileError> Resolve(const std::filesystem::path& target, Resolved& out,
+                                 bool linkAtEnd = true) {
     const std::string given = target.string();
     if (given.empty()) return Failure(FileStep::Open, ENOENT);
     std::string dir;
@@ -319,6 +320,7 @@ std::optional<FileError> Resolve(const std::filesystem::path& target, Resolved& 
             return Failure(FileStep::Open, errno == ENOENT && last ? EISDIR : errno);
         }
         if (S_ISLNK(st.st_mode)) {
+            if (last && !linkAtEnd) return FileError{FileStep::Open, "a symbolic link"};
             if (++links > 40) return Failure(FileStep::Open, ELOOP);
             if (auto refused = RefusedLink(dir, st)) return refused;
             // A link of /proc to a pipe or a terminal ("pipe:[123]") names nothing a path
@@ -360,8 +362,11 @@ bool InPlace(const Resolved& r) { return r.exists && !S_ISREG(r.st.st_mode); }
 // Everything that refuses the target before a byte is written.
 std::optional<FileError> Check(const std::filesystem::path& target, const WriteOptions& options,
                                Resolved& r) {
-    if (auto error = Resolve(target, r)) return error;
+    if (auto error = Resolve(target, r, !options.plainFile)) return error;
     if (!r.exists) return std::nullopt;
+    if (options.plainFile && !S_ISREG(r.st.st_mode)) {
+        return FileError{FileStep::Open, "not a regular file"};
+    }
     for (const std::filesystem::path& other : options.notOver) {
         struct stat st {};
         if (::stat(other.c_str(), &st) == 0 && st.st_dev == r.st.st_dev &&

@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "platform/fs/WholeFile.h"
+
+// Last: its macros would replace names declared above.
 #include "platform/fs/Utf16Win32.h"
 
 namespace keydec::files {
@@ -64,10 +66,13 @@ struct Found {
     BY_HANDLE_FILE_INFORMATION info{};
 };
 
-std::optional<FileError> Look(const std::filesystem::path& target, Found& found) {
+std::optional<FileError> Look(const std::filesystem::path& target, Found& found, bool plainFile) {
     found.path = target.wstring();
     if (found.path.empty()) return Failure(FileStep::Open, ERROR_PATH_NOT_FOUND);
     const DWORD attributes = ::GetFileAttributesW(found.path.c_str());
+    if (plainFile && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return FileError{FileStep::Open, "a symbolic link"};
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return AFolder();
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
@@ -83,6 +88,7 @@ std::optional<FileError> Look(const std::filesystem::path& target, Found& found)
     }
     found.exists = true;
     found.device = ::GetFileType(file.handle) != FILE_TYPE_DISK;
+    if (plainFile && found.device) return FileError{FileStep::Open, "not a regular file"};
     if (!found.device) ::GetFileInformationByHandle(file.handle, &found.info);
     return std::nullopt;
 }
@@ -99,7 +105,7 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const std::filesystem::path& 
 
 std::optional<FileError> Check(const std::filesystem::path& target, const WriteOptions& options,
                                Found& found) {
-    if (auto error = Look(target, found)) return error;
+    if (auto error = Look(target, found, options.plainFile)) return error;
     if (found.exists && !found.device) {
         for (const std::filesystem::path& other : options.notOver)
             if (SameFile(found.info, other))
@@ -154,9 +160,9 @@ std::optional<FileError> Close(HANDLE file) {
 }
 
 std::optional<FileError> WriteInPlace(const Found& found, const WriteContent& content) {
-    const HANDLE file = ::CreateFileW(found.path.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        ::CreateFileW(found.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return Failure(FileStep::Open, ::GetLastError());
     auto error = WriteAll(file, content);
     if (auto closed = Close(file); closed && !error) error = closed;
@@ -233,9 +239,9 @@ std::optional<FileError> ReadFileHead(const std::filesystem::path& source,
                                       std::span<unsigned char> into, std::size_t& got,
                                       ReadFrom from) {
     got = 0;
-    const HANDLE file = ::CreateFileW(source.wstring().c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        ::CreateFileW(source.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         // A folder cannot be opened as a file; say so rather than "access denied".

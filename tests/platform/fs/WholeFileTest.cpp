@@ -118,6 +118,36 @@ TEST(WholeFile, RefusedTargetsAreLeftAsTheyWere) {
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"folder", "input-link", "input.512"}));
 }
 
+TEST(WholeFile, APlainFileTargetIsNeverALinkADeviceOrAPipe) {
+    TempDir dir;
+    WriteAll(dir / "theirs", "theirs");
+    fs::create_symlink("theirs", dir / "link");
+    fs::create_symlink("made", dir / "dangling");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    fs::create_directory(dir / "real");
+    fs::create_directory_symlink("real", dir / "alias");
+    WriteOptions plain;
+    plain.plainFile = true;
+    const struct {
+        fs::path target;
+        const char* outcome;
+    } cases[] = {
+        {dir / "link", "a symbolic link"},    {dir / "dangling", "a symbolic link"},
+        {dir / "fifo", "not a regular file"}, {"/dev/null", "not a regular file"},
+        {dir / "alias" / "new", "written"},  // a linked folder on the way is the user's
+        {dir / "theirs", "written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        EXPECT_EQ(Outcome(WriteWholeFile(c.target, Bytes("ours"), plain)), c.outcome);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_FALSE(fs::exists(dir / "made"));
+    EXPECT_EQ(ReadAll(dir / "real" / "new"), "ours");
+    EXPECT_EQ(Names(dir.Path()),
+              (std::vector<std::string>{"alias", "dangling", "fifo", "link", "real", "theirs"}));
+}
+
 // Each call that can fail once the temporary file exists, made to fail: the old file stays
 // whole and nothing is left beside it.
 TEST(WholeFile, AFailingCallLeavesTheOldFileWhole) {
