@@ -1,9 +1,10 @@
 // The port component over a pseudo-terminal, the far end played by this program.
 //   Latency:    a byte written at the far end until OnDataReceived runs on the UI thread,
-//               right after the previous one (the status worker is in its 50 ms sleep) and
+//               right after the previous one (the status worker is in its 50 ms sleep, but
+//               the read worker that the handler's GetChar woke may find the byte first) and
 //               after an idle gap (it already waits for the event).
-//   Throughput: bytes through the component each way, with the default ring sizes (and a
-//               larger receive ring: between bursts the 50 ms pick-up sets the pace).
+//   Throughput: bytes through the component each way, with the default ring sizes and with
+//               a larger receive ring.
 //   Idle:       CPU time of the whole process while the port is open and the line idle.
 #include <benchmark/benchmark.h>
 #include <poll.h>

@@ -11,6 +11,8 @@
 //     cbInQue. A ReadFile of at most cbInQue bytes completes at once; a larger one is
 //     pending until every requested byte has arrived (zero time-outs). Bytes that do not fit
 //     wait below the driver (in the kernel, or in the fake line) without anyone polling.
+//     A driver may take bytes from below in batches, but ClearCommError, and
+//     GetOverlappedResult before it waits, count every byte that has come by then and fits.
 //   - A WriteFile completes when every byte has been passed on; it stays pending while the
 //     line holds them (flow control, a full transmitter, a hung-up line).
 //   - PurgeComm with PURGE_TXABORT / PURGE_RXABORT ends a pending write / read with

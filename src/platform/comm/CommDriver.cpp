@@ -228,17 +228,21 @@ void TCommDriver::TxAdvance(std::uint32_t Count) {
 bool TCommDriver::GetOverlappedResult(TOverlapped& Overlapped, std::uint32_t& Transferred,
                                       bool Wait) {
     Transferred = 0;
-    if (Wait) {
-        if (!Overlapped.hEvent) return Fail(ERROR_INVALID_PARAMETER);
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> lock(*FLock);
-                if (Overlapped.Internal != ERROR_IO_PENDING) break;
+    if (Wait && !Overlapped.hEvent) return Fail(ERROR_INVALID_PARAMETER);
+    std::unique_lock<std::mutex> lock(*FLock);
+    if (Wait && Overlapped.Internal == ERROR_IO_PENDING) {
+        LineCatchUp();
+        if (Overlapped.Internal == ERROR_IO_PENDING) {
+            ++FAwaiting;
+            LineAwaited();
+            while (Overlapped.Internal == ERROR_IO_PENDING) {
+                lock.unlock();
+                Overlapped.hEvent->WaitFor();
+                lock.lock();
             }
-            Overlapped.hEvent->WaitFor();
+            --FAwaiting;
         }
     }
-    std::lock_guard<std::mutex> lock(*FLock);
     if (Overlapped.Internal == ERROR_IO_PENDING) return Fail(ERROR_IO_INCOMPLETE);
     Transferred = Overlapped.InternalHigh;
     return Overlapped.Internal == ERROR_SUCCESS ? Succeed() : Fail(Overlapped.Internal);
@@ -266,6 +270,7 @@ bool TCommDriver::PurgeComm(std::uint32_t Flags) {
 
 bool TCommDriver::ClearCommError(std::uint32_t& Errors, TComStat* Stat) {
     std::lock_guard<std::mutex> lock(*FLock);
+    LineCatchUp();
     Errors = FErrors;
     FErrors = 0;
     if (Stat) {

@@ -56,6 +56,15 @@ protected:
     virtual void LinePurge(std::uint32_t Flags) = 0;
     // Bytes passed on to the line but not yet sent.
     virtual std::uint32_t LineOutQueue() { return 0; }
+    // A line may hold received bytes back for a while to pass them on together. This passes
+    // on at once what it holds, so that the receive queue is up to date where a caller looks
+    // at it: in ClearCommError, and in GetOverlappedResult before it waits. WaitCommEvent
+    // and ReadFile take only what the line has passed on: a wait that completed at once for
+    // every byte would turn an owner's pause between waits into a loop.
+    virtual void LineCatchUp() {}
+    // GetOverlappedResult begins to wait (Awaited() is true now): a line that holds bytes
+    // back passes each on as it comes until no caller waits any more.
+    virtual void LineAwaited() {}
     // Every call of the device, for a line that keeps a record of them.
     virtual void LineTrace(const std::string& Call) { (void)Call; }
 
@@ -82,6 +91,8 @@ protected:
     bool TxAborted() const { return FTxAborted; }
     const TDcb& State() const { return FDcb; }
     std::uint32_t Mask() const { return FMask; }
+    // A caller waits in GetOverlappedResult.
+    bool Awaited() const { return FAwaiting > 0; }
 
 private:
     static void Begin(TOverlapped& Overlapped);
@@ -98,6 +109,7 @@ private:
     std::uint32_t FErrors = 0;
     bool FHungUp = false;
     bool FTxAborted = false;
+    int FAwaiting = 0;  // callers waiting in GetOverlappedResult
 
     std::unique_ptr<TByteRing> FRx = std::make_unique<TByteRing>(4096);  // receive queue
 

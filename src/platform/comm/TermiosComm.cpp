@@ -47,6 +47,8 @@ std::uint32_t ErrorFromErrno(int e) {
 
 constexpr std::uint32_t kWatchedEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING | EV_BREAK | EV_ERR;
 constexpr int kWatchMilliseconds = 50;
+// Received bytes left to gather in the tty after each pick-up, in characters' time.
+constexpr int kGatherChars = 64;
 
 class TTermiosDevice final : public TCommDriver {
 public:
@@ -96,10 +98,11 @@ protected:
         const speed_t speed = TermiosFromDcb(Dcb, t);
         if (tcsetattr(FFd, TCSANOW, &t) != 0) return ErrorFromErrno(errno);
         if (speed == B0 && !SetOtherSpeed(FFd, Dcb.BaudRate)) return ErrorFromErrno(errno);
-        // Two characters' time at this speed (ten bits each), at most 5 ms.
-        const auto twoChars =
-            std::chrono::nanoseconds(20'000'000'000LL / std::max<std::uint32_t>(Dcb.BaudRate, 1));
-        FCharGap = std::min<std::chrono::nanoseconds>(twoChars, std::chrono::milliseconds(5));
+        // The pause of Run(): kGatherChars characters' time at this speed (ten bits each),
+        // at most 50 ms.
+        const auto chars = std::chrono::nanoseconds(std::int64_t{kGatherChars} * 10'000'000'000LL /
+                                                    std::max<std::uint32_t>(Dcb.BaudRate, 1));
+        FGather = std::min<std::chrono::nanoseconds>(chars, std::chrono::milliseconds(50));
         return ERROR_SUCCESS;
     }
 
@@ -175,6 +178,16 @@ protected:
         return ioctl(FFd, TIOCOUTQ, &n) == 0 && n > 0 ? static_cast<std::uint32_t>(n) : 0;
     }
 
+    void LineCatchUp() override {
+        if (!HungUp() && RxRoom() > 0) ReadAvailable();
+    }
+
+    void LineAwaited() override {
+        if (!FGathering) return;
+        FGathering = false;
+        LineKick();
+    }
+
 private:
     static std::uint32_t ModemBits(int modem) {
         return ((modem & TIOCM_CTS) ? MS_CTS_ON : 0) | ((modem & TIOCM_DSR) ? MS_DSR_ON : 0) |
@@ -212,6 +225,7 @@ private:
             int timeout = -1;
             {
                 std::lock_guard<std::mutex> lock(Lock());
+                FGathering = false;
                 if (FStop) return;
                 if (!HungUp()) {
                     if (RxRoom() > 0) want |= POLLIN;
@@ -237,15 +251,21 @@ private:
                 std::lock_guard<std::mutex> lock(Lock());
                 if (FStop) return;
                 const short got = want ? fds[1].revents : 0;
-                if ((got & (POLLIN | POLLHUP | POLLERR)) && ReadAvailable() && RxRoom() > 0)
-                    gap = FCharGap;
+                if ((got & (POLLIN | POLLHUP | POLLERR)) && ReadAvailable() && RxRoom() > 0 &&
+                    !Awaited()) {
+                    gap = FGather;
+                    FGathering = true;
+                }
                 if (!HungUp() && (got & POLLOUT)) LineTransmit();
                 if (!HungUp() && (got & (POLLHUP | POLLERR | POLLNVAL))) HangUp();
                 if (Watching()) WatchLine();
             }
-            // Bytes trickling in at the line rate would wake this thread once each; letting
-            // the next few gather first costs the reader at most two characters' time.
-            // A wake-up (closing, bytes to send) ends the pause at once.
+            // Bytes trickling in at the line rate would wake this thread once each, so the
+            // next ones are left to gather in the tty first. Nobody gets them later for it:
+            // a look at the receive queue takes what the tty holds (LineCatchUp), no pause
+            // begins while a caller waits in GetOverlappedResult, and such a wait, closing or
+            // bytes to send end one at once. Only an owner that waits on a completion event
+            // by itself can see a byte late, by at most the pause.
             if (gap.count() > 0) {
                 pollfd wake{FWakeFd, POLLIN, 0};
                 const timespec ts{0, static_cast<long>(gap.count())};
@@ -313,7 +333,8 @@ private:
     TListedTty FListed;         // listed before the first LineApply makes the tty raw
     std::thread FThread;
     bool FStop = false;
-    std::chrono::nanoseconds FCharGap{0};  // guarded by Lock(); see Run()
+    std::chrono::nanoseconds FGather{0};  // guarded by Lock(); see Run()
+    bool FGathering = false;              // guarded by Lock(): Run() is in its pause
     bool FHasModem = false;
     bool FHasCounts = false;
     int FModem = 0;

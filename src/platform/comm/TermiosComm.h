@@ -7,6 +7,11 @@
 // A thread of the device polls the descriptor together with an eventfd: it fills the
 // receive queue while it has room and passes on a pending write while the tty takes bytes.
 // A full queue or a hung-up line takes the descriptor out of the poll set, so nothing spins.
+// After each pick-up the thread leaves the next bytes to gather in the tty for 64 characters'
+// time (at most 50 ms) instead of waking once per byte. ClearCommError, and
+// GetOverlappedResult before it waits, first take what the tty holds, and no pause lasts while
+// a caller waits in GetOverlappedResult, so only an owner that waits on a completion event by
+// itself can see a byte late, by at most that time.
 // Where the tty reports them (TIOCMGET, TIOCGICOUNT: real UARTs and most USB adapters, not
 // pseudo-terminals), line changes, breaks and line errors are looked at every 50 ms while
 // the event mask asks for them. EV_TXEMPTY is raised when the device has passed on a whole
