@@ -1,4 +1,5 @@
-// A whole key (511 next-block requests) read through keydec-sim at 9600 bit/s, 8N1: wall time
+// A whole key (511 next-block requests) read through keydec-sim at 9600 bit/s, 8N1, as over a
+// plain serial port and as through a USB adapter that hands bytes over every 16 ms: wall time
 // against the line time of the same bytes, and the reader's processor time against its wall
 // time. One read takes over a minute, so each case runs once.
 //
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/WholeKeyRead.h"
 #include "tests/sim/SimProcess.h"
@@ -33,10 +35,12 @@ namespace {
 using namespace keydec;
 using Clock = std::chrono::steady_clock;
 
-void BM_KeydecRead(benchmark::State& state) {
+// With `simArgs` for the simulator: none (a plain serial port), or --burst=16 (a USB adapter
+// that hands bytes over every 16 ms).
+void KeydecRead(benchmark::State& state, const std::vector<std::string>& simArgs) {
     const KeyImage key = bench::WholeKey();
     for (auto _ : state) {
-        test::SimProcess sim(key, {});
+        test::SimProcess sim(key, simArgs);
         test::TempDir out;
         const auto start = Clock::now();
         const auto run = test::RunProgram(
@@ -49,7 +53,10 @@ void BM_KeydecRead(benchmark::State& state) {
         bench::ReportRead(state, wall, run.cpuSeconds);
     }
 }
+void BM_KeydecRead(benchmark::State& state) { KeydecRead(state, {}); }
+void BM_KeydecReadInBursts(benchmark::State& state) { KeydecRead(state, {"--burst=16"}); }
 BENCHMARK(BM_KeydecRead)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_KeydecReadInBursts)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 constexpr const char* kWine = "/usr/lib/wine/wine64";
 constexpr const char* kWineServer = "/usr/lib/wine/wineserver";
