@@ -32,8 +32,9 @@ inline constexpr int kTimerInterval = 100;  // ms
 
 // How long the line must stay quiet after the 128th byte of a block, in characters, before
 // the block is taken: a 129th byte (a block shifted by a stray byte) follows within one
-// character on the wire, the port may hold received bytes back for up to two more to gather
-// them, and one is to spare.
+// character on the wire; the rest is room for its way from the line into the port's count on
+// a busy machine. A 129th byte that comes later still is found by the look before the next
+// request (see kLastBlockLinger).
 inline constexpr int kQuietChars = 4;
 inline constexpr int kBitsPerChar = 10;  // start bit, 8 data bits, stop bit
 
