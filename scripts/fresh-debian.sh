@@ -37,8 +37,8 @@ if [ -n "$(git -C "$top" status --porcelain --untracked-files=no)" ]; then
 fi
 
 # The mirror this machine's apt uses, so that the chroot gets the same package versions.
-mirror=${MIRROR:-$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.sources \
-  /etc/apt/sources.list.d/*.list 2>/dev/null |
+mirror=${MIRROR:-$( (cat /etc/apt/sources.list /etc/apt/sources.list.d/*.sources \
+  /etc/apt/sources.list.d/*.list 2>/dev/null || true) |
   sed -n 's/^\(URIs:\|deb\) *\(\[[^]]*\] *\)\?\(https\?:[^ ]*\/debian\/\?\)\( .*\)\?$/\3/p' |
   head -n 1)}
 mirror=${mirror:-http://deb.debian.org/debian}
