@@ -48,7 +48,7 @@ mirror=${mirror%/}
 # in it (a bound /dev would go with it).
 unmount_below() {
   local m
-  findmnt -rn -o TARGET | grep -E "^$1(/|$)" | sort -r | while read -r m; do
+  findmnt -rn -o TARGET | { grep -E "^$1(/|$)" || true; } | sort -r | while read -r m; do
     umount "$m" 2>/dev/null || umount -l "$m"
   done
 }
