@@ -9,7 +9,8 @@
 # Needs root. The base system is made once and kept in build-fresh/base, untouched; every run
 # copies it afresh to build-fresh/root (the last run's copy is removed first, and left after a
 # run so that a failure can be looked into), so running twice starts from the same new system.
-# The downloaded packages are kept in build-fresh/apt-cache to spare the mirror.
+# The downloaded packages are kept in build-fresh/apt-cache to spare the mirror. The steps run
+# in namespaces of their own (mounts, processes), so nothing of them outlives the script.
 # MIRROR sets the Debian mirror (default: the one this machine's apt uses).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -52,21 +53,33 @@ unmount_below() {
     umount "$m" 2>/dev/null || umount -l "$m"
   done
 }
-# What the run left running in the copy (a wineserver, an X server) goes first.
-end_run() {
-  local p
-  for p in /proc/[0-9]*; do
-    if [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ]; then kill -9 "${p#/proc/}" 2>/dev/null || true; fi
-  done
-  unmount_below "$root"
-}
-trap end_run EXIT
+# The run's mounts live in a mount namespace of its own and go with it on any ending; this is
+# for what an older version of this script may have left.
+trap 'unmount_below "$root"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+}
+# The command in the copy as on a machine of its own: its own processes (a program elsewhere on
+# this machine holding a pseudo-terminal of the same name is not seen), its own pseudo-terminals
+# (as systemd mounts them: group tty), its own shared memory; /dev and /sys are this machine's.
+as_a_machine() {
+  unshare --mount --propagation private --pid --fork --kill-child bash -c '
+    set -e
+    r=$1
+    shift
+    mount -t proc proc "$r/proc"
+    mount -t sysfs sysfs "$r/sys"
+    mount --bind /dev "$r/dev"
+    mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts "$r/dev/pts"
+    mount -t tmpfs -o mode=1777 shm "$r/dev/shm"
+    mount --bind "$0" "$r/var/cache/apt/archives"
+    chroot "$r" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
+      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"' \
+    "$cache" "$root" "$@"
 }
 installed() { in_root dpkg-query -W -f '${db:Status-Abbrev}\n' | grep -c '^ii'; }
 
@@ -100,18 +113,11 @@ unmount_below "$root"
 rm -rf --one-file-system "$root"
 cp -a "$base" "$root"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-git clone -q --no-checkout "$top" "$root/root/keydec"
-git -C "$root/root/keydec" fetch -q "$top" "$commit"
-git -C "$root/root/keydec" checkout -q --detach "$commit"
-
-mount -t proc proc "$root/proc"
-mount -t sysfs sysfs "$root/sys"
-mount --bind /dev "$root/dev"
-# A pseudo-terminal instance of the chroot's own (openpty) and its own shared memory.
-mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts "$root/dev/pts"
-mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+# Not in /root: the tests that drop to user nobody run the build's programs.
+git clone -q --no-checkout "$top" "$root/srv/keydec"
+git -C "$root/srv/keydec" fetch -q "$top" "$commit"
+git -C "$root/srv/keydec" checkout -q --detach "$commit"
 mkdir -p "$cache/partial"
-mount --bind "$cache" "$root/var/cache/apt/archives"
 
 step() { # name, command...
   local name=$1 before after start status=0
@@ -119,7 +125,7 @@ step() { # name, command...
   before=$(installed)
   start=$(date +%s)
   echo "fresh-debian: $name" >&2
-  in_root bash -c 'cd /root/keydec && exec "$@"' step "$@" || status=$?
+  as_a_machine bash -c 'cd /srv/keydec && exec "$@"' step "$@" || status=$?
   after=$(installed)
   echo "fresh-debian: $name: status $status, $((after - before)) packages installed" \
     "($after in all), $(($(date +%s) - start)) s" >&2
