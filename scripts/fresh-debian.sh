@@ -134,4 +134,4 @@ step() { # name, command...
 
 echo "fresh-debian: commit $commit, $(installed) packages in the base system" >&2
 step ./run.sh ./run.sh
-step "./test.sh ${test_args[*]}" ./test.sh "${test_args[@]}"
+step "./test.sh${test_args[*]:+ ${test_args[*]}}" ./test.sh "${test_args[@]}"
