@@ -56,8 +56,20 @@ unmount_below() {
 # The run's mounts live in a mount namespace of its own and go with it on any ending; this is
 # for what an older version of this script may have left.
 trap 'unmount_below "$root"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
+# A step runs in the background so that a signal ends it at once rather than after it: the
+# first process of its namespace is killed, and the kernel kills the rest (unshare itself only
+# waits for it).
+child=
+stop_step() {
+  local first
+  [ -n "$child" ] || return 0
+  for first in $(cat "/proc/$child/task/$child/children" 2>/dev/null); do
+    kill -KILL "$first" 2>/dev/null || true
+  done
+  wait "$child" 2>/dev/null || true
+}
+trap 'stop_step; exit 130' INT
+trap 'stop_step; exit 143' TERM HUP
 
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
@@ -66,8 +78,8 @@ in_root() {
 # The command in the copy as on a machine of its own: its own processes (a program elsewhere on
 # this machine holding a pseudo-terminal of the same name is not seen), its own pseudo-terminals
 # (as systemd mounts them: group tty), its own shared memory; /dev and /sys are this machine's.
-as_a_machine() {
-  unshare --mount --propagation private --pid --fork --kill-child bash -c '
+as_a_machine() { # in the background only: it becomes unshare
+  exec unshare --mount --propagation private --pid --fork --kill-child bash -c '
     set -e
     r=$1
     shift
@@ -125,7 +137,10 @@ step() { # name, command...
   before=$(installed)
   start=$(date +%s)
   echo "fresh-debian: $name" >&2
-  as_a_machine bash -c 'cd /srv/keydec && exec "$@"' step "$@" || status=$?
+  as_a_machine bash -c 'cd /srv/keydec && exec "$@"' step "$@" &
+  child=$!
+  wait "$child" || status=$?
+  child=
   after=$(installed)
   echo "fresh-debian: $name: status $status, $((after - before)) packages installed" \
     "($after in all), $(($(date +%s) - start)) s" >&2
