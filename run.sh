@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs keydec on the bundled sample key.
+# Installs what building and running needs, builds, and runs keydec on the bundled sample key.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+./scripts/setup.sh --run
+# A new build folder gets the programs alone; ./test.sh adds the tests to it.
+configure=()
+[ -f build/CMakeCache.txt ] || configure+=(-DKEYDEC_BUILD_TESTS=OFF)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}" >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null
 if [ -x build/src/app/keydec-gui ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/src/app/keydec-gui samples/demo.512

@@ -28,7 +28,7 @@ build_and_test() { # dir, ctest args..., -- cmake args...
 }
 
 echo "== main build" >&2
-build_and_test build
+build_and_test build -- -DKEYDEC_BUILD_TESTS=ON
 
 if [ "$quick" -eq 0 ]; then
   echo "== Windows build (mingw-w64, tests under Wine)" >&2

@@ -20,8 +20,11 @@ add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FR
 find_program(KEYDEC_WINE64 wine64 HINTS /usr/lib/wine REQUIRED)
 find_program(KEYDEC_WINESERVER wineserver HINTS /usr/lib/wine REQUIRED)
 set(KEYDEC_WINEPREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
+# Wine makes a file's Unix name in the character set of LC_CTYPE: UTF-8 whatever the caller's
+# locale (none at all in a bare system), or no Cyrillic name can be made. A Russian run's
+# LC_ALL still wins.
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${KEYDEC_WINEPREFIX} WINEDEBUG=-all
-  ${KEYDEC_WINE64})
+  LC_CTYPE=C.UTF-8 ${KEYDEC_WINE64})
 # What a test that shows windows runs through (as its WRAPPER): the run's X server, which the
 # prefix is made with (cmake/wine-display.sh). The console programs' tests go without it.
 set(KEYDEC_WINE_DISPLAY sh ${PROJECT_SOURCE_DIR}/cmake/wine-display.sh run

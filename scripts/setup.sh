@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# Installs what keydec needs on a Debian 12 machine: the packages listed in
-# scripts/packages/*.txt and the ru_RU.UTF-8 locale the tests run under.
+# Installs what keydec needs on a Debian 12 machine.
+#   scripts/setup.sh         everything the builds and tests use: the packages listed in
+#                            scripts/packages/*.txt and the ru_RU.UTF-8 locale the tests run under
+#   scripts/setup.sh --run   what building and running the programs needs: core.txt and gui.txt
 # Quick when everything is present: it only calls apt-get for missing packages.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+lists=("$here"/packages/*.txt)
+case "${1:-}" in
+  "") ;;
+  --run) lists=("$here"/packages/core.txt "$here"/packages/gui.txt) ;;
+  *) echo "usage: scripts/setup.sh [--run]" >&2; exit 2 ;;
+esac
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-wanted=$(cat "$here"/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
-missing=()
-for p in $wanted; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
+mapfile -t wanted < <(sed 's/#.*//' "${lists[@]}" | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+# One query for all: a package that is not installed, or not known at all, is missing.
+mapfile -t present < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${wanted[@]}" \
+  2>/dev/null | sed -n 's/^ii  *//p')
+mapfile -t missing < <(comm -23 <(printf '%s\n' "${wanted[@]}") \
+  <(printf '%s\n' "${present[@]}" | sort -u))
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}" >&2
@@ -25,7 +32,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The suite runs once more under a Russian locale.
-if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
+if [ "${1:-}" != --run ] && ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
   echo "setup: generating ru_RU.UTF-8" >&2
   if [ -f /etc/locale.gen ] && grep -q 'ru_RU.UTF-8' /etc/locale.gen; then
     as_root sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen

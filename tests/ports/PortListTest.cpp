@@ -177,6 +177,7 @@ TEST(PortList, APortThisUserMayNotOpen) {
     m.AddUsb("ttyUSB1", ownerOnly.Path, {.serial = "B1"}, 2);
     ASSERT_EQ(::chown(dialout.Path.c_str(), 0, 20), 0);  // dialout, as udev makes them
     ASSERT_EQ(::chmod(dialout.Path.c_str(), 0660), 0);
+    ASSERT_EQ(::chown(ownerOnly.Path.c_str(), 0, 0), 0);  // not tty, as devpts with gid=5 gives
     ASSERT_EQ(::chmod(ownerOnly.Path.c_str(), 0600), 0);
 
     const std::string seen = hardening::RunUnprivileged([&] {

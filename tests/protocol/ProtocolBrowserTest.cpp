@@ -19,20 +19,16 @@ namespace fs = std::filesystem;
 
 const std::string kDemo = KEYDEC_SOURCE_DIR "/samples/demo.512";
 
-// Blanks of any kind and number as one blank, none at the ends.
-std::string Squeezed(std::string_view s) {
+// The text without its blanks, lines kept apart. Where pdftotext puts a blank depends on the
+// font: the heading's letter spacing reads as "ПРО ТО К ОЛ" in Liberation Sans.
+std::string Unspaced(std::string_view s) {
     std::string out;
-    bool blank = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        const bool nbsp = s.substr(i, 2) == "\xC2\xA0";
-        if (s[i] == ' ' || s[i] == '\t' || nbsp) {
-            blank = true;
-            i += nbsp;
-            continue;
+        if (s.substr(i, 2) == "\xC2\xA0") {
+            ++i;
+        } else if (s[i] != ' ' && s[i] != '\t') {
+            out.push_back(s[i]);
         }
-        if (blank && !out.empty()) out.push_back(' ');
-        blank = false;
-        out.push_back(s[i]);
     }
     return out;
 }
@@ -40,7 +36,7 @@ std::string Squeezed(std::string_view s) {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(Squeezed(line));
+    for (std::string line; std::getline(in, line);) lines.push_back(Unspaced(line));
     return lines;
 }
 
@@ -96,7 +92,7 @@ TEST_F(ProtocolBrowserTest, PrintsToA4WithTheFiguresAndCharts) {
     const auto info = Run("pdfinfo", {pdf_.string()});
     EXPECT_NE(info.out.find("(A4)"), std::string::npos) << info.out;
 
-    const std::string all = Squeezed(PageText(1));
+    const std::string all = Unspaced(PageText(1));
     for (const char* text :
          {"ПРОТОКОЛ", "КС-45717 №12", "01473", "2021-08", "05-21 14:07", "keydec 8.0.0",
           // The classification beside the passport groups, and the life used.
@@ -108,7 +104,7 @@ TEST_F(ProtocolBrowserTest, PrintsToA4WithTheFiguresAndCharts) {
           "Перегрузки (загрузка 100 % и более) 20", "Неисправности датчика 3",
           "0176 04-16 11:44:57 163 00:00:00 Ошибка", "Протокол составил", "Должность",
           "Фамилия, инициалы Иванов И.И.", "Подпись"}) {
-        EXPECT_NE(all.find(text), std::string::npos) << text;
+        EXPECT_NE(all.find(Unspaced(text)), std::string::npos) << text;
     }
     KeyImage image{};
     ASSERT_FALSE(LoadImageFile(kDemo, image));
@@ -125,9 +121,9 @@ TEST_F(ProtocolBrowserTest, TheSummaryStandsWholeOnTheFirstPage) {
     ASSERT_TRUE(DecodeSummary(image, summary, "."));
     const std::vector<std::string> page1 = Lines(PageText(1, 1));
     for (std::size_t r = 0; r < kSummaryRows; ++r) {
-        const std::string caption = Squeezed(summary.Cell(0, r));
+        const std::string caption = Unspaced(summary.Cell(0, r));
         if (caption.empty()) continue;
-        const std::string row = caption + " " + Squeezed(summary.Cell(1, r));
+        const std::string row = caption + Unspaced(summary.Cell(1, r));
         EXPECT_NE(std::find(page1.begin(), page1.end(), row), page1.end()) << row;
     }
     EXPECT_EQ(PageText(2, 2).find(" Дата установки ограничителя:"), std::string::npos);
