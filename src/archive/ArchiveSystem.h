@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace keydec::archive {
 
@@ -99,15 +100,40 @@ struct LockWait {
     std::function<void()> onBusy;
 };
 
-// Holds an exclusive lock on a folder (through a hidden ".lock" file in it) for its lifetime,
-// so two processes storing into one limiter's folder take turns. A link, a device or a pipe
-// named .lock is refused; so is a lock still held by another after `wait.limit`.
 // The reason a lock held by another too long gives.
 inline std::string BusyText(std::chrono::milliseconds limit) {
     return "архив занят: другая программа держит папку этого ограничителя дольше " +
            std::to_string((limit.count() + 999) / 1000) + " с";
 }
 
+// The wait for a lock, the same on every system. `tryOnce(why)` tries to take it without
+// waiting: Taken, Busy (held by another), or Failed with its reason in `why`. Returns the
+// reason it was not taken, or nothing once it is.
+enum class LockTry { Taken, Busy, Failed };
+template <class TryOnce>
+std::optional<std::string> WaitForLock(const LockWait& wait, TryOnce tryOnce) {
+    const auto deadline = std::chrono::steady_clock::now() + wait.limit;
+    bool told = false;
+    for (;;) {
+        std::string why;
+        switch (tryOnce(why)) {
+            case LockTry::Taken:
+                return std::nullopt;
+            case LockTry::Failed:
+                return why;
+            case LockTry::Busy:
+                break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return BusyText(wait.limit);
+        if (!told && wait.onBusy) wait.onBusy();
+        told = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Holds an exclusive lock on a folder (through a hidden ".lock" file in it) for its lifetime,
+// so two processes storing into one limiter's folder take turns. A link, a device or a pipe
+// named .lock is refused; so is a lock still held by another after `wait.limit`.
 class FolderLock {
 public:
     explicit FolderLock(const std::filesystem::path& folder, const LockWait& wait = {});

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 #include "archive/ArchiveSystem.h"
@@ -125,22 +124,16 @@ FolderLock::FolderLock(const fs::path& folder, const LockWait& wait) {
         error_ = ArchiveError{name, NotAFile(Kind(st))};
         return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + wait.limit;
-    bool told = false;
-    while (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
+    const auto failed = WaitForLock(wait, [&](std::string& why) {
+        if (::flock(lock.fd, LOCK_EX | LOCK_NB) == 0) return LockTry::Taken;
         const int e = errno;
-        if (e == EINTR) continue;
-        if (e != EWOULDBLOCK) {
-            error_ = ArchiveError{name, "не удается заблокировать папку ограничителя" + Said(e)};
-            return;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            error_ = ArchiveError{name, BusyText(wait.limit)};
-            return;
-        }
-        if (!told && wait.onBusy) wait.onBusy();
-        told = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (e == EINTR || e == EWOULDBLOCK) return LockTry::Busy;
+        why = "не удается заблокировать папку ограничителя" + Said(e);
+        return LockTry::Failed;
+    });
+    if (failed) {
+        error_ = ArchiveError{name, *failed};
+        return;
     }
     handle_ = std::exchange(lock.fd, -1);
 }

@@ -3,7 +3,6 @@
 // (a reparse point) is opened as itself, never followed, and refused.
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 #include <utility>
 
 #include "archive/ArchiveSystem.h"
@@ -139,25 +138,19 @@ FolderLock::FolderLock(const fs::path& folder, const LockWait& wait) {
         error_ = ArchiveError{name, *refused};
         return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + wait.limit;
-    bool told = false;
-    for (;;) {
+    const auto failed = WaitForLock(wait, [&](std::string& why) {
         OVERLAPPED whole{};
         if (::LockFileEx(lock.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                          MAXDWORD, MAXDWORD, &whole))
-            break;
+            return LockTry::Taken;
         const DWORD e = ::GetLastError();
-        if (e != ERROR_LOCK_VIOLATION && e != ERROR_IO_PENDING) {
-            error_ = ArchiveError{name, "не удается заблокировать папку ограничителя" + Said(e)};
-            return;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            error_ = ArchiveError{name, BusyText(wait.limit)};
-            return;
-        }
-        if (!told && wait.onBusy) wait.onBusy();
-        told = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING) return LockTry::Busy;
+        why = "не удается заблокировать папку ограничителя" + Said(e);
+        return LockTry::Failed;
+    });
+    if (failed) {
+        error_ = ArchiveError{name, *failed};
+        return;
     }
     handle_ = reinterpret_cast<std::intptr_t>(std::exchange(lock.handle, INVALID_HANDLE_VALUE));
 }
