@@ -367,7 +367,8 @@ std::optional<ArchiveError> Archive::UpdateInfo(std::string_view id,
     // Read under the lock: a change made by another since would otherwise be lost.
     std::optional<Problem> problem;
     LimiterInfo info = LoadInfo(id, &problem);
-    if (problem) return ArchiveError{keydec::fs::Utf8FromPath(problem->path), problem->reason};
+    if (problem)
+        return ArchiveError{keydec::fs::Utf8FromPath(problem->path), problem->reason, true};
     change(info);
     if (auto bad = CraneNameProblem(info.crane)) return ArchiveError{"наименование крана", *bad};
     return WriteInfo(id, info);

@@ -28,6 +28,8 @@ namespace keydec::archive {
 struct ArchiveError {
     std::string what;
     std::string reason;
+    // A record file that is damaged or no file at all: the user's to look at, left as it is.
+    bool badRecord = false;
 };
 
 // The archive folder when KEYDEC_ARCHIVE is not set: on Linux $XDG_DATA_HOME/keydec/archive,

@@ -261,14 +261,8 @@ int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& e
             return kExitUsage;
         }
     }
-    // A damaged limiter.json is the user's to look at: said, and left as it is.
-    std::optional<archive::Problem> problem;
-    a.LoadInfo(id, &problem);
-    if (problem) {
-        err << "keydec archive set: " << Utf8(problem->path) << ": " << problem->reason << "\n";
-        return kExitUsage;
-    }
-    // Only the fields given change, on what the file holds under the lock.
+    // Only the fields given change, on what the file holds under the lock. The file is read
+    // only there: on Windows a reader outside the lock would keep the writer from replacing it.
     const auto change = [&](archive::LimiterInfo& info) {
         if (crane) info.crane = *crane;
         if (groups.crane) info.craneGroup = groups.crane->text;
@@ -276,7 +270,8 @@ int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& e
     };
     if (auto error = a.UpdateInfo(id, change, TerminalWait(err))) {
         err << "keydec archive set: " << error->what << ": " << error->reason << "\n";
-        return kExitOutput;
+        // A damaged limiter.json is said, and left as it is.
+        return error->badRecord ? kExitUsage : kExitOutput;
     }
     return kExitOk;
 }

@@ -184,9 +184,18 @@ std::optional<FileError> WriteReplacing(const std::filesystem::path& target, con
     if (auto closed = Close(file); closed && !error) error = closed;
     if (!error) {
         DWORD e = Injected(FileCall::Rename);
-        if (e == 0 && !::MoveFileExW(temporary.c_str(), found.path.c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        // A file another process has open, if only to read it for a moment (another keydec
+        // listing the archive, a virus scanner, a sync tool), cannot be replaced until it is
+        // closed: a short while is waited for that.
+        for (int tries = 0; e == 0; ++tries) {
+            if (::MoveFileExW(temporary.c_str(), found.path.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                break;
             e = ::GetLastError();
+            if ((e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION) || tries == 50) break;
+            e = 0;
+            ::Sleep(20);
+        }
         if (e != 0) error = Failure(FileStep::Rename, e);
     }
     if (error) ::DeleteFileW(temporary.c_str());
