@@ -18,17 +18,20 @@ as_root() {
 }
 
 mapfile -t wanted < <(sed 's/#.*//' "${lists[@]}" | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
-# One query for all: a package that is not installed, or not known at all, is missing.
+# One query for all: a package that is not installed, or not known at all, is missing. One
+# whose triggers wait (another dpkg run is going on) is installed.
 mapfile -t present < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${wanted[@]}" \
-  2>/dev/null | sed -n 's/^ii  *//p')
+  2>/dev/null | sed -n 's/^i[itW]  *//p')
 mapfile -t missing < <(comm -23 <(printf '%s\n' "${wanted[@]}") \
   <(printf '%s\n' "${present[@]}" | sort -u))
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
-  as_root apt-get update -q >/dev/null || as_root apt-get update -q
-  as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Another apt or dpkg (a system update at boot, another build's package check) is waited for.
+  apt=(apt-get -o DPkg::Lock::Timeout=600)
+  as_root "${apt[@]}" update -q >/dev/null || as_root "${apt[@]}" update -q
+  as_root "${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # The suite runs once more under a Russian locale.
