@@ -44,14 +44,19 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "package-check: install part skipped (needs root)"
   exit 0
 fi
+# One install part at a time on this machine: builds of two checkouts side by side would
+# install and purge the same package under each other.
+exec 9>/tmp/keydec-package-check.lock
+flock 9
 if dpkg-query -W -f='${Status}' keydec 2>/dev/null | grep -q 'install ok installed'; then
   echo "package-check: install part skipped (a keydec package is installed already)"
   exit 0
 fi
 export DEBIAN_FRONTEND=noninteractive
-cleanup() { apt-get purge -y -q keydec >/dev/null 2>&1 || true; rm -rf "$work"; }
+apt=(apt-get -o DPkg::Lock::Timeout=600)  # a system update going on is waited for
+cleanup() { "${apt[@]}" purge -y -q keydec >/dev/null 2>&1 || true; rm -rf "$work"; }
 trap cleanup EXIT
-apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+"${apt[@]}" install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log" >&2; fail "apt-get install"; }
 [ "$(/usr/bin/keydec --version)" = "keydec $version" ] || fail "installed keydec --version"
 /usr/bin/keydec summary /usr/share/keydec/demo.512 | grep -q 'Дата установки' ||
@@ -71,7 +76,7 @@ done
 gio mime application/x-keydec-image | grep -q 'org.keydec.Keydec.desktop' ||
   fail "keydec-gui is not the application for key images"
 
-apt-get purge -y -q keydec >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "purge"; }
+"${apt[@]}" purge -y -q keydec >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "purge"; }
 while read -r f; do
   [ ! -e "/$f" ] || fail "/$f left behind"
 done <"$work/want"
