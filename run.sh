@@ -6,8 +6,16 @@ cd "$(dirname "$0")"
 # A new build folder gets the programs alone; ./test.sh adds the tests to it.
 configure=()
 [ -f build/CMakeCache.txt ] || configure+=(-DKEYDEC_BUILD_TESTS=OFF)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}" >/dev/null
-cmake --build build -j "$(nproc)" >/dev/null
+# Quiet while it goes well; a failed build shows what the compiler said.
+log=$(mktemp)
+if ! { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}" &&
+  cmake --build build -j "$(nproc)"; } >"$log" 2>&1; then
+  tail -n 60 "$log" >&2
+  rm -f "$log"
+  echo "run.sh: the build failed (the compiler's last words above)" >&2
+  exit 1
+fi
+rm -f "$log"
 if [ -x build/src/app/keydec-gui ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/src/app/keydec-gui samples/demo.512
 fi
