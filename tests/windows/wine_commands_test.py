@@ -2,8 +2,8 @@
 """keydec.exe summary, events and export under Wine, with Cyrillic names for the image, the
 reports and the folder they are in: every output is byte for byte what the Linux keydec makes
 from the same image with the same arguments, under the Russian locale on both sides (so the
-decimal separator comes from the Windows regional settings too); a file that is not there is
-refused with the Russian message.
+decimal separator comes from the Windows regional settings too) and in the system's time zone;
+a file that is not there is refused with the Russian message.
 
 Environment: KEYDEC_EXE, KEYDEC_HOST_KEYDEC, KEYDEC_SOURCE_DIR, WINE64, WINEPREFIX."""
 import os
@@ -16,7 +16,7 @@ EXE = os.environ["KEYDEC_EXE"]
 HOST = os.environ["KEYDEC_HOST_KEYDEC"]
 WINE = os.environ["WINE64"]
 DEMO = os.path.join(os.environ["KEYDEC_SOURCE_DIR"], "samples", "demo.512")
-RUSSIAN = {"LC_ALL": "ru_RU.UTF-8", "LANG": "ru_RU.UTF-8", "TZ": "Asia/Yekaterinburg"}
+RUSSIAN = {"LC_ALL": "ru_RU.UTF-8", "LANG": "ru_RU.UTF-8"}
 
 CRANE = ["--crane", "КС-45717 № 123", "--signature", "Иванов И. И."]
 # Arguments after the image; for an export, the report's name comes last.
@@ -34,7 +34,10 @@ CASES = [
 
 
 def run(command, cwd):
+    # Both sides in the system's time zone: Wine takes today's date from it and not from TZ,
+    # so with another TZ the summary's "Дата" differs for part of every day.
     env = dict(os.environ, WINEDEBUG="-all", **RUSSIAN)
+    env.pop("TZ", None)
     done = subprocess.run(command, cwd=cwd, env=env, capture_output=True, timeout=120)
     return done.returncode, done.stdout, done.stderr.decode(errors="replace")
 
