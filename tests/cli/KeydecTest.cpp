@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -26,6 +29,9 @@ using Result = test::ProgramResult;
 
 using test::ReadWhole;
 
+// The time zone keydec runs in here: not UTC, so that a date in the wrong zone shows.
+constexpr const char* kZone = "Asia/Yekaterinburg";
+
 class KeydecTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,7 +48,7 @@ protected:
                const std::vector<std::string>& env = {"LC_ALL=C"},
                const std::string& stdoutPath = "") {
         std::vector<std::string> withZone = env;
-        withZone.push_back("TZ=Asia/Yekaterinburg");
+        withZone.push_back(std::string("TZ=") + kZone);
         return test::RunProgram(KEYDEC_CLI, args, withZone, dir_, stdoutPath);
     }
 
@@ -55,8 +61,19 @@ protected:
     fs::path dir_;
 };
 
+// Today in the zone keydec runs in (kZone), whatever this process's own: the two differ by a
+// day for part of every day.
 std::string TodayText() {
+    const char* own = std::getenv("TZ");
+    const std::optional<std::string> saved = own ? std::optional<std::string>(own) : std::nullopt;
+    ::setenv("TZ", kZone, 1);
+    ::tzset();
     const Date d = Today();
+    if (saved)
+        ::setenv("TZ", saved->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
     return buf;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <sstream>
 
 #include "image/ImageFile.h"
@@ -113,6 +115,9 @@ TEST_F(ProtocolBrowserTest, PrintsToA4WithTheFiguresAndCharts) {
 
 TEST_F(ProtocolBrowserTest, TheSummaryStandsWholeOnTheFirstPage) {
     // Each row of the summary table on one line of page 1: caption and value together.
+    // Today as keydec, which runs in UTC here, takes it.
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
     ReportTable summary = MakeSummaryTable(Today());
     summary.SetCell(1, kCraneRow, "КС-45717 №12");
     summary.SetCell(1, kSignatureRow, "Иванов И.И.");
