@@ -12,6 +12,7 @@
 #include "platform/fs/WholeFile.h"
 #include "protocol/Sha256.h"
 #include "report/PadNumber.h"
+#include "report/ReportTable.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec::archive {
@@ -67,13 +68,17 @@ std::optional<Readout> ParseReadoutName(const fs::path& path) {
     return r;
 }
 
+std::string NotAKeyImage(std::size_t size) {
+    return "не образ ключа: " + std::to_string(size) + " байт";
+}
+
 // The header area of a file that is a whole key image, else the reason it is not.
 std::optional<std::string> ReadHeader(const fs::path& path, KeyImage& image) {
     std::size_t size = 0;
     if (auto error =
             ReadArchiveFile(path, kImageSize, std::span(image.data(), header::kSize), size))
         return error->reason;
-    if (size != kImageSize) return "не образ ключа: " + std::to_string(size) + " байт";
+    if (size != kImageSize) return NotAKeyImage(size);
     if (!PassesValidityCheck(image)) return std::string(kInvalidFile);
     return std::nullopt;
 }
@@ -136,7 +141,7 @@ std::optional<std::string> LoadReadout(const fs::path& path, KeyImage& image) {
     KeyImage loaded;
     std::size_t size = 0;
     if (auto error = ReadArchiveFile(path, kImageSize, loaded, size)) return error->reason;
-    if (size != kImageSize) return "не образ ключа: " + std::to_string(size) + " байт";
+    if (size != kImageSize) return NotAKeyImage(size);
     image = loaded;
     return std::nullopt;
 }

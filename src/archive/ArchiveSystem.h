@@ -66,6 +66,10 @@ inline constexpr std::string_view kLinkInArchive =
 inline std::string NotAFile(std::string_view kind) {
     return "не файл, а " + std::string(kind) + "; такое программа в архиве не открывает";
 }
+inline std::string TooLarge(std::uintmax_t bytes, std::size_t maxSize) {
+    return "файл слишком велик: " + std::to_string(bytes) + " байт, а файлы архива не больше " +
+           std::to_string(maxSize) + " байт";
+}
 inline std::string SystemSaid(std::string_view words) {
     return words.empty() ? std::string() : " (" + std::string(words) + ")";
 }

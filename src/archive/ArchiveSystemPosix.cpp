@@ -70,11 +70,7 @@ std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_
         return ArchiveReadError{false, "не удается открыть файл" + Said(errno)};
     if (!S_ISREG(st.st_mode)) return ArchiveReadError{false, NotAFile(Kind(st))};
     const auto bytes = static_cast<std::uintmax_t>(st.st_size);
-    if (bytes > maxSize) {
-        return ArchiveReadError{false, "файл слишком велик: " + std::to_string(bytes) +
-                                           " байт, а файлы архива не больше " +
-                                           std::to_string(maxSize) + " байт"};
-    }
+    if (bytes > maxSize) return ArchiveReadError{false, TooLarge(bytes, maxSize)};
     size = static_cast<std::size_t>(bytes);
     const std::size_t want = std::min(size, into.size());
     std::size_t got = 0;

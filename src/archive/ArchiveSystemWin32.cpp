@@ -89,11 +89,7 @@ std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_
     BY_HANDLE_FILE_INFORMATION info{};
     if (auto refused = NoArchiveFile(file.handle, info)) return ArchiveReadError{false, *refused};
     const std::uint64_t bytes = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (bytes > maxSize) {
-        return ArchiveReadError{false, "файл слишком велик: " + std::to_string(bytes) +
-                                           " байт, а файлы архива не больше " +
-                                           std::to_string(maxSize) + " байт"};
-    }
+    if (bytes > maxSize) return ArchiveReadError{false, TooLarge(bytes, maxSize)};
     size = static_cast<std::size_t>(bytes);
     const std::size_t want = std::min(size, into.size());
     std::size_t got = 0;

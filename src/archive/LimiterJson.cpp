@@ -219,12 +219,6 @@ bool ValidUtf8(std::string_view text) {
     return true;
 }
 
-std::size_t Utf8Length(std::string_view text) {
-    std::size_t n = 0;
-    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 std::string WriteFlatJson(const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string out = "{\n";
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -21,9 +21,6 @@ std::optional<FlatJson> ParseFlatJson(std::string_view text, std::string& error)
 // Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates).
 bool ValidUtf8(std::string_view text);
 
-// The number of characters (code points) of well-formed UTF-8.
-std::size_t Utf8Length(std::string_view text);
-
 // The fields in order, one a line.
 std::string WriteFlatJson(const std::vector<std::pair<std::string, std::string>>& fields);
 
