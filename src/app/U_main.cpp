@@ -8,7 +8,7 @@
 #include "image/ImageFile.h"
 #include "platform/fs/Utf8Path.h"
 #include "platform/loop/MessageBox.h"
-#include "ports/PortSearch.h"
+#include "reader/PortSearch.h"
 #include "reader/ReaderPort.h"
 
 namespace keydec {
@@ -138,7 +138,7 @@ void TForm_Main::DeviceRead(int source) {
     } done{reading_};
     const ReadOutcome outcome =
         bsSkinComboBox1.ItemText(source) == kSearchSource
-            ? ports::SearchAndRead(reader_->Dialogue(), *reader_, source, Key_Image)
+            ? SearchAndRead(reader_->Dialogue(), *reader_, source, Key_Image)
             : reader_->Dialogue().DeviceRead(source, Key_Image);
     if (outcome == ReadOutcome::Done) ArchiveDeviceRead(Key_Image);
 }

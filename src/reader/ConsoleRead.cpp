@@ -7,7 +7,7 @@
 #include "platform/loop/MessageBox.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Timer.h"
-#include "ports/PortSearch.h"
+#include "reader/PortSearch.h"
 #include "reader/Progress.h"
 #include "reader/ReaderPort.h"
 
@@ -117,7 +117,7 @@ ReadOutcome ReadKeyOnConsole(const PortChoice& port, KeyImage& image, std::ostre
         ConnectReaderPort(CommPort1, dialogue);
         Timer_TO.OnTimer = [&dialogue](loop::TLoopTimer*) { dialogue.Timer_TOTimer(); };
         if (port.search)
-            outcome = ports::SearchAndRead(dialogue, host, number, image,
+            outcome = SearchAndRead(dialogue, host, number, image,
                                            [&](const std::string& line) {
                                                host.EndLine();
                                                messages << line << std::endl;

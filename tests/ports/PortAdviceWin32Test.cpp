@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ports/PortAdvice.h"
-#include "ports/PortSearch.h"
+#include "reader/PortSearch.h"
 // Last: its macros would replace names declared above.
 #include <windows.h>
 

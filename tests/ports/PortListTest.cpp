@@ -12,7 +12,7 @@
 #include "platform/comm/CommOpen.h"
 #include "ports/PortAdvice.h"
 #include "ports/PortList.h"
-#include "ports/PortSearch.h"
+#include "reader/PortSearch.h"
 #include "tests/hardening/Sandbox.h"
 #include "tests/ports/FakePorts.h"
 #include "tests/sim/SimProcess.h"
@@ -158,7 +158,7 @@ TEST(PortList, APortAnotherProgramHolds) {
 
     // The search passes it over and says why.
     std::vector<std::string> skipped;
-    const auto order = ports::SearchOrder(list, skipped);
+    const auto order = SearchOrder(list, skipped);
     EXPECT_EQ(Paths(order), std::vector<std::string>{m.Dev("ttyUSB1")});
     EXPECT_EQ(skipped, std::vector<std::string>{m.Dev("ttyUSB0") + " (занят " + who + ")"});
 }
@@ -188,7 +188,7 @@ TEST(PortList, APortThisUserMayNotOpen) {
             out += ports::PortProblem(p) + "\n";
         }
         std::vector<std::string> skipped;
-        const auto order = ports::SearchOrder(list, skipped);
+        const auto order = SearchOrder(list, skipped);
         out += std::to_string(order.size()) + " " + skipped.at(0) + "\n";
         out += comm::CreateCommFile(m.Dev("ttyUSB0")) ? "opened\n" : "refused\n";
         out += std::to_string(comm::LastOpenFailure().SystemError) + "\n";

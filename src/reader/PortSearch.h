@@ -13,7 +13,7 @@
 #include "reader/ReaderDialogue.h"
 #include "reader/ReaderHost.h"
 
-namespace keydec::ports {
+namespace keydec {
 
 struct SearchResult {
     std::string found;                         // the port to read from; empty when none
@@ -25,15 +25,16 @@ struct SearchResult {
 // The ports worth probing, in the order to probe them: USB adapters, then the other devices
 // "COM 1" to "COM 3" name, then built-in ports. The system console is passed over (listed in
 // `skipped`), and so is a port this user may not open or another program holds.
-std::vector<PortInfo> SearchOrder(const std::vector<PortInfo>& ports,
-                                  std::vector<std::string>& skipped);
+std::vector<ports::PortInfo> SearchOrder(const std::vector<ports::PortInfo>& ports,
+                                         std::vector<std::string>& skipped);
 
-// Probes each port of SearchOrder(ListPorts()) as port `comNumber`. A port that answers 0x01
+// Probes each port of SearchOrder(ports::ListPorts()) as port `comNumber`. A port that answers 0x01
 // alone ends the search. Failing that, the first that answered 0x01 and more is taken, and
 // failing that, the first that answered another byte alone (the device without a key, or an
 // echo: SearchAndRead says so). A port that answers several bytes of another kind, or keeps
 // sending, is passed over, as are those not taken. The port component's own boxes are held
-// back meanwhile. `say`, when given, hears of each port passed over.
+// back meanwhile, and given back however the search ends. `say`, when given, hears of each port
+// passed over.
 SearchResult FindReader(ReaderDialogue& dialogue, int comNumber,
                         const std::function<void(const std::string&)>& say = {});
 
@@ -51,4 +52,4 @@ std::string DoubtfulMessage(const SearchResult& result);
 ReadOutcome SearchAndRead(ReaderDialogue& dialogue, ReaderHost& host, int comNumber,
                           KeyImage& image, const std::function<void(const std::string&)>& say = {});
 
-}  // namespace keydec::ports
+}  // namespace keydec

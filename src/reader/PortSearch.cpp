@@ -1,4 +1,4 @@
-#include "ports/PortSearch.h"
+#include "reader/PortSearch.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,8 +7,11 @@
 #include "platform/loop/MessageBox.h"
 #include "ports/PortAdvice.h"
 
-namespace keydec::ports {
+namespace keydec {
 namespace {
+
+using ports::PortInfo;
+using ports::PortKind;
 
 int SearchRank(const PortInfo& p) {
     if (p.kind == PortKind::Usb) return 0;
@@ -16,6 +19,9 @@ int SearchRank(const PortInfo& p) {
     if (p.kind == PortKind::Uart) return 2;
     return 3;
 }
+
+using ports::PortInfo;
+using ports::PortKind;
 
 // Lets "\\.\COMn" stand for a path while it lives, then gives it back.
 class PortMapping {
@@ -28,13 +34,29 @@ private:
     int n_;
 };
 
+// Holds back the boxes of the port component while it lives: a port that fails to open in a
+// search is passed over, not shown as an error. The handler before it comes back however the
+// search ends, a probe that throws included.
+class MutedMessageBoxes {
+public:
+    MutedMessageBoxes()
+        : previous_(loop::SetMessageBoxHandler(
+              [](const std::string&, const std::string&, loop::TMessageIcon) {})) {}
+    ~MutedMessageBoxes() { loop::SetMessageBoxHandler(std::move(previous_)); }
+    MutedMessageBoxes(const MutedMessageBoxes&) = delete;
+    MutedMessageBoxes& operator=(const MutedMessageBoxes&) = delete;
+
+private:
+    loop::TMessageBoxHandler previous_;
+};
+
 }  // namespace
 
 std::vector<PortInfo> SearchOrder(const std::vector<PortInfo>& ports,
                                   std::vector<std::string>& skipped) {
     std::vector<PortInfo> order;
     for (const PortInfo& p : ports) {
-        if (const std::string why = ShortProblem(p); !why.empty())
+        if (const std::string why = ports::ShortProblem(p); !why.empty())
             skipped.push_back(p.path + " (" + why + ")");
         else
             order.push_back(p);
@@ -47,7 +69,7 @@ std::vector<PortInfo> SearchOrder(const std::vector<PortInfo>& ports,
 SearchResult FindReader(ReaderDialogue& dialogue, int comNumber,
                         const std::function<void(const std::string&)>& say) {
     SearchResult result;
-    const std::vector<PortInfo> order = SearchOrder(ListPorts(), result.skipped);
+    const std::vector<PortInfo> order = SearchOrder(ports::ListPorts(), result.skipped);
     if (say)
         for (const std::string& s : result.skipped) say("Пропущен порт " + s);
     const auto skip = [&](const std::string& path, const std::string& why) {
@@ -55,13 +77,11 @@ SearchResult FindReader(ReaderDialogue& dialogue, int comNumber,
         result.skipped.push_back(path + " (" + why + ")");
         if (say) say("Пропущен порт " + result.skipped.back());
     };
-    // A port that fails to open here is passed over, not shown as an error.
-    const loop::TMessageBoxHandler previous = loop::SetMessageBoxHandler(
-        [](const std::string&, const std::string&, loop::TMessageIcon) {});
-    PortMapping mapping(comNumber);
     // The ports that answered one byte other than 0x01, in search order: a device without a
     // key answers so, and so does an echo; the first is offered when nothing better answered.
     std::vector<std::pair<std::string, ProbeAnswer>> answered;
+    const MutedMessageBoxes muted;
+    PortMapping mapping(comNumber);
     for (const PortInfo& port : order) {
         mapping.To(port.path);
         result.tried.push_back(port.path);
@@ -74,7 +94,7 @@ SearchResult FindReader(ReaderDialogue& dialogue, int comNumber,
         switch (answer) {
             case ProbeAnswer::NotOpened: {
                 const comm::TOpenFailure failure = comm::LastOpenFailure();
-                std::string why = OpenFailureCause(port.path, failure.SystemError);
+                std::string why = ports::OpenFailureCause(port.path, failure.SystemError);
                 why = why.substr(0, why.find('\n'));
                 skip(port.path, why.empty() ? "не открывается" : why);
                 break;
@@ -96,7 +116,6 @@ SearchResult FindReader(ReaderDialogue& dialogue, int comNumber,
                 break;
         }
     }
-    loop::SetMessageBoxHandler(previous);
     if (result.found.empty() && !answered.empty()) {
         result.found = answered.front().first;
         result.answer = answered.front().second;
@@ -111,8 +130,8 @@ namespace {
 // The ports tried and the ports passed over, each on a line of its own.
 std::string Account(const SearchResult& result) {
     std::string text;
-    if (!result.tried.empty()) text += "\nОпрошены порты: " + JoinList(result.tried) + ".";
-    if (!result.skipped.empty()) text += "\nПропущены: " + JoinList(result.skipped) + ".";
+    if (!result.tried.empty()) text += "\nОпрошены порты: " + ports::JoinList(result.tried) + ".";
+    if (!result.skipped.empty()) text += "\nПропущены: " + ports::JoinList(result.skipped) + ".";
     return text;
 }
 
@@ -150,4 +169,4 @@ ReadOutcome SearchAndRead(ReaderDialogue& dialogue, ReaderHost& host, int comNum
     return dialogue.DeviceRead(comNumber, image);
 }
 
-}  // namespace keydec::ports
+}  // namespace keydec

@@ -7,10 +7,13 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "image/ImageBuilder.h"
+#include "platform/loop/MessageBox.h"
 #include "reader/ConsoleRead.h"
+#include "reader/PortSearch.h"
 #include "tests/ports/FakePorts.h"
 #include "tests/sim/SimProcess.h"
 #include "tests/support/PtyPair.h"
@@ -184,6 +187,54 @@ TEST(PortSearch, APortThatAnswersLikeTheDeviceIsTaken) {
         else
             EXPECT_TRUE(std::all_of(s.image.begin(), s.image.end(), [](auto b) { return b == 0; }));
     }
+}
+
+// A port whose open complains through the port component's box, then throws.
+class ThrowingPort : public DialoguePort {
+public:
+    void SetComNumber(int) override {}
+    void SetOpen(bool open) override {
+        if (!open) return;
+        loop::ApplicationMessageBox("Порт занят", "keydec", loop::TMessageIcon::Error);
+        throw std::runtime_error("the port gave way");
+    }
+    void FlushInBuffer() override {}
+    void PutChar(char) override {}
+    char GetChar() override { return 0; }
+    unsigned long GetInBuffUsed() override { return 0; }
+    unsigned long GetInQueCount() override { return 0; }
+    std::int32_t GetBaud() override { return 9600; }
+};
+
+class IdleHost : public ReaderHost {
+public:
+    void ShowProgress() override {}
+    void ShowLoaded() override {}
+    void SetGaugeRange(int, int) override {}
+    void SetGaugeValue(int) override {}
+    void SetReadControlsEnabled(bool) override {}
+    void ShowError(std::string_view) override {}
+    void SetTimerEnabled(bool) override {}
+    void ProcessMessages() override {}
+    void WaitMessage() override {}
+};
+
+// The boxes held back during the search come back however it ends: here a probe throws.
+TEST(PortSearch, AProbeThatThrowsGivesTheMessageBoxesBack) {
+    FakeMachine m;
+    TPtyPair line;
+    m.AddUsb("ttyUSB0", line.Path, {}, 1);
+    std::vector<std::string> shown;
+    const loop::TMessageBoxHandler before =
+        loop::SetMessageBoxHandler([&](const std::string& text, const std::string&,
+                                       loop::TMessageIcon) { shown.push_back(text); });
+    ThrowingPort port;
+    IdleHost host;
+    ReaderDialogue dialogue(port, host);
+    EXPECT_THROW(FindReader(dialogue, 2), std::runtime_error);
+    loop::ApplicationMessageBox("После поиска", "keydec", loop::TMessageIcon::Error);
+    loop::SetMessageBoxHandler(before);
+    EXPECT_EQ(shown, std::vector<std::string>{"После поиска"});
 }
 
 }  // namespace
