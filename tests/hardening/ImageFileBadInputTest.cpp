@@ -200,7 +200,8 @@ TEST(ImageFileBadInput, ASaveThatRunsOutOfRoomKeepsTheOldImage) {
     };
     const std::string full =
         RunWithSmallDisk(disk, 100 * 1024, [&] { return save(disk / "k.512", [] {}); });
-    if (full.rfind("child:", 0) != 0) {
+    const bool smallDisk = full.rfind("child:", 0) != 0;
+    if (smallDisk) {
         EXPECT_EQ(full,
                   std::string(kCannotWriteFile) + " / No space left on device / old image whole");
     }
@@ -216,6 +217,7 @@ TEST(ImageFileBadInput, ASaveThatRunsOutOfRoomKeepsTheOldImage) {
     EXPECT_EQ(limited, std::string(kCannotWriteFile) + " / File too large / old image whole");
     // And no temporary file left beside it.
     EXPECT_EQ(test::Names(dir.Path()), (std::vector<std::string>{"disk", "k.512"}));
+    if (!smallDisk) GTEST_SKIP() << "the full disk needs a small disk of its own: " << full;
 }
 
 TEST(ImageFileBadInput, SaveOntoAFullDeviceIsAWriteError) {

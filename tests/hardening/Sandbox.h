@@ -88,13 +88,34 @@ inline std::string RunUnprivileged(const std::function<std::string()>& body) {
     return RunInChild(body, true);
 }
 
+// Makes this process the owner of a user namespace of its own in which it keeps its user and
+// group, so that it may make a mount namespace and mount there without being root. False when
+// the system allows no namespaces to a user.
+inline bool OwnUserNamespace() {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER) != 0) return false;
+    const auto write = [](const char* file, const std::string& text) {
+        std::ofstream out(file);
+        out << text;
+        out.flush();
+        return static_cast<bool>(out);
+    };
+    return write("/proc/self/setgroups", "deny") &&
+           write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
+           write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+}
+
 // Runs `body` in a child that sees a small empty file system (tmpfs of `bytes`) mounted on
 // `dir`, in a mount namespace of its own, so that nobody else sees it and it goes away with the
-// child. Returns "child: ..." when the mount cannot be made (not root, no namespaces).
+// child. Another user than root gets the mount namespace through a user namespace of its own.
+// Returns "child: ..." when the mount cannot be made (no namespaces for this user).
 inline std::string RunWithSmallDisk(const fs::path& dir, std::size_t bytes,
                                     const std::function<std::string()>& body) {
     return RunInChild(
         [&]() -> std::string {
+            if (!IsRoot() && !OwnUserNamespace())
+                return std::string("child: no user namespace: ") + std::strerror(errno);
             if (::unshare(CLONE_NEWNS) != 0 ||
                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
                 return std::string("child: no mount namespace: ") + std::strerror(errno);

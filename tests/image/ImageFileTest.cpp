@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/ImageFile.h"
+#include "tests/support/SystemError.h"
 
 namespace keydec {
 namespace {
@@ -105,11 +106,21 @@ TEST_F(ImageFileTest, SaveReportsCreateAndWriteFailures) {
     ASSERT_TRUE(folder.has_value());
     EXPECT_EQ(folder->message, kCannotCreateFile);
 
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    const auto full = SaveImageFile("/dev/full", image);
-    ASSERT_TRUE(full.has_value()) << "a write to a full disk was reported as success";
-    EXPECT_EQ(full->message, kCannotWriteFile);
-    EXPECT_FALSE(full->reason.empty());
+    // A full disk at each step after the file is made, on every system through the writer's
+    // seam; the file that was not written is not left behind either.
+    for (const files::FileCall step : {files::FileCall::Write, files::FileCall::Sync,
+                                       files::FileCall::Close, files::FileCall::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        files::SetFileCallFault(
+            [step](files::FileCall call) { return call == step ? test::DiskFullError() : 0; });
+        const auto full = SaveImageFile(dir_ / "key.512", image);
+        files::SetFileCallFault({});
+        ASSERT_TRUE(full.has_value()) << "a write to a full disk was reported as success";
+        EXPECT_EQ(full->message, kCannotWriteFile);
+        EXPECT_FALSE(full->reason.empty());
+        EXPECT_FALSE(fs::exists(dir_ / "key.512"));
+        EXPECT_TRUE(fs::is_empty(dir_));
+    }
 }
 
 }  // namespace

@@ -225,6 +225,26 @@ TEST(Win32Shims, LoggingOffClosesEveryWindowAndEndsRun) {
     EXPECT_EQ(closes, 2);
 }
 
+// Delivers a console event as the system does when a console takes one: a thread of its own
+// runs the process's handlers, last installed first (CtrlRoutine, which Windows 8 and later
+// and Wine keep in kernelbase, Windows 7 in kernel32). For where no console takes
+// GenerateConsoleCtrlEvent, as under Wine without a terminal.
+bool DeliverConsoleEvent(DWORD event) {
+    FARPROC routine = nullptr;
+    for (const wchar_t* module : {L"kernelbase.dll", L"kernel32.dll"})
+        if (HMODULE m = ::GetModuleHandleW(module); m != nullptr && routine == nullptr)
+            routine = ::GetProcAddress(m, "CtrlRoutine");
+    if (routine == nullptr) return false;
+    // Through void (*)(): the routine's own type is not FARPROC's.
+    const auto start =
+        reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(routine));
+    HANDLE thread = ::CreateThread(
+        nullptr, 0, start, reinterpret_cast<void*>(static_cast<ULONG_PTR>(event)), 0, nullptr);
+    if (thread == nullptr) return false;
+    ::CloseHandle(thread);
+    return true;
+}
+
 TEST(Win32Shims, ConsoleCtrlBreakDuringRunClosesTheWindows) {
     TestForm main;
     main.SetMainForm(true);
@@ -244,16 +264,24 @@ TEST(Win32Shims, ConsoleCtrlBreakDuringRunClosesTheWindows) {
         ::SetStdHandle(STD_INPUT_HANDLE, in);
     }
     const bool sent = ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0) != FALSE;
-    if (sent) {
+    // Failing a console that takes it, the event is delivered the system's way once Run is
+    // under way.
+    bool delivered = sent;
+    TTimer deliver{100, !sent};
+    deliver.OnTimer = [&] {
+        deliver.SetEnabled(false);
+        delivered = DeliverConsoleEvent(CTRL_BREAK_EVENT);
+    };
+    {
         RunGuard guard;
         TApplication::Run();
+        EXPECT_TRUE(delivered) << "no way to deliver a console event";
         EXPECT_FALSE(guard.fired);
         EXPECT_EQ(closes, 1);
         EXPECT_FALSE(::IsWindowVisible(Wnd(main)));
     }
     if (ownConsole) ::FreeConsole();
     main.Hide();
-    if (!sent) GTEST_SKIP() << "no console that takes Ctrl+Break (Wine without a terminal)";
 }
 
 // Placed as the windows place their controls: from the form's own code.
