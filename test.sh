@@ -33,7 +33,6 @@ build_and_test build -- -DKEYDEC_BUILD_TESTS=ON
 if [ "$quick" -eq 0 ]; then
   echo "== Windows build (mingw-w64, tests under Wine)" >&2
   ./scripts/windows.sh
-  if [ -x scripts/sanitizers.sh ]; then
-    ./scripts/sanitizers.sh
-  fi
+  # Always: a full run without them would pass on less than it says.
+  bash scripts/sanitizers.sh
 fi

@@ -30,6 +30,12 @@ set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${KEYDEC_WINEPREFIX} WINEDEBUG=
 set(KEYDEC_WINE_DISPLAY sh ${PROJECT_SOURCE_DIR}/cmake/wine-display.sh run
   ${KEYDEC_WINEPREFIX}-display)
 
+# The Linux build whose keydec-sim plays the reading device for keydec.exe, and whose keydec
+# makes what keydec.exe must make (scripts/windows.sh builds both before the tests run).
+set(KEYDEC_HOST_BUILD ${PROJECT_SOURCE_DIR}/build CACHE PATH
+  "The Linux build whose keydec-sim plays the reading device for keydec.exe, and whose keydec
+  makes what keydec.exe must make")
+
 # keydec_add_test makes every test need the prefix; its last one stops the prefix's server.
 add_test(NAME wine-prefix COMMAND ${CMAKE_COMMAND} -DPREFIX=${KEYDEC_WINEPREFIX}
   -DWINE64=${KEYDEC_WINE64} -DWINESERVER=${KEYDEC_WINESERVER}

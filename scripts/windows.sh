@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build: the Qt-free core and keydec.exe cross-built with mingw-w64 into
 # build-win64/, and its tests run under Wine. The end-to-end reads use the Linux build's
-# keydec-sim, and keydec.exe's outputs are compared with its keydec; both are built first (in
-# build/) when missing.
+# keydec-sim, and keydec.exe's outputs are compared with its keydec; both are built (in build/)
+# before the tests, which does nothing when they are up to date.
 #   scripts/windows.sh          build and test
 #   scripts/windows.sh --zip    build and make build-win64/keydec-<version>-win64.zip
 #   scripts/windows.sh --build  build only
@@ -28,10 +28,10 @@ case "$mode" in
   build) ;;
   zip) (cd build-win64 && cpack -G ZIP) ;;
   test)
-    if [ ! -x build/src/sim/keydec-sim ] || [ ! -x build/src/cli/keydec ]; then
+    if [ ! -f build/CMakeCache.txt ]; then
       cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-      cmake --build build -j "$jobs" --target keydec-sim keydec
     fi
+    cmake --build build -j "$jobs" --target keydec-sim keydec
     ctest --test-dir build-win64 --output-on-failure -j "$jobs"
     ;;
 esac
