@@ -7,11 +7,12 @@ the installed one; the silent uninstall takes away all of that and leaves the us
 and archive.
 
 Environment: KEYDEC_MSI, KEYDEC_MSI_STAGE, KEYDEC_MAKE_MSI, KEYDEC_WXS, KEYDEC_VERSION,
-KEYDEC_SOURCE_DIR, KEYDEC_TEST_DIR, WINE64, WINESERVER."""
+KEYDEC_SOURCE_DIR, KEYDEC_TEST_DIR, CMAKE_COMMAND, WINE64, WINESERVER."""
 import os
 import re
 import shutil
 import subprocess
+import sys
 import time
 import unittest
 
@@ -30,7 +31,7 @@ UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
 
 def prefix_script(*args):
-    subprocess.run(["cmake", f"-DPREFIX={PREFIX}", f"-DWINE64={WINE}",
+    subprocess.run([os.environ["CMAKE_COMMAND"], f"-DPREFIX={PREFIX}", f"-DWINE64={WINE}",
                     f"-DWINESERVER={WINESERVER}", *args, "-P",
                     os.path.join(SOURCE, "cmake", "WinePrefix.cmake")],
                    check=True, capture_output=True, timeout=300)
@@ -146,7 +147,7 @@ class MsiTest(unittest.TestCase):
         major, minor, patch = VERSION.split(".")
         later = f"{major}.{minor}.{int(patch) + 1}"
         path = os.path.join(WORK, f"keydec-{later}-win64.msi")
-        subprocess.run(["python3", os.environ["KEYDEC_MAKE_MSI"], os.environ["KEYDEC_WXS"],
+        subprocess.run([sys.executable, os.environ["KEYDEC_MAKE_MSI"], os.environ["KEYDEC_WXS"],
                         path, os.environ["KEYDEC_MSI_STAGE"], f"Version={later}"],
                        check=True, timeout=120)
         return path, later
