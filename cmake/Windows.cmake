@@ -45,3 +45,19 @@ add_test(NAME wine-prefix-stop COMMAND ${CMAKE_COMMAND} -DPREFIX=${KEYDEC_WINEPR
   -DWINESERVER=${KEYDEC_WINESERVER} -DSTOP=ON -P ${PROJECT_SOURCE_DIR}/cmake/WinePrefix.cmake)
 set_tests_properties(wine-prefix-stop PROPERTIES FIXTURES_CLEANUP wine-prefix LABELS windows
   TIMEOUT 60)
+
+# keydec_win32_version(TARGET DESCRIPTION [ICON]): the program's version resource in Russian
+# (product, version, description: Explorer's Details tab), from project(keydec VERSION ...);
+# with ICON also the program's icon, for a program that has no other resource script.
+function(keydec_win32_version target description)
+  set(KEYDEC_RC_NAME ${target})
+  set(KEYDEC_RC_FILE ${target}.exe)
+  set(KEYDEC_RC_DESCRIPTION ${description})
+  set(KEYDEC_RC_ICON "")
+  if("ICON" IN_LIST ARGN)
+    set(KEYDEC_RC_ICON "1 ICON \"${PROJECT_SOURCE_DIR}/src/app/shims/win32/keydec.ico\"")
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()

@@ -2,7 +2,8 @@
 # Takes the pictures of the Windows program in docs/windows/ (or OUTDIR) under Wine, on a
 # private X server with a prefix of its own in a Russian locale, as the program's users see
 # it; the archive window shows an archive holding the sample key:
-# ./docs/screens-windows.sh [IMAGE [OUTDIR]]   (KEYDEC_NO_BUILD=1: take build-win64 as it is)
+# ./docs/screens-windows.sh [IMAGE [OUTDIR]]   (KEYDEC_NO_BUILD=1: take build-win64 as it is;
+# KEYDEC_DPI=144: the screen at 150 % scaling, as Windows' display settings set it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 image=$(realpath "${1:-samples/demo.512}")
@@ -12,6 +13,10 @@ program=$(realpath build-win64/src/app/keydec-screens.exe)
 keydec=$(realpath build-win64/src/cli/keydec.exe)
 export LC_ALL=ru_RU.UTF-8
 . scripts/wine-prefix.sh
+if [ -n "${KEYDEC_DPI:-}" ]; then
+  wine_run "$wine_exe" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+    /d "$KEYDEC_DPI" /f >/dev/null
+fi
 export KEYDEC_ARCHIVE=$(wine_path "$wine_work/archive")
 cp "$image" "$wine_work/ключ.512"
 wine_run "$keydec" archive add "$(wine_path "$wine_work/ключ.512")" >/dev/null

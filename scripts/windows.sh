@@ -5,6 +5,8 @@
 # before the tests, which does nothing when they are up to date.
 #   scripts/windows.sh          build and test
 #   scripts/windows.sh --zip    build and make build-win64/keydec-<version>-win64.zip
+#   scripts/windows.sh --msi    build and make build-win64/keydec-<version>-win64.msi, the
+#                               installer (every build makes it; this names it when done)
 #   scripts/windows.sh --build  build only
 # JOBS sets how many compilers and tests run at once (default: the processors we may use).
 set -euo pipefail
@@ -13,8 +15,9 @@ mode=test
 for a in "$@"; do
   case "$a" in
     --zip) mode=zip ;;
+    --msi) mode=msi ;;
     --build) mode=build ;;
-    *) echo "usage: scripts/windows.sh [--zip|--build]" >&2; exit 2 ;;
+    *) echo "usage: scripts/windows.sh [--zip|--msi|--build]" >&2; exit 2 ;;
   esac
 done
 jobs=${JOBS:-$(nproc)}
@@ -27,6 +30,10 @@ cmake --build build-win64 -j "$jobs"
 case "$mode" in
   build) ;;
   zip) (cd build-win64 && cpack -G ZIP) ;;
+  msi)
+    cmake --build build-win64 --target msi
+    ls build-win64/keydec-*-win64.msi
+    ;;
   test)
     if [ ! -f build/CMakeCache.txt ]; then
       cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

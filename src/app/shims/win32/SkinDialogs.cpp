@@ -181,11 +181,38 @@ private:
     std::vector<WORD> words_;  // the allocation is aligned for the header's DWORDs
 };
 
+// How wide the dialog's frame must be for its whole caption: the text in the system's caption
+// font (larger when the screen is scaled), the close box and the margins around them.
+int CaptionFrameWidth(HWND dialog) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return 0;
+    std::wstring caption(static_cast<std::size_t>(GetWindowTextLengthW(dialog)) + 1, L'\0');
+    caption.resize(static_cast<std::size_t>(
+        GetWindowTextW(dialog, caption.data(), static_cast<int>(caption.size()))));
+    HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC dc = GetDC(dialog);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE text{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+    SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
+    DeleteObject(font);
+    return text.cx + metrics.iCaptionWidth + 4 * GetSystemMetrics(SM_CXFRAME) + 16;
+}
+
 // Lays the dialog out in pixels: the prompt (when there is one), the edit under it, and the
-// two buttons at the bottom right; centred over its owner, or on the screen.
+// two buttons at the bottom right; centred over its owner, or on the screen. It is 300 pixels
+// wide inside, or wider when its caption needs more.
 void PlaceInputDialog(HWND dialog, bool withPrompt) {
-    constexpr int kMargin = 9, kWidth = 300, kEditHeight = 21, kButtonWidth = 75,
-                  kButtonHeight = 25, kGap = 6, kPromptHeight = 16;
+    constexpr int kMargin = 9, kEditHeight = 21, kButtonWidth = 75, kButtonHeight = 25,
+                  kGap = 6, kPromptHeight = 16;
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE));
+    RECT borders{0, 0, 0, 0};
+    AdjustWindowRectEx(&borders, style, FALSE, exStyle);
+    const int kWidth =
+        std::max(300, CaptionFrameWidth(dialog) - static_cast<int>(borders.right - borders.left));
     int y = kMargin;
     HWND prompt = GetDlgItem(dialog, kPromptId);
     if (withPrompt) {
@@ -203,8 +230,7 @@ void PlaceInputDialog(HWND dialog, bool withPrompt) {
     const int height = y + kButtonHeight + kMargin;
 
     RECT frame{0, 0, kWidth, height};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     const int outerWidth = frame.right - frame.left;
     const int outerHeight = frame.bottom - frame.top;
     RECT over{};
