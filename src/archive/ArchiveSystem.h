@@ -41,6 +41,10 @@ std::filesystem::path DefaultArchiveRoot();
 // "HOME", "LOCALAPPDATA".
 std::string_view HomeVariable();
 
+// Where the archive is, in the words of the system, for "keydec archive --help" (English:
+// the catalogue's key).
+extern const std::string_view kArchivePlaceHelp;
+
 // The path an environment variable holds, empty when it is not set or empty. On Windows the
 // variable is read in UTF-16, so that a Cyrillic folder survives.
 std::filesystem::path EnvironmentPath(const char* name);

@@ -9,11 +9,10 @@
 // adapters' drivers do the like, at WaitCommEvent or already at SetCommMask. The reader needs
 // only received bytes; without the retry no wait would ever complete and nothing would be
 // received. So the device waits for the events the driver accepts (received and sent bytes,
-// errors, breaks) and says once per program on standard error that the rest were refused;
-// the line states are then read only at open (GetCommModemStatus). Errors other than these
+// errors, breaks); the line states are then read only at open (GetCommModemStatus). Nothing
+// is said: the read does not need them, and the user could do nothing about it. Errors other than these
 // refusals, and refusals of a mask without modem-status events, go to the caller unchanged.
 #include <atomic>
-#include <iostream>
 #include <mutex>
 #include <string>
 
@@ -26,8 +25,6 @@ namespace keydec::comm {
 namespace {
 
 constexpr DWORD kModemEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING;
-
-std::atomic<bool> refusalSaid{false};
 
 bool FailWith(DWORD Code) {
     SetLastError(Code);
@@ -272,10 +269,6 @@ private:
     bool RefuseModemEventsLocked() {
         if ((FWanted & ~FRefused & kModemEvents) == 0) return false;
         FRefused |= kModemEvents;
-        if (!refusalSaid.exchange(true))
-            std::cerr << FName
-                      << ": the driver does not report modem line changes (CTS, DSR, RING, "
-                         "RLSD); waiting for the other events only\n";
         return true;
     }
 
