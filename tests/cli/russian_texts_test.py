@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Under a Russian locale every help of keydec and keydec-gui and the messages a user meets
+"""Under a Russian locale every help of keydec, keydec-gui and keydec-sim and the messages a user meets
 most are Russian: no Latin word is left outside command names, options, file names and
 placeholders. Under another locale the same help is English (the manual page's language).
 
-Environment: KEYDEC_CLI, KEYDEC_GUI (may be empty), KEYDEC_SOURCE_DIR."""
+Environment: KEYDEC_CLI, KEYDEC_GUI (may be empty), KEYDEC_SIM, KEYDEC_SOURCE_DIR."""
 import os
 import subprocess
 import sys
@@ -15,6 +15,7 @@ import russian_texts  # noqa: E402
 
 CLI = os.environ["KEYDEC_CLI"]
 GUI = os.environ.get("KEYDEC_GUI", "")
+SIM = os.environ["KEYDEC_SIM"]
 DEMO = os.path.join(os.environ["KEYDEC_SOURCE_DIR"], "samples", "demo.512")
 
 
@@ -48,6 +49,9 @@ class RussianTexts(unittest.TestCase):
                 self.assertRegex(text, "[а-я]{4}")
         if GUI:
             self.check(GUI, ["--help"])
+        for args in (["--help"], [], ["--burst=0", "k.512"], ["--silent", "--stop-at=3", "k.512"]):
+            with self.subTest(sim=args):
+                self.check(SIM, args)
 
     def test_the_common_messages_are_russian(self):
         os.mkdir(os.path.join(self.cwd, "папка"))
