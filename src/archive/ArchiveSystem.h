@@ -21,6 +21,8 @@
 #include <system_error>
 #include <thread>
 
+#include "text/Text.h"
+
 namespace keydec::archive {
 
 // What failed (a path, or "архив") and why: what it means, in the program's words, then the
@@ -75,7 +77,7 @@ inline std::string TooLarge(std::uintmax_t bytes, std::size_t maxSize) {
            std::to_string(maxSize) + " байт";
 }
 inline std::string SystemSaid(std::string_view words) {
-    return words.empty() ? std::string() : " (" + std::string(words) + ")";
+    return words.empty() ? std::string() : " (" + std::string(text::Tr(words)) + ")";
 }
 
 // Why a file of the archive could not be read.

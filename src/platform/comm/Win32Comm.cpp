@@ -18,6 +18,7 @@
 
 #include "platform/comm/CommDevice.h"
 #include "platform/comm/SystemComm.h"
+#include "text/Text.h"
 // Last: its macros carry the names (and values) of the constants declared above.
 #include "platform/fs/Utf16Win32.h"
 
@@ -323,7 +324,7 @@ TCommHandle OpenSystemDevice(const std::string& Path, std::string* Reason) {
     if (!::GetCommState(handle, &dcb)) {
         const DWORD error = ::GetLastError();
         ::CloseHandle(handle);
-        return Failed(ERROR_FILE_NOT_FOUND, Reason, Path + ": not a serial device",
+        return Failed(ERROR_FILE_NOT_FOUND, Reason, text::Tr("{}: not a serial device", Path),
                       error == ERROR_SUCCESS ? ERROR_INVALID_FUNCTION : error);
     }
     return std::make_unique<TWin32Device>(handle, Path);
