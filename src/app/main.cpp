@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
     // Answered before the windows exist, so that they work without a display.
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         const std::string_view usage = keydec::text::Tr(kUsage);
-        return std::fwrite(usage.data(), 1, usage.size(), stdout) != usage.size() || std::fflush(stdout) != 0 ? 3 : 0;
+        return std::fwrite(usage.data(), 1, usage.size(), stdout) != usage.size() ||
+                       std::fflush(stdout) != 0
+                   ? 3
+                   : 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         return std::printf("keydec-gui %s\n", KEYDEC_VERSION) < 0 || std::fflush(stdout) != 0 ? 3

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "archive/ArchiveSystem.h"
-#include "text/Text.h"
 #include "platform/fs/Utf8Path.h"
+#include "text/Text.h"
 
 namespace keydec::archive {
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "archive/ArchiveSystem.h"
-#include "text/Text.h"
 #include "platform/fs/Utf8Path.h"
+#include "text/Text.h"
 // Last: its macros would replace names declared above.
 #include <shlobj.h>
 

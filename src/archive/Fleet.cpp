@@ -66,7 +66,8 @@ ReportTable WithHeader(std::span<const std::string_view> headers, std::size_t ro
 }
 
 std::string NewEventsText(const Change& change) {
-    if (change.events.overwritten) return text::Tr("log overwritten: {}", std::to_string(change.events.count));
+    if (change.events.overwritten)
+        return text::Tr("log overwritten: {}", std::to_string(change.events.count));
     return std::to_string(change.events.count);
 }
 

@@ -72,7 +72,8 @@ Change Compare(const KeyImage& before, const KeyImage& after) {
 
 std::vector<std::string> FlagTexts(const Flags& flags) {
     std::vector<std::string> texts;
-    if (flags.counterDown) texts.emplace_back(text::Tr("counter went down (key replaced or reset)"));
+    if (flags.counterDown)
+        texts.emplace_back(text::Tr("counter went down (key replaced or reset)"));
     if (flags.lengthDown) texts.emplace_back(text::Tr("length word went down"));
     if (flags.saturated) texts.emplace_back(text::Tr("cycle counter at 65535"));
     if (flags.idMismatch) texts.emplace_back(text::Tr("identification number not its folder's"));

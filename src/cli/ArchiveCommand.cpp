@@ -63,35 +63,37 @@ int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& e
 
 const Command kAdd = {"archive add", "archive add FILE...",
                       N_("Stores image files (.512) in the archive, by their modification time.\n"
-                      "A file that is not a valid key image, or that does not hold every block\n"
-                      "its length word needs, is refused with the reason; the others are\n"
-                      "stored. Exit status 1 when any was refused."),
+                         "A file that is not a valid key image, or that does not hold every block\n"
+                         "its length word needs, is refused with the reason; the others are\n"
+                         "stored. Exit status 1 when any was refused."),
                       RunAdd};
-const Command kList = {"archive list", "archive list [--json]",
-                       N_("Prints a line per limiter of the archive: identification number, crane,\n"
-                       "read-outs, first and last, N and S of the last, the design life used\n"
-                       "where the passport groups are known, overloads since the read-out before. "
-                       "Damaged or foreign files are named on standard error\n"
-                       "and skipped.\n"
-                       "  --json  the table as a JSON array of rows"),
-                       RunList};
+const Command kList = {
+    "archive list", "archive list [--json]",
+    N_("Prints a line per limiter of the archive: identification number, crane,\n"
+       "read-outs, first and last, N and S of the last, the design life used\n"
+       "where the passport groups are known, overloads since the read-out before. "
+       "Damaged or foreign files are named on standard error\n"
+       "and skipped.\n"
+       "  --json  the table as a JSON array of rows"),
+    RunList};
 const Command kHistory = {
     "archive history", "archive history ID [--json]",
     N_("Prints every read-out of one limiter with its counters and their change\n"
-    "since the read-out before, the new event records and the flags.\n"
-    "  --json  the table as a JSON array of rows"),
+       "since the read-out before, the new event records and the flags.\n"
+       "  --json  the table as a JSON array of rows"),
     RunHistory};
 const Command kDiff = {"archive diff", "archive diff A B",
                        N_("Compares two image files: the counters and their change, the flags,\n"
-                       "and the event records of B that A does not have."),
+                          "and the event records of B that A does not have."),
                        RunDiff};
 const Command kReport = {"archive report", "archive report -o FILE.htm",
-                         N_("Writes the fleet page: one HTML page with a row per limiter."), RunReport};
+                         N_("Writes the fleet page: one HTML page with a row per limiter."),
+                         RunReport};
 const Command kSet = {
     "archive set", "archive set ID [--crane TEXT] [--crane-group G] [--mechanism-group G]",
     N_("Keeps what is known of a limiter: the crane's name and number (at most 200\n"
-    "characters), the passport groups. ID is the identification number as the summary\n"
-    "shows it: digits, 1473 is 01473. Only the fields given change."),
+       "characters), the passport groups. ID is the identification number as the summary\n"
+       "shows it: digits, 1473 is 01473. Only the fields given change."),
     RunSet};
 
 const Command* const kSubcommands[] = {&kAdd, &kList, &kHistory, &kDiff, &kReport, &kSet};
@@ -117,8 +119,8 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
         std::size_t length = 0;
         if (const auto failure = LoadImageFile(keydec::fs::PathFromUtf8(file), image,
                                                files::ReadFrom::Anything, &length)) {
-            err << "keydec: " << file << ": " << failure->message << " ("
-                << Tr(failure->reason) << ")\n";
+            err << "keydec: " << file << ": " << failure->message << " (" << Tr(failure->reason)
+                << ")\n";
             status = std::max(status, kExitUsage);
             continue;
         }
@@ -241,8 +243,8 @@ int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream
     const fs::path target = keydec::fs::PathFromUtf8(*output);
     if (auto error = archive::WriteFileWhole(
             target, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
-        err << "keydec: " << Utf8(target) << ": " << kCannotCreateFile << " ("
-            << Tr(error->reason) << ")\n";
+        err << "keydec: " << Utf8(target) << ": " << kCannotCreateFile << " (" << Tr(error->reason)
+            << ")\n";
         return kExitOutput;
     }
     return kExitOk;
@@ -326,7 +328,7 @@ const Command kArchiveCommand = {
     "archive",
     "archive add|list|history|diff|report|set ...",
     N_("Keeps every read-out by limiter and shows what changed between them; see\n"
-    "\"keydec archive --help\"."),
+       "\"keydec archive --help\"."),
     RunArchive,
 };
 

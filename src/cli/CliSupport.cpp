@@ -84,7 +84,8 @@ std::optional<int> ParseCommandArgs(const Command& command, std::span<const std:
     std::string error;
     if (auto result = ParseArgs(args, specs, error)) {
         if (result->help) {
-            out << Tr("usage:") << " keydec " << command.synopsis << "\n\n" << Tr(command.help) << "\n";
+            out << Tr("usage:") << " keydec " << command.synopsis << "\n\n"
+                << Tr(command.help) << "\n";
             return FinishOutput(out, err);
         }
         const std::size_t given = result->positional.size();
@@ -102,7 +103,8 @@ std::optional<int> ParseCommandArgs(const Command& command, std::span<const std:
 
 bool LoadImageForCommand(const std::string& path, KeyImage& image, std::ostream& err) {
     if (const auto failure = LoadImageFile(fs::PathFromUtf8(path), image)) {
-        err << "keydec: " << path << ": " << failure->message << " (" << Tr(failure->reason) << ")\n";
+        err << "keydec: " << path << ": " << failure->message << " (" << Tr(failure->reason)
+            << ")\n";
         return false;
     }
     return true;

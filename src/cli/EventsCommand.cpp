@@ -44,9 +44,9 @@ const Command kEventsCommand = {
     "events",
     "events IMAGE [--json] [--no-check]",
     N_("Prints the event-log table of an image file: a header row, then one row per event record.\n"
-    "  --json      the table as a JSON array of rows, each an array of cell texts\n"
-    "  --no-check  decode the records of an image that fails the summary's validity check\n"
-    "Exit status 1 when the image is not a valid key image (without --no-check)."),
+       "  --json      the table as a JSON array of rows, each an array of cell texts\n"
+       "  --no-check  decode the records of an image that fails the summary's validity check\n"
+       "Exit status 1 when the image is not a valid key image (without --no-check)."),
     RunEvents,
 };
 

@@ -23,7 +23,8 @@ inline constexpr ExitStatusText kExitStatuses[] = {
     {kExitOk, text::N_("done")},
     {kExitInvalidImage, text::N_("not a valid key image (summary, events, export)")},
     {kExitUsage, text::N_("bad arguments, or an image file that cannot be opened")},
-    {kExitOutput, text::N_("the output (standard output, a report or an image file) could not be written")},
+    {kExitOutput,
+     text::N_("the output (standard output, a report or an image file) could not be written")},
     {kExitReadFailed, text::N_("the read from the device failed (read)")},
 };
 

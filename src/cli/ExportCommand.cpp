@@ -83,19 +83,19 @@ const Command kExportCommand = {
     "export IMAGE --table summary|events --format txt|doc|xls|htm -o FILE [--crane TEXT] "
     "[--signature TEXT] [--no-check]",
     N_("Writes the summary or the event-log table of an image file as a report file: plain text\n"
-    "(UTF-8), Word (RTF), Excel (.xls) or HTML. FILE is taken as given; no extension is added.\n"
-    "The file is written whole or not at all: a report that cannot be written leaves a file of\n"
-    "that name as it was. A device or a pipe is written directly; \"-o -\" is standard output\n"
-    "(not for doc or xls when that is a terminal). The image file itself is never replaced.\n"
-    "  --table summary|events    which table\n"
-    "  --format txt|doc|xls|htm  which file format\n"
-    "  -o, --output FILE         where to write it\n"
-    "  --crane TEXT              the crane name and number (summary row 0)\n"
-    "  --signature TEXT          the signature (summary row 33)\n"
-    "  --no-check                export the events of an image that fails the summary's\n"
-    "                            validity check\n"
-    "Exit status 1 when the image is not a valid key image (events: without --no-check), 3\n"
-    "when the report cannot be written (the system's reason on standard error)."),
+       "(UTF-8), Word (RTF), Excel (.xls) or HTML. FILE is taken as given; no extension is added.\n"
+       "The file is written whole or not at all: a report that cannot be written leaves a file of\n"
+       "that name as it was. A device or a pipe is written directly; \"-o -\" is standard output\n"
+       "(not for doc or xls when that is a terminal). The image file itself is never replaced.\n"
+       "  --table summary|events    which table\n"
+       "  --format txt|doc|xls|htm  which file format\n"
+       "  -o, --output FILE         where to write it\n"
+       "  --crane TEXT              the crane name and number (summary row 0)\n"
+       "  --signature TEXT          the signature (summary row 33)\n"
+       "  --no-check                export the events of an image that fails the summary's\n"
+       "                            validity check\n"
+       "Exit status 1 when the image is not a valid key image (events: without --no-check), 3\n"
+       "when the report cannot be written (the system's reason on standard error)."),
     RunExport,
 };
 

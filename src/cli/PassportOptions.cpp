@@ -9,11 +9,10 @@ std::optional<int> ReadPassportOptions(const Command& command, const ParsedArgs&
         LifeSubject subject;
         std::string_view message;
         std::optional<PassportGroup>& group;
-    } options[] = {
-        {kCraneGroupOption, LifeSubject::Crane, N_("bad crane group '{}' (accepted: {})"),
-         groups.crane},
-        {kMechanismGroupOption, LifeSubject::Mechanism,
-         N_("bad mechanism group '{}' (accepted: {})"), groups.mechanism}};
+    } options[] = {{kCraneGroupOption, LifeSubject::Crane,
+                    N_("bad crane group '{}' (accepted: {})"), groups.crane},
+                   {kMechanismGroupOption, LifeSubject::Mechanism,
+                    N_("bad mechanism group '{}' (accepted: {})"), groups.mechanism}};
     for (const auto& o : options) {
         const std::optional<std::string> text = parsed.Value(o.option.name);
         if (!text) continue;

@@ -1,6 +1,7 @@
 #pragma once
-// What keydec read and keydec ports say of the ports, in the words of each system: COM7 and \\.\COM12 on
-// Windows, /dev/ttyS0 elsewhere. One file per system; the texts are the catalogue's keys.
+// What keydec read and keydec ports say of the ports, in the words of each system: COM7 and
+// \\.\COM12 on Windows, /dev/ttyS0 elsewhere. One file per system; the texts are the catalogue's
+// keys.
 
 #include <string_view>
 

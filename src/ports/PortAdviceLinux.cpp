@@ -138,8 +138,8 @@ std::string OpenFailureCause(const std::string& path, int error) {
         case ENOTTY:
             return "Устройство " + path + " не последовательный порт !";
         default:
-            return "Порт " + path + " не открывается: " + std::string(text::Tr(std::strerror(error))) +
-                   " !";
+            return "Порт " + path +
+                   " не открывается: " + std::string(text::Tr(std::strerror(error))) + " !";
     }
 }
 

@@ -12,7 +12,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -120,11 +119,15 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Options& o) {
             o.verbose = true;
         } else if (a == "--burst") {
             const auto v = number();
-            if (!v || *v == 0 || *v > 1000) return bad + " " + std::string(text::Tr("(milliseconds, 1 to 1000)"));
+            if (!v || *v == 0 || *v > 1000)
+                return bad + " " + std::string(text::Tr("(milliseconds, 1 to 1000)"));
             o.burst = std::chrono::milliseconds(*v);
         } else if (a == "--gap") {
             const auto gap = hasValue ? ParseGap(value) : std::nullopt;
-            if (!gap) return bad + " " + std::string(text::Tr("(J:K:MS: request 0 to 511, byte 1 to 1000, 1 to 60000 ms)"));
+            if (!gap)
+                return bad + " " +
+                       std::string(
+                           text::Tr("(J:K:MS: request 0 to 511, byte 1 to 1000, 1 to 60000 ms)"));
             o.faults.gap = gap;
         } else if (a == "--silent") {
             o.faults.silent = true;
@@ -134,7 +137,8 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Options& o) {
             ++faults;
         } else if (a == "--probe-answer") {
             const auto v = number(16);
-            if (!v || *v > 0xFF || *v == 0x01) return bad + " " + std::string(text::Tr("(a byte other than 01, in hex)"));
+            if (!v || *v > 0xFF || *v == 0x01)
+                return bad + " " + std::string(text::Tr("(a byte other than 01, in hex)"));
             o.faults.probeAnswer = static_cast<std::uint8_t>(*v);
             ++faults;
         } else if (a == "--probe-extra") {
@@ -145,7 +149,8 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Options& o) {
         } else if (a == "--stop-at" || a == "--long-block" || a == "--short-block" ||
                    a == "--stray-byte" || a == "--hangup-at") {
             const auto v = number();
-            if (!v || *v >= kBlocks) return bad + " " + std::string(text::Tr("(a request number 0 to 511)"));
+            if (!v || *v >= kBlocks)
+                return bad + " " + std::string(text::Tr("(a request number 0 to 511)"));
             auto& slot = a == "--stop-at"       ? o.faults.stopAt
                          : a == "--long-block"  ? o.faults.longBlockAt
                          : a == "--short-block" ? o.faults.shortBlockAt

@@ -34,8 +34,8 @@ bool RussianFromLocale(const char* lcAll, const char* lcMessages, const char* la
     }
     if (!chosen) return false;
     const std::string_view name(chosen);
-    return name.starts_with("ru") && (name.size() == 2 || name[2] == '_' || name[2] == '.' ||
-                                      name[2] == '@');
+    return name.starts_with("ru") &&
+           (name.size() == 2 || name[2] == '_' || name[2] == '.' || name[2] == '@');
 }
 
 bool Russian() {

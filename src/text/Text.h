@@ -32,8 +32,7 @@ std::string_view Tr(std::string_view english);
 std::string Tr(std::string_view english, std::initializer_list<std::string_view> args);
 
 template <class... Args>
-    requires(sizeof...(Args) > 0)
-std::string Tr(std::string_view english, const Args&... args) {
+requires(sizeof...(Args) > 0) std::string Tr(std::string_view english, const Args&... args) {
     return Tr(english, {std::string_view(args)...});
 }
 

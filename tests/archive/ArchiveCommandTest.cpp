@@ -121,9 +121,7 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     EXPECT_NE(diff.out.find(std::to_string(records)), std::string::npos);  // the "Блок" column
     const ProgramRun back =
         Keydec({"archive", "diff", laterFile.string(), KEYDEC_SOURCE_DIR "/samples/demo.512"});
-    const auto flag = [](std::string_view what) {
-        return Tr("Flag: {}", text::Tr(what));
-    };
+    const auto flag = [](std::string_view what) { return Tr("Flag: {}", text::Tr(what)); };
     EXPECT_NE(back.out.find(flag("counter went down (key replaced or reset)")), std::string::npos)
         << back.out;
     EXPECT_NE(back.out.find(flag("length word went down")), std::string::npos);
@@ -145,7 +143,8 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     const fs::path full = hardening::FullDevice(dir_.Dir());
     const ProgramRun toFull = Keydec({"archive", "report", "-o", full.string()});
     EXPECT_EQ(toFull.status, 3);
-    EXPECT_NE(toFull.err.find(text::Tr("No space left on device")), std::string::npos) << toFull.err;
+    EXPECT_NE(toFull.err.find(text::Tr("No space left on device")), std::string::npos)
+        << toFull.err;
     EXPECT_TRUE(hardening::IsCharDevice(full));
 }
 
@@ -182,10 +181,9 @@ TEST_F(ArchiveCommandTest, AddRefusesBadFilesOneLineEachAndGoesOn) {
     const ProgramRun run = Keydec({"archive", "add", good.string(), bad.string(),
                                    (dir_.Dir() / "missing.512").string(), other.string()});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "keydec archive add: " + bad.string() + ": Файл не верный !\n" +
-                           "keydec: " + (dir_.Dir() / "missing.512").string() +
-                           ": Файл не удается открыть ! (" + std::string(Tr("No such file or directory")) +
-                           ")\n");
+    EXPECT_EQ(run.err, "keydec archive add: " + bad.string() + ": Файл не верный !\n" + "keydec: " +
+                           (dir_.Dir() / "missing.512").string() + ": Файл не удается открыть ! (" +
+                           std::string(Tr("No such file or directory")) + ")\n");
     EXPECT_EQ(StoredFiles(), 2u);
 }
 

@@ -34,17 +34,15 @@ TEST_F(ArchiveTest, AFolderThatCannotBeWrittenIsAClearError) {
     fs::create_directories(dir_.Root());
     fs::permissions(dir_.Root(), fs::perms(0555));
     std::string denied = store();
-    EXPECT_TRUE(
-        denied.ends_with("00001: не удается создать папку ограничителя (" +
-                         std::string(keydec::text::Tr("Permission denied")) + ")"))
+    EXPECT_TRUE(denied.ends_with("00001: не удается создать папку ограничителя (" +
+                                 std::string(keydec::text::Tr("Permission denied")) + ")"))
         << denied;
     fs::permissions(dir_.Root(), fs::perms(0777));
     fs::create_directories(dir_.Root() / "00001");
     fs::permissions(dir_.Root() / "00001", fs::perms(0555));
     denied = store();
-    EXPECT_TRUE(
-        denied.ends_with("00001/.lock: нет права записи в папку ограничителя (" +
-                         std::string(keydec::text::Tr("Permission denied")) + ")"))
+    EXPECT_TRUE(denied.ends_with("00001/.lock: нет права записи в папку ограничителя (" +
+                                 std::string(keydec::text::Tr("Permission denied")) + ")"))
         << denied;
 
     // A file where the archive folder should be.

@@ -143,11 +143,14 @@ TEST_F(ExportTest, RefusesBadArgumentsAndInvalidImagesWritingNothing) {
         {{kDemo, "--format", "txt", "-o", out}, 2, Tr("missing {}", "--table")},
         {{kDemo, "--table", "events", "-o", out}, 2, Tr("missing {}", "--format")},
         {{kDemo, "--table", "events", "--format", "txt"}, 2, Tr("missing {}", "-o FILE")},
-        {{kDemo, "--table", "events", "--format", "txt", "-o"}, 2,
+        {{kDemo, "--table", "events", "--format", "txt", "-o"},
+         2,
          Tr("option '{}' needs a value", "-o")},
-        {{kDemo, "--table", "log", "--format", "txt", "-o", out}, 2,
+        {{kDemo, "--table", "log", "--format", "txt", "-o", out},
+         2,
          Tr("unknown table '{}' (summary or events)", "log")},
-        {{kDemo, "--table", "events", "--format", "pdf", "-o", out}, 2,
+        {{kDemo, "--table", "events", "--format", "pdf", "-o", out},
+         2,
          Tr("unknown format '{}' (txt, doc, xls or htm)", "pdf")},
         {{kDemo, "--table", "events", "--format", "txt", "-o", out, "--crane", "x"},
          2,
@@ -216,8 +219,8 @@ TEST_F(ExportTest, DashIsStandardOutputButNotForBinaryOnATerminal) {
             Run({kDemo, "--table", "events", "--format", format, "-o", "-"}, false, slave);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(Tr("a {} report is not for a terminal: redirect standard output or "
-                                  "give -o FILE",
-                                  format)),
+                                "give -o FILE",
+                                format)),
                   std::string::npos)
             << r.err;
     }

@@ -113,8 +113,8 @@ TEST(CliBadInput, ImageFilesThatCannotBeRead) {
     fs::permissions(dir / "locked.512", fs::perms(0200));
     const fs::path out = dir / "out.txt";
     const auto refused = [&](const fs::path& p, const char* reason) {
-        return Outcome{2,
-                       "keydec: " + p.string() + ": Файл не удается открыть ! (" + Tr(reason) + ")\n"};
+        return Outcome{
+            2, "keydec: " + p.string() + ": Файл не удается открыть ! (" + Tr(reason) + ")\n"};
     };
     for (const char* command : {"summary", "events"}) {
         SCOPED_TRACE(command);
@@ -397,9 +397,9 @@ TEST(CliBadInput, ExportAndReadTreatALinkAlike) {
         args.push_back(planted.string());
         const Outcome refused = RunKeydec(args, dir / "out");
         EXPECT_EQ(refused.status, 3);
-        EXPECT_NE(refused.err.find(
-                      Tr("Permission denied (a link another user made in a shared folder)")),
-                  std::string::npos)
+        EXPECT_NE(
+            refused.err.find(Tr("Permission denied (a link another user made in a shared folder)")),
+            std::string::npos)
             << refused.err;
         EXPECT_EQ(ReadAll(precious), "kept");
 

@@ -34,8 +34,9 @@ TEST(Language, TheFirstLocaleVariableSetDecides) {
 TEST(Catalogue, PlaceholdersAreFilledInOrderAndAMissingTextStaysEnglish) {
     using keydec::text::Tr;
     const bool russian = keydec::text::Russian();
-    EXPECT_EQ(Tr("Different limiters: {} and {}", "01473", "00002"),
-              russian ? "Разные ограничители: 01473 и 00002" : "Different limiters: 01473 and 00002");
+    EXPECT_EQ(
+        Tr("Different limiters: {} and {}", "01473", "00002"),
+        russian ? "Разные ограничители: 01473 и 00002" : "Different limiters: 01473 and 00002");
     EXPECT_EQ(Tr("a text nobody translated, {}", "x"), "a text nobody translated, x");
     EXPECT_EQ(Tr("{} {}", "a"), "a {}");  // one value short: the rest is left as it stands
     EXPECT_EQ(keydec::text::CatalogueTranslation("cannot write the report"), "отчет не записать");

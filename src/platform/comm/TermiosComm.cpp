@@ -369,7 +369,8 @@ TCommHandle OpenTermiosDevice(const std::string& Path, std::string* Reason) {
         close(fd);
         return Failed(code, Reason, std::move(text), e);
     };
-    if (!isatty(fd)) return fail(ERROR_FILE_NOT_FOUND, text::Tr("{}: not a serial device", Path), ENOTTY);
+    if (!isatty(fd))
+        return fail(ERROR_FILE_NOT_FOUND, text::Tr("{}: not a serial device", Path), ENOTTY);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
         if (e == EWOULDBLOCK)

@@ -10,8 +10,8 @@
 // only received bytes; without the retry no wait would ever complete and nothing would be
 // received. So the device waits for the events the driver accepts (received and sent bytes,
 // errors, breaks); the line states are then read only at open (GetCommModemStatus). Nothing
-// is said: the read does not need them, and the user could do nothing about it. Errors other than these
-// refusals, and refusals of a mask without modem-status events, go to the caller unchanged.
+// is said: the read does not need them, and the user could do nothing about it. Errors other than
+// these refusals, and refusals of a mask without modem-status events, go to the caller unchanged.
 #include <atomic>
 #include <mutex>
 #include <string>
