@@ -55,7 +55,7 @@ class RussianTexts(unittest.TestCase):
 
     def test_the_common_messages_are_russian(self):
         os.mkdir(os.path.join(self.cwd, "папка"))
-        for args in russian_texts.error_runs(DEMO, "папка", "нет.512"):
+        for args in russian_texts.error_runs(DEMO, "папка", "нет.512", "/dev/null"):
             with self.subTest(args=args):
                 self.check(CLI, args)
 

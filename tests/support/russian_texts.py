@@ -51,9 +51,10 @@ def help_runs():
     return runs
 
 
-def error_runs(image, folder, missing):
+def error_runs(image, folder, missing, no_port):
     """keydec's arguments for the messages a user meets most: a name, a path that is not
-    there, a folder as the report, a bad option, a bad port, a bad group."""
+    there, a folder as the report, a bad option, a bad port, a port that does not open (the
+    serial component's box among them), a bad group."""
     return [
         [],
         ["frobnicate"],
@@ -69,6 +70,7 @@ def error_runs(image, folder, missing):
         ["read", "--port", "9x", "-o", "k.512"],
         ["read", "--port", "1"],
         ["read", "--port", "1", "-o", folder],
+        ["read", "--port", no_port, "-o", "k.512", "--no-archive"],
         ["life", image, "--crane-group", "Z9", "--mechanism-group", "M3"],
         ["life", image, "--crane-group", "A5"],
         ["archive", "frobnicate"],

@@ -98,7 +98,7 @@ class WineCommands(unittest.TestCase):
         for args in russian_texts.help_runs():
             with self.subTest(args=args):
                 self.assertRegex(self.russian(args), "[а-я]{4}")
-        for args in russian_texts.error_runs("ключ.512", "папка", "нет.512"):
+        for args in russian_texts.error_runs("ключ.512", "папка", "нет.512", "\\\\.\\COM199"):
             with self.subTest(args=args):
                 self.russian(args)
 

@@ -165,7 +165,8 @@ class WineRead(unittest.TestCase):
                 f.write("older")
             status, _, err = keydec(["read", "--port", "\\\\.\\COM199", "-o", "k.512"], folder)
             self.assertEqual(status, 4)
-            component = err.find("Can't open COM port")
+            # The component's box, in Russian as every text of the Windows build.
+            component = err.find("Ошибка COM-порта: Не удается открыть COM-порт\n")
             ours = err.find("Не могу открыть выбранный порт !\n")
             self.assertNotEqual(component, -1, err)
             self.assertGreater(ours, component, err)
