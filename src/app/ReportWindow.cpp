@@ -2,6 +2,7 @@
 
 #include "TApplication.h"
 #include "app/U_main.h"
+#include "text/Text.h"
 
 namespace keydec {
 
@@ -51,7 +52,7 @@ void ExportReport(TbsSkinSaveDialog& dialog, const TAdvStringGrid& grid, ReportF
     if (!dialog.Execute()) return;
     const std::string fileName = dialog.FileName + std::string(ReportExtension(format));
     if (auto reason = grid.SaveTo(FilePath(fileName), format)) {
-        TApplication::ShowException(fileName + ": " + *reason);
+        TApplication::ShowException(fileName + ": " + std::string(text::Tr(*reason)));
     }
 }
 

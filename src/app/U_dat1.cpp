@@ -7,6 +7,7 @@
 #include "eventlog/EventLog.h"
 #include "protocol/Protocol.h"
 #include "summary/SummaryTable.h"
+#include "text/Text.h"
 
 namespace keydec {
 
@@ -146,7 +147,7 @@ void TForm_Dat1::NProtocolClick() {
                                 MechanismGroup, Today(), separator};
     if (auto reason = WriteReportFile(FilePath(fileName),
                                       [&](std::ostream& out) { SaveProtocol(source, out); })) {
-        TApplication::ShowException(fileName + ": " + *reason);
+        TApplication::ShowException(fileName + ": " + std::string(text::Tr(*reason)));
         return;
     }
     if (!OpenDocument(fileName)) {

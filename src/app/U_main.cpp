@@ -10,6 +10,7 @@
 #include "platform/loop/MessageBox.h"
 #include "reader/PortSearch.h"
 #include "reader/ReaderPort.h"
+#include "text/Text.h"
 
 namespace keydec {
 
@@ -116,7 +117,7 @@ void TForm_Main::bsSkinButton3Click() {
 void TForm_Main::bsSkinButton4Click() {
     if (!bsSkinSaveDialog1.Execute()) return;
     if (auto error = SaveImageFile(FilePath(bsSkinSaveDialog1.FileName), Key_Image)) {
-        ShowError(error->message + "\n" + error->reason);
+        ShowError(error->message + "\n" + std::string(text::Tr(error->reason)));
     }
 }
 

@@ -21,6 +21,8 @@
 #include <system_error>
 #include <thread>
 
+#include "text/Text.h"
+
 namespace keydec::archive {
 
 // What failed (a path, or "архив") and why: what it means, in the program's words, then the
@@ -40,6 +42,10 @@ std::filesystem::path DefaultArchiveRoot();
 // The variable that gives the default folder its home, for the message when there is none:
 // "HOME", "LOCALAPPDATA".
 std::string_view HomeVariable();
+
+// Where the archive is, in the words of the system, for "keydec archive --help" (English:
+// the catalogue's key).
+extern const std::string_view kArchivePlaceHelp;
 
 // The path an environment variable holds, empty when it is not set or empty. On Windows the
 // variable is read in UTF-16, so that a Cyrillic folder survives.
@@ -71,7 +77,7 @@ inline std::string TooLarge(std::uintmax_t bytes, std::size_t maxSize) {
            std::to_string(maxSize) + " байт";
 }
 inline std::string SystemSaid(std::string_view words) {
-    return words.empty() ? std::string() : " (" + std::string(words) + ")";
+    return words.empty() ? std::string() : " (" + std::string(text::Tr(words)) + ")";
 }
 
 // Why a file of the archive could not be read.

@@ -11,6 +11,7 @@
 
 #include "archive/ArchiveSystem.h"
 #include "platform/fs/Utf8Path.h"
+#include "text/Text.h"
 
 namespace keydec::archive {
 
@@ -46,6 +47,11 @@ fs::path DefaultArchiveRoot() {
 }
 
 std::string_view HomeVariable() { return "HOME"; }
+
+const std::string_view kArchivePlaceHelp = text::N_(
+    "The archive keeps every read-out by limiter, in KEYDEC_ARCHIVE or else\n"
+    "$XDG_DATA_HOME/keydec/archive (~/.local/share/keydec/archive);\n"
+    "on Windows in %LOCALAPPDATA%\\keydec\\archive.");
 
 fs::path EnvironmentPath(const char* name) {
     const char* value = std::getenv(name);

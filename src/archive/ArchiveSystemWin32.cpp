@@ -7,6 +7,7 @@
 
 #include "archive/ArchiveSystem.h"
 #include "platform/fs/Utf8Path.h"
+#include "text/Text.h"
 // Last: its macros would replace names declared above.
 #include <shlobj.h>
 
@@ -55,6 +56,10 @@ fs::path DefaultArchiveRoot() {
 }
 
 std::string_view HomeVariable() { return "LOCALAPPDATA"; }
+
+const std::string_view kArchivePlaceHelp = text::N_(
+    "The archive keeps every read-out by limiter in %LOCALAPPDATA%\\keydec\\archive (or in\n"
+    "the folder KEYDEC_ARCHIVE names), also after the program's folder is deleted.");
 
 fs::path EnvironmentPath(const char* name) {
     const wchar_t* value = ::_wgetenv(keydec::fs::WideFromUtf8(name).c_str());

@@ -9,6 +9,7 @@
 #include "protocol/Protocol.h"
 #include "report/PadNumber.h"
 #include "summary/Classification.h"
+#include "text/Text.h"
 
 namespace keydec::archive {
 
@@ -65,7 +66,8 @@ ReportTable WithHeader(std::span<const std::string_view> headers, std::size_t ro
 }
 
 std::string NewEventsText(const Change& change) {
-    if (change.events.overwritten) return "log overwritten: " + std::to_string(change.events.count);
+    if (change.events.overwritten)
+        return text::Tr("log overwritten: {}", std::to_string(change.events.count));
     return std::to_string(change.events.count);
 }
 

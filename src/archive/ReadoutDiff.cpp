@@ -6,6 +6,7 @@
 #include "eventlog/EventLog.h"
 #include "image/ImageLayout.h"
 #include "summary/Classification.h"
+#include "text/Text.h"
 
 namespace keydec::archive {
 
@@ -71,10 +72,11 @@ Change Compare(const KeyImage& before, const KeyImage& after) {
 
 std::vector<std::string> FlagTexts(const Flags& flags) {
     std::vector<std::string> texts;
-    if (flags.counterDown) texts.push_back("counter went down (key replaced or reset)");
-    if (flags.lengthDown) texts.push_back("length word went down");
-    if (flags.saturated) texts.push_back("cycle counter at 65535");
-    if (flags.idMismatch) texts.push_back("identification number not its folder's");
+    if (flags.counterDown)
+        texts.emplace_back(text::Tr("counter went down (key replaced or reset)"));
+    if (flags.lengthDown) texts.emplace_back(text::Tr("length word went down"));
+    if (flags.saturated) texts.emplace_back(text::Tr("cycle counter at 65535"));
+    if (flags.idMismatch) texts.emplace_back(text::Tr("identification number not its folder's"));
     return texts;
 }
 

@@ -49,8 +49,8 @@ std::optional<std::string> LimiterIdArgument(const Command& command, const std::
 
 bool NoRoot(const Archive& a, std::ostream& err) {
     if (!a.Root().empty()) return false;
-    err << "keydec archive: no archive folder: set KEYDEC_ARCHIVE or " << archive::HomeVariable()
-        << "\n";
+    err << "keydec archive: "
+        << Tr("no archive folder: set KEYDEC_ARCHIVE or {}", archive::HomeVariable()) << "\n";
     return true;
 }
 
@@ -62,36 +62,38 @@ int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream
 int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 const Command kAdd = {"archive add", "archive add FILE...",
-                      "Stores image files (.512) in the archive, by their modification time.\n"
-                      "A file that is not a valid key image, or that does not hold every block\n"
-                      "its length word needs, is refused with the reason; the others are\n"
-                      "stored. Exit status 1 when any was refused.",
+                      N_("Stores image files (.512) in the archive, by their modification time.\n"
+                         "A file that is not a valid key image, or that does not hold every block\n"
+                         "its length word needs, is refused with the reason; the others are\n"
+                         "stored. Exit status 1 when any was refused."),
                       RunAdd};
-const Command kList = {"archive list", "archive list [--json]",
-                       "Prints a line per limiter of the archive: identification number, crane,\n"
-                       "read-outs, first and last, N and S of the last, the design life used\n"
-                       "where the passport groups are known, overloads since the read-out before. "
-                       "Damaged or foreign files are named on standard error\n"
-                       "and skipped.\n"
-                       "  --json  the table as a JSON array of rows",
-                       RunList};
+const Command kList = {
+    "archive list", "archive list [--json]",
+    N_("Prints a line per limiter of the archive: identification number, crane,\n"
+       "read-outs, first and last, N and S of the last, the design life used\n"
+       "where the passport groups are known, overloads since the read-out before. "
+       "Damaged or foreign files are named on standard error\n"
+       "and skipped.\n"
+       "  --json  the table as a JSON array of rows"),
+    RunList};
 const Command kHistory = {
     "archive history", "archive history ID [--json]",
-    "Prints every read-out of one limiter with its counters and their change\n"
-    "since the read-out before, the new event records and the flags.\n"
-    "  --json  the table as a JSON array of rows",
+    N_("Prints every read-out of one limiter with its counters and their change\n"
+       "since the read-out before, the new event records and the flags.\n"
+       "  --json  the table as a JSON array of rows"),
     RunHistory};
 const Command kDiff = {"archive diff", "archive diff A B",
-                       "Compares two image files: the counters and their change, the flags,\n"
-                       "and the event records of B that A does not have.",
+                       N_("Compares two image files: the counters and their change, the flags,\n"
+                          "and the event records of B that A does not have."),
                        RunDiff};
 const Command kReport = {"archive report", "archive report -o FILE.htm",
-                         "Writes the fleet page: one HTML page with a row per limiter.", RunReport};
+                         N_("Writes the fleet page: one HTML page with a row per limiter."),
+                         RunReport};
 const Command kSet = {
     "archive set", "archive set ID [--crane TEXT] [--crane-group G] [--mechanism-group G]",
-    "Keeps what is known of a limiter: the crane's name and number (at most 200\n"
-    "characters), the passport groups. ID is the identification number as the summary\n"
-    "shows it: digits, 1473 is 01473. Only the fields given change.",
+    N_("Keeps what is known of a limiter: the crane's name and number (at most 200\n"
+       "characters), the passport groups. ID is the identification number as the summary\n"
+       "shows it: digits, 1473 is 01473. Only the fields given change."),
     RunSet};
 
 const Command* const kSubcommands[] = {&kAdd, &kList, &kHistory, &kDiff, &kReport, &kSet};
@@ -100,12 +102,13 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
     std::string error;
     const auto parsed = ParseArgs(args, {}, error);
     if (parsed && parsed->help) {
-        out << "usage: keydec " << kAdd.synopsis << "\n\n" << kAdd.help << "\n";
+        out << Tr("usage:") << " keydec " << kAdd.synopsis << "\n\n" << Tr(kAdd.help) << "\n";
         return FinishOutput(out, err);
     }
     if (!parsed || parsed->positional.empty()) {
-        err << "keydec archive add: " << (parsed ? "missing argument" : error) << "\n"
-            << "usage: keydec " << kAdd.synopsis << "\n";
+        err << "keydec archive add: " << (parsed ? std::string(Tr("missing argument")) : error)
+            << "\n"
+            << Tr("usage:") << " keydec " << kAdd.synopsis << "\n";
         return kExitUsage;
     }
     const Archive a = OpenArchive();
@@ -116,7 +119,7 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
         std::size_t length = 0;
         if (const auto failure = LoadImageFile(keydec::fs::PathFromUtf8(file), image,
                                                files::ReadFrom::Anything, &length)) {
-            err << "keydec: " << file << ": " << failure->message << " (" << failure->reason
+            err << "keydec: " << file << ": " << failure->message << " (" << Tr(failure->reason)
                 << ")\n";
             status = std::max(status, kExitUsage);
             continue;
@@ -147,8 +150,10 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
             status = std::max(status, kExitOutput);
             continue;
         }
-        out << file << ": " << (result.stored->added ? "stored as " : "already stored as ")
-            << Utf8(result.stored->file) << "\n";
+        out << file << ": "
+            << (result.stored->added ? Tr("stored as {}", Utf8(result.stored->file))
+                                     : Tr("already stored as {}", Utf8(result.stored->file)))
+            << "\n";
     }
     return FinishOutput(out, err, status);
 }
@@ -175,7 +180,7 @@ int RunHistory(std::span<const std::string> args, std::ostream& out, std::ostrea
     const auto limiter = OpenArchive().Find(id, &problems);
     ReportProblems(problems, err);
     if (!limiter) {
-        err << "keydec archive history: no limiter '" << id << "' in the archive\n";
+        err << "keydec archive history: " << Tr("no limiter '{}' in the archive", id) << "\n";
         return kExitUsage;
     }
     PrintTable(archive::HistoryTable(archive::History(*limiter), LocaleDecimalSeparator()),
@@ -202,19 +207,19 @@ int RunDiff(std::span<const std::string> args, std::ostream& out, std::ostream& 
     const archive::Counters cb = archive::ReadCounters(b);
     const archive::Change change = archive::Compare(a, b);
     const std::string idA = archive::LimiterId(a), idB = archive::LimiterId(b);
-    if (idA != idB) out << "Different limiters: " << idA << " and " << idB << "\n";
+    if (idA != idB) out << Tr("Different limiters: {} and {}", idA, idB) << "\n";
     PrintTableText(archive::DiffTable(ca, cb, sep), out);
     archive::Flags flags;
     flags.counterDown = change.counterDown;
     flags.lengthDown = change.lengthDown;
     flags.saturated = archive::CounterSaturated(cb);
-    for (const auto& f : archive::FlagTexts(flags)) out << "Flag: " << f << "\n";
+    for (const auto& f : archive::FlagTexts(flags)) out << Tr("Flag: {}", f) << "\n";
     out << "\n";
     if (change.events.overwritten)
-        out << "Log overwritten: B's " << change.events.count << " records\n";
+        out << Tr("Log overwritten: B's {} records", std::to_string(change.events.count)) << "\n";
     else
-        out << "New records: " << change.events.count << "\n";
-    out << "Overloads: " << change.overloads << "\n";
+        out << Tr("New records: {}", std::to_string(change.events.count)) << "\n";
+    out << Tr("Overloads: {}", std::to_string(change.overloads)) << "\n";
     if (change.events.count > 0) PrintTableText(archive::NewEventTable(b, change.events), out);
     return FinishOutput(out, err);
 }
@@ -225,7 +230,8 @@ int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream
         return *done;
     const auto output = parsed.Value("output");
     if (!output || output->empty()) {
-        err << "keydec archive report: -o is required\nusage: keydec " << kReport.synopsis << "\n";
+        err << "keydec archive report: " << Tr("-o is required") << "\n"
+            << Tr("usage:") << " keydec " << kReport.synopsis << "\n";
         return kExitUsage;
     }
     const archive::Listing listing = OpenArchive().Scan();
@@ -237,7 +243,7 @@ int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream
     const fs::path target = keydec::fs::PathFromUtf8(*output);
     if (auto error = archive::WriteFileWhole(
             target, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
-        err << "keydec: " << Utf8(target) << ": " << kCannotCreateFile << " (" << error->reason
+        err << "keydec: " << Utf8(target) << ": " << kCannotCreateFile << " (" << Tr(error->reason)
             << ")\n";
         return kExitOutput;
     }
@@ -277,11 +283,9 @@ int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& e
 }
 
 void PrintArchiveUsage(std::ostream& out) {
-    out << "usage:\n";
+    out << Tr("usage:") << "\n";
     for (const Command* c : kSubcommands) out << "  keydec " << c->synopsis << "\n";
-    out << "\nThe archive keeps every read-out by limiter, in KEYDEC_ARCHIVE or else\n"
-           "$XDG_DATA_HOME/keydec/archive (~/.local/share/keydec/archive);\n"
-           "on Windows in %LOCALAPPDATA%\\keydec\\archive.\n";
+    out << "\n" << Tr(archive::kArchivePlaceHelp) << "\n";
 }
 
 int RunArchive(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -297,7 +301,7 @@ int RunArchive(std::span<const std::string> args, std::ostream& out, std::ostrea
         if (c->name.substr(std::string_view("archive ").size()) == args[0])
             return c->run(args.subspan(1), out, err);
     }
-    err << "keydec archive: unknown command '" << args[0] << "'\n";
+    err << "keydec archive: " << Tr("unknown command '{}'", args[0]) << "\n";
     PrintArchiveUsage(err);
     return kExitUsage;
 }
@@ -323,8 +327,8 @@ void ArchiveDeviceRead(const KeyImage& image, std::ostream& err) {
 const Command kArchiveCommand = {
     "archive",
     "archive add|list|history|diff|report|set ...",
-    "Keeps every read-out by limiter and shows what changed between them; see\n"
-    "\"keydec archive --help\".",
+    N_("Keeps every read-out by limiter and shows what changed between them; see\n"
+       "\"keydec archive --help\"."),
     RunArchive,
 };
 

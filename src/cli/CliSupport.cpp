@@ -39,11 +39,11 @@ std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
                 if (arg.size() == 2 && s.shortName != 0 && s.shortName == arg[1]) option = &s;
             }
             if (!option) {
-                error = "unknown option '" + arg + "'";
+                error = Tr("unknown option '{}'", arg);
                 return std::nullopt;
             }
             if (option->takesValue && i + 1 >= args.size()) {
-                error = "option '" + arg + "' needs a value";
+                error = Tr("option '{}' needs a value", arg);
                 return std::nullopt;
             }
             parsed.options[std::string(option->name)] = option->takesValue ? args[++i] : "";
@@ -57,12 +57,12 @@ std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
             if (s.name == name) option = &s;
         }
         if (!option) {
-            error = "unknown option '--" + name + "'";
+            error = Tr("unknown option '{}'", "--" + name);
             return std::nullopt;
         }
         if (!option->takesValue) {
             if (eq != std::string::npos) {
-                error = "option '--" + name + "' takes no value";
+                error = Tr("option '{}' takes no value", "--" + name);
                 return std::nullopt;
             }
             parsed.options[name] = "";
@@ -71,7 +71,7 @@ std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args,
         } else if (i + 1 < args.size()) {
             parsed.options[name] = args[++i];
         } else {
-            error = "option '--" + name + "' needs a value";
+            error = Tr("option '{}' needs a value", "--" + name);
             return std::nullopt;
         }
     }
@@ -84,7 +84,8 @@ std::optional<int> ParseCommandArgs(const Command& command, std::span<const std:
     std::string error;
     if (auto result = ParseArgs(args, specs, error)) {
         if (result->help) {
-            out << "usage: keydec " << command.synopsis << "\n\n" << command.help << "\n";
+            out << Tr("usage:") << " keydec " << command.synopsis << "\n\n"
+                << Tr(command.help) << "\n";
             return FinishOutput(out, err);
         }
         const std::size_t given = result->positional.size();
@@ -92,17 +93,18 @@ std::optional<int> ParseCommandArgs(const Command& command, std::span<const std:
             parsed = std::move(*result);
             return std::nullopt;
         }
-        error = given < positional ? "missing argument"
-                                   : "unexpected argument '" + result->positional[positional] + "'";
+        error = given < positional ? std::string(Tr("missing argument"))
+                                   : Tr("unexpected argument '{}'", result->positional[positional]);
     }
     err << "keydec " << command.name << ": " << error << "\n"
-        << "usage: keydec " << command.synopsis << "\n";
+        << Tr("usage:") << " keydec " << command.synopsis << "\n";
     return kExitUsage;
 }
 
 bool LoadImageForCommand(const std::string& path, KeyImage& image, std::ostream& err) {
     if (const auto failure = LoadImageFile(fs::PathFromUtf8(path), image)) {
-        err << "keydec: " << path << ": " << failure->message << " (" << failure->reason << ")\n";
+        err << "keydec: " << path << ": " << failure->message << " (" << Tr(failure->reason)
+            << ")\n";
         return false;
     }
     return true;
@@ -123,7 +125,7 @@ std::string LocaleDecimalSeparator() { return console::UserDecimalSeparator(); }
 int FinishOutput(std::ostream& out, std::ostream& err, int status) {
     out.flush();
     if (!out) {
-        err << "keydec: cannot write the output\n";
+        err << "keydec: " << Tr("cannot write the output") << "\n";
         return kExitOutput;
     }
     return status;

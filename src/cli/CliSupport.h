@@ -13,8 +13,13 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "image/KeyImage.h"
+#include "text/Text.h"
 
 namespace keydec::cli {
+
+// Every command's texts go through the catalogue.
+using text::N_;
+using text::Tr;
 
 struct OptionSpec {
     std::string_view name;  // without the leading "--"

@@ -43,10 +43,10 @@ int RunEvents(std::span<const std::string> args, std::ostream& out, std::ostream
 const Command kEventsCommand = {
     "events",
     "events IMAGE [--json] [--no-check]",
-    "Prints the event-log table of an image file: a header row, then one row per event record.\n"
-    "  --json      the table as a JSON array of rows, each an array of cell texts\n"
-    "  --no-check  decode the records of an image that fails the summary's validity check\n"
-    "Exit status 1 when the image is not a valid key image (without --no-check).",
+    N_("Prints the event-log table of an image file: a header row, then one row per event record.\n"
+       "  --json      the table as a JSON array of rows, each an array of cell texts\n"
+       "  --no-check  decode the records of an image that fails the summary's validity check\n"
+       "Exit status 1 when the image is not a valid key image (without --no-check)."),
     RunEvents,
 };
 

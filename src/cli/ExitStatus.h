@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "text/Text.h"
+
 namespace keydec::cli {
 
 inline constexpr int kExitOk = 0;
@@ -13,16 +15,17 @@ inline constexpr int kExitReadFailed = 4;    // the read from the device failed
 
 struct ExitStatusText {
     int status;
-    std::string_view meaning;
+    std::string_view meaning;  // in English: shown through text::Tr
 };
 
 // As the usage text lists them.
 inline constexpr ExitStatusText kExitStatuses[] = {
-    {kExitOk, "done"},
-    {kExitInvalidImage, "not a valid key image (summary, events, export)"},
-    {kExitUsage, "bad arguments, or an image file that cannot be opened"},
-    {kExitOutput, "the output (standard output, a report or an image file) could not be written"},
-    {kExitReadFailed, "the read from the device failed (read)"},
+    {kExitOk, text::N_("done")},
+    {kExitInvalidImage, text::N_("not a valid key image (summary, events, export)")},
+    {kExitUsage, text::N_("bad arguments, or an image file that cannot be opened")},
+    {kExitOutput,
+     text::N_("the output (standard output, a report or an image file) could not be written")},
+    {kExitReadFailed, text::N_("the read from the device failed (read)")},
 };
 
 }  // namespace keydec::cli

@@ -123,8 +123,8 @@ int RunLife(std::span<const std::string> args, std::ostream& out, std::ostream& 
     }
     for (const OptionSpec& o : {kCraneGroupOption, kMechanismGroupOption}) {
         if (!parsed.Has(o.name)) {
-            err << "keydec life: missing --" << o.name << "\n"
-                << "usage: keydec " << kLifeCommand.synopsis << "\n";
+            err << "keydec life: " << Tr("missing {}", "--" + std::string(o.name)) << "\n"
+                << Tr("usage:") << " keydec " << kLifeCommand.synopsis << "\n";
             return kExitUsage;
         }
     }
@@ -154,15 +154,15 @@ int RunLife(std::span<const std::string> args, std::ostream& out, std::ostream& 
 const Command kLifeCommand = {
     "life",
     "life IMAGE --crane-group G --mechanism-group G [--json]",
-    "Prints the design life used of the crane and of the mechanism against their passport\n"
-    "groups, from the key's counters: the group's capacity (the smallest product of class\n"
-    "and mode limits over its cells, and the cell it comes from), what is used, the share,\n"
-    "the pace per year since the installation date up to today and the month of 100 % at\n"
-    "that pace. A counter at 65535 makes the figures lower bounds.\n"
-    "  --crane-group G      A1-A8, 1K-8K or a class and mode such as C4/Q2\n"
-    "  --mechanism-group G  M1-M8 or a class and mode such as T5/L2\n"
-    "  --json               the figures as one JSON object\n"
-    "Exit status 1 when the image is not a valid key image, 2 for a bad group.",
+    N_("Prints the design life used of the crane and of the mechanism against their passport\n"
+       "groups, from the key's counters: the group's capacity (the smallest product of class\n"
+       "and mode limits over its cells, and the cell it comes from), what is used, the share,\n"
+       "the pace per year since the installation date up to today and the month of 100 % at\n"
+       "that pace. A counter at 65535 makes the figures lower bounds.\n"
+       "  --crane-group G      A1-A8, 1K-8K or a class and mode such as C4/Q2\n"
+       "  --mechanism-group G  M1-M8 or a class and mode such as T5/L2\n"
+       "  --json               the figures as one JSON object\n"
+       "Exit status 1 when the image is not a valid key image, 2 for a bad group."),
     RunLife,
 };
 

@@ -9,16 +9,18 @@
 namespace {
 
 using keydec::cli::AllCommands;
+using keydec::text::Tr;
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: keydec COMMAND IMAGE [OPTIONS]\n"
-           "       keydec COMMAND --help\n"
+    out << Tr("usage:") << " keydec COMMAND IMAGE [OPTIONS]\n"
+        << "       keydec COMMAND --help\n"
            "       keydec --help | --version\n\n"
-           "Decodes the key image of a crane load limiter (.512 files).\n\ncommands:\n";
+        << Tr("Decodes the key image of a crane load limiter (.512 files).") << "\n\n"
+        << Tr("commands:") << "\n";
     for (const auto* c : AllCommands()) out << "  keydec " << c->synopsis << "\n";
-    out << "\nexit status:\n";
+    out << "\n" << Tr("exit status:") << "\n";
     for (const auto& e : keydec::cli::kExitStatuses)
-        out << "  " << e.status << "  " << e.meaning << "\n";
+        out << "  " << e.status << "  " << Tr(e.meaning) << "\n";
 }
 
 }  // namespace
@@ -40,7 +42,7 @@ int keydec::cli::KeydecMain(const std::vector<std::string>& args) {
     }
     const keydec::cli::Command* command = keydec::cli::FindCommand(first);
     if (!command) {
-        std::cerr << "keydec: unknown command '" << first << "'\n";
+        std::cerr << "keydec: " << Tr("unknown command '{}'", first) << "\n";
         PrintUsage(std::cerr);
         return keydec::cli::kExitUsage;
     }

@@ -3,6 +3,7 @@
 
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/ReadHelp.h"
 #include "cli/TablePrint.h"
 #include "ports/PortAdvice.h"
 #include "ports/PortList.h"
@@ -115,12 +116,7 @@ int RunPorts(std::span<const std::string> args, std::ostream& out, std::ostream&
 const Command kPortsCommand = {
     "ports",
     "ports [--json]",
-    "Lists the serial ports, one a line: the device and its /dev/serial/by-id name (on Windows\n"
-    "the COM ports of the registry), what it is (a built-in port, or a USB adapter with its\n"
-    "ids, maker, model and serial number), which \"COM n\" opens it, whether you may open it\n"
-    "and which program holds it. Below a port that cannot be opened, why and what to do; below\n"
-    "each adapter, how to make a \"COM n\" stand for it from now on.\n"
-    "  --json  the list as a JSON array of objects",
+    kPortsHelp,
     RunPorts,
 };
 

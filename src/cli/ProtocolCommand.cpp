@@ -24,8 +24,8 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
     }
     const auto output = parsed.Value("output");
     if (!output || output->empty()) {
-        err << "keydec protocol: missing -o FILE\n"
-            << "usage: keydec " << kProtocolCommand.synopsis << "\n";
+        err << "keydec protocol: " << Tr("missing {}", "-o FILE") << "\n"
+            << Tr("usage:") << " keydec " << kProtocolCommand.synopsis << "\n";
         return kExitUsage;
     }
     PassportOptions groups;
@@ -51,7 +51,8 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
             WriteReportFile(keydec::fs::PathFromUtf8(*output),
                             [&](std::ostream& file) { SaveProtocol(source, file); },
                             {.notOver = {keydec::fs::PathFromUtf8(parsed.positional[0])}})) {
-        err << "keydec: " << *output << ": cannot write the protocol (" << *failure << ")\n";
+        err << "keydec: " << *output << ": " << Tr("cannot write the protocol") << " ("
+            << Tr(*failure) << ")\n";
         return kExitOutput;
     }
     return kExitOk;
@@ -63,19 +64,19 @@ const Command kProtocolCommand = {
     "protocol",
     "protocol IMAGE -o FILE.htm [--crane TEXT] [--signature TEXT] [--crane-group G] "
     "[--mechanism-group G]",
-    "Writes the inspection protocol of an image file: one HTML document (UTF-8, no outside\n"
-    "files, charts drawn inline) laid out for A4 portrait, to print or save as PDF from a\n"
-    "browser. It holds the identification, the whole summary table, the classification beside\n"
-    "the passport groups, the design life used, the cycles and load hours per load band, the\n"
-    "event statistics with the list of overloads and sensor faults, and a signature block.\n"
-    "The file is written whole or not at all, as by export.\n"
-    "  -o, --output FILE        where to write it (taken as given)\n"
-    "  --crane TEXT             the crane name and number (summary row 0)\n"
-    "  --signature TEXT         the signature (summary row 33)\n"
-    "  --crane-group G          the crane's passport group: A1-A8, 1K-8K or a pair C4/Q2\n"
-    "  --mechanism-group G      the mechanism's passport group: M1-M8 or a pair T5/L2\n"
-    "Without a passport group the design life used is left out. Exit status 1 when the image\n"
-    "is not a valid key image, 2 for a bad group, 3 when the file cannot be written.",
+    N_("Writes the inspection protocol of an image file: one HTML document (UTF-8, no outside\n"
+       "files, charts drawn inline) laid out for A4 portrait, to print or save as PDF from a\n"
+       "browser. It holds the identification, the whole summary table, the classification beside\n"
+       "the passport groups, the design life used, the cycles and load hours per load band, the\n"
+       "event statistics with the list of overloads and sensor faults, and a signature block.\n"
+       "The file is written whole or not at all, as by export.\n"
+       "  -o, --output FILE        where to write it (taken as given)\n"
+       "  --crane TEXT             the crane name and number (summary row 0)\n"
+       "  --signature TEXT         the signature (summary row 33)\n"
+       "  --crane-group G          the crane's passport group: A1-A8, 1K-8K or a pair C4/Q2\n"
+       "  --mechanism-group G      the mechanism's passport group: M1-M8 or a pair T5/L2\n"
+       "Without a passport group the design life used is left out. Exit status 1 when the image\n"
+       "is not a valid key image, 2 for a bad group, 3 when the file cannot be written."),
     RunProtocol,
 };
 

@@ -4,6 +4,7 @@
 #include "cli/ArchiveHook.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/ReadHelp.h"
 #include "image/ImageFile.h"
 #include "platform/console/Console.h"
 #include "platform/fs/Utf8Path.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr OptionSpec kOptions[] = {{"port", true}, {"output", true, 'o'}, {"no-archive", false}};
 
 int CannotSave(std::ostream& err, const std::string& target, const ImageFileError& failure) {
-    err << "keydec: " << target << ": " << failure.message << " (" << failure.reason << ")\n";
+    err << "keydec: " << target << ": " << failure.message << " (" << Tr(failure.reason) << ")\n";
     return kExitOutput;
 }
 
@@ -28,20 +29,20 @@ int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& 
     const auto portText = parsed.Value("port");
     const auto output = parsed.Value("output");
     if (!portText || !output || output->empty()) {
-        err << "keydec read: --port and -o are required\n"
-            << "usage: keydec " << kReadCommand.synopsis << "\n";
+        err << "keydec read: " << Tr("--port and -o are required") << "\n"
+            << Tr("usage:") << " keydec " << kReadCommand.synopsis << "\n";
         return kExitUsage;
     }
     const auto port = ParsePortChoice(*portText);
     if (!port) {
-        err << "keydec read: the port is a number 1 to 3, auto or a device path, not '" << *portText
-            << "'\n";
+        err << "keydec read: " << Tr(kBadPortMessage, *portText) << "\n";
         return kExitUsage;
     }
     const bool toStdout = *output == kStandardOutput;
     if (toStdout && IsTerminal(out)) {
-        err << "keydec read: an image is not for a terminal: redirect standard output or give "
-               "-o FILE\n";
+        err << "keydec read: "
+            << Tr("an image is not for a terminal: redirect standard output or give -o FILE")
+            << "\n";
         return kExitUsage;
     }
     // The target is checked before the port is opened: a folder, a missing or read-only
@@ -79,17 +80,7 @@ int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& 
 const Command kReadCommand = {
     "read",
     "read --port PORT -o IMAGE [--no-archive]",
-    "Reads the key through the reading device and saves its image (.512).\n"
-    "  --port PORT       1, 2 or 3 for COM1 to COM3 (the device KEYDEC_COMn names, else\n"
-    "                    /dev/ttyS0 to /dev/ttyS2), the path of a serial device, or auto:\n"
-    "                    every port that may be opened is probed (USB adapters first) and\n"
-    "                    the key is read from the first where the device answers\n"
-    "  -o, --output FILE the image file; written whole, and only when the whole read\n"
-    "                    succeeded; \"-\" is standard output (not a terminal)\n"
-    "  --no-archive      do not store the image in the read-out archive as well\n"
-    "A target that cannot be written is refused before the port is opened. A progress bar is\n"
-    "drawn on standard error when it is a terminal. Every failure shows its message on\n"
-    "standard error. Exit status 4 when the read failed, 3 when the file could not be written.",
+    kReadHelp,
     RunRead,
 };
 

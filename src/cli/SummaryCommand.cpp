@@ -33,12 +33,12 @@ int RunSummary(std::span<const std::string> args, std::ostream& out, std::ostrea
 const Command kSummaryCommand = {
     "summary",
     "summary IMAGE [--json] [--crane TEXT] [--signature TEXT]",
-    "Prints the summary table of an image file: dates, counters, capacity and the crane's and\n"
-    "mechanism's classification.\n"
-    "  --json            the table as a JSON array of rows, each an array of cell texts\n"
-    "  --crane TEXT      the crane name and number (row 0)\n"
-    "  --signature TEXT  the signature (row 33)\n"
-    "Exit status 1 when the image is not a valid key image.",
+    N_("Prints the summary table of an image file: dates, counters, capacity and the crane's and\n"
+       "mechanism's classification.\n"
+       "  --json            the table as a JSON array of rows, each an array of cell texts\n"
+       "  --crane TEXT      the crane name and number (row 0)\n"
+       "  --signature TEXT  the signature (row 33)\n"
+       "Exit status 1 when the image is not a valid key image."),
     RunSummary,
 };
 

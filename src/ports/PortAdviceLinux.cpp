@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "ports/PortAdvice.h"
+#include "text/Text.h"
 
 namespace keydec::ports {
 namespace {
@@ -137,7 +138,8 @@ std::string OpenFailureCause(const std::string& path, int error) {
         case ENOTTY:
             return "Устройство " + path + " не последовательный порт !";
         default:
-            return "Порт " + path + " не открывается: " + std::strerror(error) + " !";
+            return "Порт " + path +
+                   " не открывается: " + std::string(text::Tr(std::strerror(error))) + " !";
     }
 }
 
@@ -157,7 +159,7 @@ std::string ShortProblem(const PortInfo& port) {
         case EPERM:
             return ShortRight(port);
         default:
-            return std::strerror(port.accessError);
+            return std::string(text::Tr(std::strerror(port.accessError)));
     }
     if (!port.holders.empty()) return "занят " + Holders(port.holders);
     if (port.console) return "системная консоль";

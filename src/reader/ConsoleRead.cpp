@@ -1,5 +1,6 @@
 #include "reader/ConsoleRead.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/comm/CommOpen.h"
@@ -10,6 +11,7 @@
 #include "reader/PortSearch.h"
 #include "reader/Progress.h"
 #include "reader/ReaderPort.h"
+#include "text/Text.h"
 
 namespace keydec {
 
@@ -98,10 +100,17 @@ ReadOutcome ReadKeyOnConsole(const PortChoice& port, KeyImage& image, std::ostre
     // the length of the read.
     const int number = port.comNumber != 0 ? port.comNumber : 1;
     if (port.comNumber == 0 && !port.search) comm::MapCommPort(number, port.devicePath);
-    // The port's own boxes come out on the same stream as ours, in their order.
+    // The port's own boxes come out on the same stream as ours, in their order, and in the
+    // user's language: the component's boxes are English, the windows show them as they are.
     const loop::TMessageBoxHandler previous = loop::SetMessageBoxHandler(
         [&messages](const std::string& text, const std::string& caption, loop::TMessageIcon) {
-            messages << caption << ": " << text << std::endl;
+            messages << text::Tr(caption) << ": ";
+            for (std::size_t at = 0; at <= text.size();) {
+                const std::size_t end = std::min(text.find('\n', at), text.size());
+                messages << (at ? "\n" : "") << text::Tr(std::string_view(text).substr(at, end - at));
+                at = end + 1;
+            }
+            messages << std::endl;
         });
 
     ReadOutcome outcome;

@@ -24,13 +24,14 @@
 #include "sim/LineSchedule.h"
 #include "sim/PtyLine.h"
 #include "sim/SimDevice.h"
+#include "text/Text.h"
 
 namespace {
 
 using namespace keydec;
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
+constexpr std::string_view kUsage = text::N_(
     "usage: keydec-sim IMAGE [--link PATH] [--no-pace] [--burst=MS] [--verbose] [FAULT]\n"
     "                  [--gap=J:K:MS]\n"
     "       keydec-sim --help | --version\n"
@@ -53,7 +54,7 @@ constexpr const char* kUsage =
     "                     pause of up to 40 ms (a different one on each read)\n"
     "  --hangup-at=J      close the line when request J comes\n"
     "  --gap=J:K:MS       pause MS milliseconds (1 to 60000) after byte K of the answer to\n"
-    "                     request J (the stray byte counts); goes with any one fault\n";
+    "                     request J (the stray byte counts); goes with any one fault\n");
 
 struct Options {
     std::string image;
@@ -102,27 +103,31 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Options& o) {
             if (!hasValue) return std::nullopt;
             return ParseNumber(value, base);
         };
-        const std::string bad = "keydec-sim: bad value in " + std::string(argv[i]);
+        const std::string bad = "keydec-sim: " + text::Tr("bad value in {}", argv[i]);
         if (a == "--link") {
             if (hasValue) {
                 o.link = value;
             } else if (i + 1 < argc) {
                 o.link = argv[++i];
             } else {
-                return "keydec-sim: --link needs a path";
+                return "keydec-sim: " + text::Tr("{} needs a path", "--link");
             }
-            if (o.link.empty()) return "keydec-sim: --link needs a path";
+            if (o.link.empty()) return "keydec-sim: " + text::Tr("{} needs a path", "--link");
         } else if (a == "--no-pace") {
             o.pace = false;
         } else if (a == "--verbose") {
             o.verbose = true;
         } else if (a == "--burst") {
             const auto v = number();
-            if (!v || *v == 0 || *v > 1000) return bad + " (milliseconds, 1 to 1000)";
+            if (!v || *v == 0 || *v > 1000)
+                return bad + " " + std::string(text::Tr("(milliseconds, 1 to 1000)"));
             o.burst = std::chrono::milliseconds(*v);
         } else if (a == "--gap") {
             const auto gap = hasValue ? ParseGap(value) : std::nullopt;
-            if (!gap) return bad + " (J:K:MS: request 0 to 511, byte 1 to 1000, 1 to 60000 ms)";
+            if (!gap)
+                return bad + " " +
+                       std::string(
+                           text::Tr("(J:K:MS: request 0 to 511, byte 1 to 1000, 1 to 60000 ms)"));
             o.faults.gap = gap;
         } else if (a == "--silent") {
             o.faults.silent = true;
@@ -132,7 +137,8 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Options& o) {
             ++faults;
         } else if (a == "--probe-answer") {
             const auto v = number(16);
-            if (!v || *v > 0xFF || *v == 0x01) return bad + " (a byte other than 01, in hex)";
+            if (!v || *v > 0xFF || *v == 0x01)
+                return bad + " " + std::string(text::Tr("(a byte other than 01, in hex)"));
             o.faults.probeAnswer = static_cast<std::uint8_t>(*v);
             ++faults;
         } else if (a == "--probe-extra") {
@@ -143,7 +149,8 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Options& o) {
         } else if (a == "--stop-at" || a == "--long-block" || a == "--short-block" ||
                    a == "--stray-byte" || a == "--hangup-at") {
             const auto v = number();
-            if (!v || *v >= kBlocks) return bad + " (a request number 0 to 511)";
+            if (!v || *v >= kBlocks)
+                return bad + " " + std::string(text::Tr("(a request number 0 to 511)"));
             auto& slot = a == "--stop-at"       ? o.faults.stopAt
                          : a == "--long-block"  ? o.faults.longBlockAt
                          : a == "--short-block" ? o.faults.shortBlockAt
@@ -152,21 +159,21 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Options& o) {
             slot = *v;
             ++faults;
         } else if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(std::string(text::Tr(kUsage)).c_str(), stdout);
             std::exit(0);
         } else if (a == "--version") {
             std::puts("keydec-sim " KEYDEC_VERSION);
             std::exit(0);
         } else if (a.starts_with("-") && a != "-") {
-            return "keydec-sim: unknown option " + std::string(argv[i]);
+            return "keydec-sim: " + text::Tr("unknown option {}", argv[i]);
         } else if (o.image.empty()) {
             o.image = argv[i];
         } else {
-            return "keydec-sim: more than one image given";
+            return "keydec-sim: " + std::string(text::Tr("more than one image given"));
         }
     }
-    if (o.image.empty()) return "keydec-sim: no image given";
-    if (faults > 1) return "keydec-sim: one fault at a time";
+    if (o.image.empty()) return "keydec-sim: " + std::string(text::Tr("no image given"));
+    if (faults > 1) return "keydec-sim: " + std::string(text::Tr("one fault at a time"));
     return std::nullopt;
 }
 
@@ -331,7 +338,7 @@ int Serve(PtyLine& line, SimDevice& device, const Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (const auto error = ParseArgs(argc, argv, o)) {
-        std::fprintf(stderr, "%s\n%s", error->c_str(), kUsage);
+        std::fprintf(stderr, "%s\n%s", error->c_str(), std::string(text::Tr(kUsage)).c_str());
         return 2;
     }
     KeyImage image{};

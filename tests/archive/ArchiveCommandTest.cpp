@@ -22,9 +22,13 @@
 #include "tests/cli/JsonRows.h"
 #include "tests/hardening/Sandbox.h"
 #include "tests/sim/SimProcess.h"
+#include "text/Text.h"
 
 namespace keydec {
 namespace {
+
+// keydec's texts in the language the test runs in.
+using text::Tr;
 
 namespace fs = std::filesystem;
 using test::FilesIn;
@@ -79,9 +83,9 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     fs::last_write_time(laterFile, fs::file_time_type::clock::now() + std::chrono::hours(24));
     ProgramRun add = Keydec({"archive", "add", laterFile.string()});
     ASSERT_EQ(add.status, 0) << add.err;
-    EXPECT_NE(add.out.find("stored as"), std::string::npos);
+    EXPECT_NE(add.out.find(Tr("stored as {}", "")), std::string::npos);
     add = Keydec({"archive", "add", laterFile.string()});
-    EXPECT_NE(add.out.find("already stored as"), std::string::npos) << add.out;
+    EXPECT_NE(add.out.find(Tr("already stored as {}", "")), std::string::npos) << add.out;
 
     ASSERT_EQ(Keydec({"archive", "set", "01473", "--crane", "КС-45717 <№12>"}).status, 0);
     ASSERT_EQ(Keydec({"archive", "set", "01473", "--crane-group", "a5", "--mechanism-group", "M5"})
@@ -112,14 +116,17 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     const ProgramRun diff =
         Keydec({"archive", "diff", KEYDEC_SOURCE_DIR "/samples/demo.512", laterFile.string()});
     ASSERT_EQ(diff.status, 0) << diff.err;
-    EXPECT_NE(diff.out.find("New records: 6"), std::string::npos) << diff.out;
-    EXPECT_NE(diff.out.find("Overloads: 2"), std::string::npos) << diff.out;
+    EXPECT_NE(diff.out.find(Tr("New records: {}", "6")), std::string::npos) << diff.out;
+    EXPECT_NE(diff.out.find(Tr("Overloads: {}", "2")), std::string::npos) << diff.out;
     EXPECT_NE(diff.out.find(std::to_string(records)), std::string::npos);  // the "Блок" column
     const ProgramRun back =
         Keydec({"archive", "diff", laterFile.string(), KEYDEC_SOURCE_DIR "/samples/demo.512"});
-    EXPECT_NE(back.out.find("Flag: counter went down"), std::string::npos) << back.out;
-    EXPECT_NE(back.out.find("Flag: length word went down"), std::string::npos);
-    EXPECT_NE(back.out.find("Log overwritten"), std::string::npos);
+    const auto flag = [](std::string_view what) { return Tr("Flag: {}", text::Tr(what)); };
+    EXPECT_NE(back.out.find(flag("counter went down (key replaced or reset)")), std::string::npos)
+        << back.out;
+    EXPECT_NE(back.out.find(flag("length word went down")), std::string::npos);
+    const std::string overwritten(Tr("Log overwritten: B's {} records"));
+    EXPECT_NE(back.out.find(overwritten.substr(0, overwritten.find("{}"))), std::string::npos);
 
     const fs::path page = dir_.Dir() / "fleet.htm";
     const ProgramRun report = Keydec({"archive", "report", "-o", page.string()});
@@ -136,7 +143,8 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     const fs::path full = hardening::FullDevice(dir_.Dir());
     const ProgramRun toFull = Keydec({"archive", "report", "-o", full.string()});
     EXPECT_EQ(toFull.status, 3);
-    EXPECT_NE(toFull.err.find("No space left on device"), std::string::npos) << toFull.err;
+    EXPECT_NE(toFull.err.find(text::Tr("No space left on device")), std::string::npos)
+        << toFull.err;
     EXPECT_TRUE(hardening::IsCharDevice(full));
 }
 
@@ -157,7 +165,7 @@ TEST_F(ArchiveCommandTest, ReadWithoutTheArchiveOrWithABrokenOne) {
     run = ReadDemo();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("keydec: образ не сохранен в архиве: "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("ot a directory"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(Tr("Not a directory")), std::string::npos) << run.err;
     KeyImage image{};
     ASSERT_FALSE(LoadImageFile(dir_.Dir() / "read.512", image));
     EXPECT_TRUE(image == MakeDemoKey());
@@ -173,9 +181,9 @@ TEST_F(ArchiveCommandTest, AddRefusesBadFilesOneLineEachAndGoesOn) {
     const ProgramRun run = Keydec({"archive", "add", good.string(), bad.string(),
                                    (dir_.Dir() / "missing.512").string(), other.string()});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "keydec archive add: " + bad.string() + ": Файл не верный !\n" +
-                           "keydec: " + (dir_.Dir() / "missing.512").string() +
-                           ": Файл не удается открыть ! (No such file or directory)\n");
+    EXPECT_EQ(run.err, "keydec archive add: " + bad.string() + ": Файл не верный !\n" + "keydec: " +
+                           (dir_.Dir() / "missing.512").string() + ": Файл не удается открыть ! (" +
+                           std::string(Tr("No such file or directory")) + ")\n");
     EXPECT_EQ(StoredFiles(), 2u);
 }
 
@@ -200,17 +208,19 @@ TEST_F(ArchiveCommandTest, BadArguments) {
         std::string err;
     };
     const Case cases[] = {
-        {{"archive"}, 2, "usage:"},
-        {{"archive", "frobnicate"}, 2, "unknown command 'frobnicate'"},
-        {{"archive", "add"}, 2, "missing argument"},
-        {{"archive", "list", "x"}, 2, "unexpected argument 'x'"},
-        {{"archive", "history"}, 2, "missing argument"},
-        {{"archive", "history", "00001"}, 2, "no limiter '00001' in the archive"},
-        {{"archive", "diff", "a.512"}, 2, "missing argument"},
-        {{"archive", "report"}, 2, "-o is required"},
+        {{"archive"}, 2, std::string(Tr("usage:"))},
+        {{"archive", "frobnicate"}, 2, Tr("unknown command '{}'", "frobnicate")},
+        {{"archive", "add"}, 2, std::string(Tr("missing argument"))},
+        {{"archive", "list", "x"}, 2, Tr("unexpected argument '{}'", "x")},
+        {{"archive", "history"}, 2, std::string(Tr("missing argument"))},
+        {{"archive", "history", "00001"}, 2, Tr("no limiter '{}' in the archive", "00001")},
+        {{"archive", "diff", "a.512"}, 2, std::string(Tr("missing argument"))},
+        {{"archive", "report"}, 2, std::string(Tr("-o is required"))},
         {{"archive", "report", "-o", "/nonexistent/dir/f.htm"}, 3, "Не удается создать файл !"},
-        {{"archive", "set", "1", "--colour", "x"}, 2, "unknown option '--colour'"},
-        {{"archive", "set", "1", "--crane-group", "A9"}, 2, "bad crane group 'A9' (accepted: "},
+        {{"archive", "set", "1", "--colour", "x"}, 2, Tr("unknown option '{}'", "--colour")},
+        {{"archive", "set", "1", "--crane-group", "A9"},
+         2,
+         Tr("bad crane group '{}' (accepted: {})", "A9", "A1-A8, 1K-8K, C0/Q0-C9/Q4")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -10,6 +10,7 @@
 #include "archive/Archive.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/hardening/Sandbox.h"
+#include "text/Text.h"
 
 namespace keydec::archive {
 namespace {
@@ -33,15 +34,15 @@ TEST_F(ArchiveTest, AFolderThatCannotBeWrittenIsAClearError) {
     fs::create_directories(dir_.Root());
     fs::permissions(dir_.Root(), fs::perms(0555));
     std::string denied = store();
-    EXPECT_TRUE(
-        denied.ends_with("00001: не удается создать папку ограничителя (Permission denied)"))
+    EXPECT_TRUE(denied.ends_with("00001: не удается создать папку ограничителя (" +
+                                 std::string(keydec::text::Tr("Permission denied")) + ")"))
         << denied;
     fs::permissions(dir_.Root(), fs::perms(0777));
     fs::create_directories(dir_.Root() / "00001");
     fs::permissions(dir_.Root() / "00001", fs::perms(0555));
     denied = store();
-    EXPECT_TRUE(
-        denied.ends_with("00001/.lock: нет права записи в папку ограничителя (Permission denied)"))
+    EXPECT_TRUE(denied.ends_with("00001/.lock: нет права записи в папку ограничителя (" +
+                                 std::string(keydec::text::Tr("Permission denied")) + ")"))
         << denied;
 
     // A file where the archive folder should be.
@@ -63,7 +64,8 @@ TEST_F(ArchiveTest, AFullDiskLeavesNoPartialFile) {
         return (r.error ? r.error->reason : std::string("stored")) + " |" + files;
     });
     if (outcome.starts_with("child:")) GTEST_SKIP() << outcome;
-    EXPECT_EQ(outcome, "не удается записать файл (No space left on device) | .lock");
+    EXPECT_EQ(outcome, "не удается записать файл (" +
+                           std::string(keydec::text::Tr("No space left on device")) + ") | .lock");
 }
 
 TEST_F(ArchiveTest, TwoProcessesStoringAtOnceLoseNothing) {

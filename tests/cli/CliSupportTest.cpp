@@ -58,10 +58,16 @@ TEST(ParseArgs, Refusals) {
         {{"a", "-c"}, "option '-c' needs a value"},
         {{"--json=yes"}, "option '--json' takes no value"},
     };
-    for (const Case& c : cases) {
+    // Under a Russian locale the same messages come in Russian.
+    const bool russian = keydec::text::Russian();
+    const char* const russianErrors[] = {
+        "неизвестный параметр '--jsn'", "неизвестный параметр '-j'",
+        "параметру '--crane' нужно значение", "параметру '-c' нужно значение",
+        "параметр '--json' не принимает значения"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
         std::string error;
-        EXPECT_FALSE(ParseArgs(c.args, kSpecs, error).has_value());
-        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(ParseArgs(cases[i].args, kSpecs, error).has_value());
+        EXPECT_EQ(error, russian ? russianErrors[i] : cases[i].error);
     }
 }
 

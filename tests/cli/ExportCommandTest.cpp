@@ -16,8 +16,11 @@
 #include "report/ReportFile.h"
 #include "summary/SummaryTable.h"
 #include "tests/support/TempDir.h"
+#include "text/Text.h"
 
 namespace keydec {
+using keydec::text::Tr;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -109,18 +112,20 @@ TEST_F(ExportTest, AFailedWriteExitsThreeWithTheReasonAndKeepsTheOldFile) {
         const char* reason;
         bool unprivileged;
     } cases[] = {
-        {"/dev/full", "(No space left on device)", false},
-        {kept, "(Permission denied)", true},
-        {readOnly / "new.htm", "(Permission denied)", true},
-        {dir_ / "missing" / "report.doc", "(No such file or directory)", false},
+        {"/dev/full", "No space left on device", false},
+        {kept, "Permission denied", true},
+        {readOnly / "new.htm", "Permission denied", true},
+        {dir_ / "missing" / "report.doc", "No such file or directory", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         const Result r =
             Run({kDemo, "--table", "events", "--format", "xls", "-o", c.target}, c.unprivileged);
         EXPECT_EQ(r.status, 3);
-        EXPECT_EQ(r.err,
-                  "keydec: " + c.target.string() + ": cannot write the report " + c.reason + "\n");
+        // In one language: Russian under a Russian locale, the system's reason too.
+        EXPECT_EQ(r.err, "keydec: " + c.target.string() + ": " +
+                             std::string(Tr("cannot write the report")) + " (" +
+                             std::string(Tr(c.reason)) + ")\n");
     }
     EXPECT_EQ(ReadAll(kept), "the old report");
     EXPECT_EQ(std::distance(fs::directory_iterator(readOnly), fs::directory_iterator()), 1);
@@ -133,17 +138,23 @@ TEST_F(ExportTest, RefusesBadArgumentsAndInvalidImagesWritingNothing) {
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* message;
+        std::string message;  // in the user's language, as keydec writes it
     } cases[] = {
-        {{kDemo, "--format", "txt", "-o", out}, 2, "missing --table"},
-        {{kDemo, "--table", "events", "-o", out}, 2, "missing --format"},
-        {{kDemo, "--table", "events", "--format", "txt"}, 2, "missing -o FILE"},
-        {{kDemo, "--table", "events", "--format", "txt", "-o"}, 2, "option '-o' needs a value"},
-        {{kDemo, "--table", "log", "--format", "txt", "-o", out}, 2, "unknown table 'log'"},
-        {{kDemo, "--table", "events", "--format", "pdf", "-o", out}, 2, "unknown format 'pdf'"},
+        {{kDemo, "--format", "txt", "-o", out}, 2, Tr("missing {}", "--table")},
+        {{kDemo, "--table", "events", "-o", out}, 2, Tr("missing {}", "--format")},
+        {{kDemo, "--table", "events", "--format", "txt"}, 2, Tr("missing {}", "-o FILE")},
+        {{kDemo, "--table", "events", "--format", "txt", "-o"},
+         2,
+         Tr("option '{}' needs a value", "-o")},
+        {{kDemo, "--table", "log", "--format", "txt", "-o", out},
+         2,
+         Tr("unknown table '{}' (summary or events)", "log")},
+        {{kDemo, "--table", "events", "--format", "pdf", "-o", out},
+         2,
+         Tr("unknown format '{}' (txt, doc, xls or htm)", "pdf")},
         {{kDemo, "--table", "events", "--format", "txt", "-o", out, "--crane", "x"},
          2,
-         "--crane and --signature belong to the summary table"},
+         std::string(Tr("--crane and --signature belong to the summary table"))},
         {{dir_ / "none.512", "--table", "events", "--format", "txt", "-o", out},
          2,
          "Файл не удается открыть !"},
@@ -177,8 +188,9 @@ TEST_F(ExportTest, TheInputImageIsNeverTheOutput) {
         SCOPED_TRACE(target);
         const Result r = Run({image, "--table", "events", "--format", "htm", "-o", target});
         EXPECT_EQ(r.status, 3);
-        EXPECT_EQ(r.err, "keydec: " + target.string() +
-                             ": cannot write the report (the same file as the input)\n");
+        EXPECT_EQ(r.err, "keydec: " + target.string() + ": " +
+                             std::string(Tr("cannot write the report")) + " (" +
+                             std::string(Tr("the same file as the input")) + ")\n");
     }
     EXPECT_EQ(ReadAll(image), ReadAll(kDemo));
 }
@@ -206,7 +218,9 @@ TEST_F(ExportTest, DashIsStandardOutputButNotForBinaryOnATerminal) {
         const Result r =
             Run({kDemo, "--table", "events", "--format", format, "-o", "-"}, false, slave);
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find(std::string("a ") + format + " report is not for a terminal"),
+        EXPECT_NE(r.err.find(Tr("a {} report is not for a terminal: redirect standard output or "
+                                "give -o FILE",
+                                format)),
                   std::string::npos)
             << r.err;
     }

@@ -18,11 +18,15 @@
 #include "Sandbox.h"
 #include "image/ImageFile.h"
 #include "tests/sim/SimProcess.h"
+#include "text/Text.h"
 
 namespace keydec {
 namespace {
 
 using namespace hardening;
+
+// keydec's texts in the language the test runs in, as keydec chooses it.
+std::string Tr(std::string_view english) { return std::string(keydec::text::Tr(english)); }
 
 const fs::path kKeydec = fs::path(KEYDEC_BINARY_DIR) / "src/cli/keydec";
 const fs::path kDemo = fs::path(KEYDEC_SOURCE_DIR) / "samples/demo.512";
@@ -109,8 +113,8 @@ TEST(CliBadInput, ImageFilesThatCannotBeRead) {
     fs::permissions(dir / "locked.512", fs::perms(0200));
     const fs::path out = dir / "out.txt";
     const auto refused = [&](const fs::path& p, const char* reason) {
-        return Outcome{2,
-                       "keydec: " + p.string() + ": Файл не удается открыть ! (" + reason + ")\n"};
+        return Outcome{
+            2, "keydec: " + p.string() + ": Файл не удается открыть ! (" + Tr(reason) + ")\n"};
     };
     for (const char* command : {"summary", "events"}) {
         SCOPED_TRACE(command);
@@ -137,10 +141,10 @@ TEST(CliBadInput, OddPaths) {
     const std::string noPort = (dir / "no-port").string();
     const std::string invalid = "Файл не верный !\n";
     const auto unopened = [](const std::string& p, const char* reason) {
-        return "keydec: " + p + ": Файл не удается открыть ! (" + reason + ")\n";
+        return "keydec: " + p + ": Файл не удается открыть ! (" + Tr(reason) + ")\n";
     };
     const auto uncreated = [](const std::string& p, const char* reason) {
-        return "keydec: " + p + ": Не удается создать файл ! (" + reason + ")\n";
+        return "keydec: " + p + ": Не удается создать файл ! (" + Tr(reason) + ")\n";
     };
     const std::string portFailed = "\nНе могу открыть выбранный порт !\n";
     const struct {
@@ -206,7 +210,7 @@ TEST(CliBadInput, OutputOntoAFullDevice) {
     for (const char* command : {"summary", "events"}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(RunKeydec({command, kDemo.string()}, full),
-                  (Outcome{3, "keydec: cannot write the output\n"}));
+                  (Outcome{3, "keydec: " + Tr("cannot write the output") + "\n"}));
     }
 }
 
@@ -222,7 +226,8 @@ TEST(CliBadInput, ExportsThatCannotBeWritten) {
     }
     fs::permissions(folder, fs::perms(0555));
     const auto failed = [](const fs::path& p, const char* reason) {
-        return Outcome{3, "keydec: " + p.string() + ": cannot write the report (" + reason + ")\n"};
+        return Outcome{3, "keydec: " + p.string() + ": " + Tr("cannot write the report") + " (" +
+                              Tr(reason) + ")\n"};
     };
     for (const char* format : {"txt", "doc", "xls", "htm"}) {
         SCOPED_TRACE(format);
@@ -254,7 +259,7 @@ TEST(CliBadInput, ReadsThatCannotBeSaved) {
     };
     const auto failed = [](const fs::path& p, std::string_view message, const char* reason) {
         return Outcome{
-            3, "keydec: " + p.string() + ": " + std::string(message) + " (" + reason + ")\n"};
+            3, "keydec: " + p.string() + ": " + std::string(message) + " (" + Tr(reason) + ")\n"};
     };
 
     const fs::path full = FullDevice(dir);
@@ -392,8 +397,9 @@ TEST(CliBadInput, ExportAndReadTreatALinkAlike) {
         args.push_back(planted.string());
         const Outcome refused = RunKeydec(args, dir / "out");
         EXPECT_EQ(refused.status, 3);
-        EXPECT_NE(refused.err.find("a link another user made in a shared folder"),
-                  std::string::npos)
+        EXPECT_NE(
+            refused.err.find(Tr("Permission denied (a link another user made in a shared folder)")),
+            std::string::npos)
             << refused.err;
         EXPECT_EQ(ReadAll(precious), "kept");
 

@@ -26,8 +26,9 @@ for page in keydec keydec-gui keydec-sim; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$bin/packaging/man/$page.1" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$page.1: $warnings"
 done
+# The manual page is English: it is held against the English help.
 text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$bin/packaging/man/keydec.1" 2>/dev/null)
-for word in $("$bin/src/cli/keydec" --help | sed -n 's/^  keydec //p' | tr ' []|' '\n\n\n\n' | grep -E '^(-|[a-z])' | sort -u); do
+for word in $(LC_ALL=C.UTF-8 "$bin/src/cli/keydec" --help | sed -n 's/^  keydec //p' | tr ' []|' '\n\n\n\n' | grep -E '^(-|[a-z])' | sort -u); do
   grep -qF -- "$word" <<<"$text" || fail "keydec.1 does not mention '$word' of keydec --help"
 done
 

@@ -18,6 +18,7 @@
 #include "image/ImageFile.h"
 #include "tests/sim/SimProcess.h"
 #include "tests/support/TtySettings.h"
+#include "text/Text.h"
 
 namespace keydec::test {
 namespace {
@@ -233,7 +234,9 @@ TEST(KeydecRead, APortThatDoesNotExist) {
                                       {"KEYDEC_COM3=" + (out / "no-such-tty").string()});
     EXPECT_EQ(run.status, 4);
     // The component's own complaint first, then ours.
-    const auto component = run.err.find("Can't open COM port");
+    // The component's box in the user's language, as the console shows it.
+    const auto component = run.err.find(std::string(text::Tr("COM port error")) + ": " +
+                                        std::string(text::Tr("Can't open COM port")));
     const auto ours = run.err.find("Не могу открыть выбранный порт !\n");
     EXPECT_NE(component, std::string::npos) << run.err;
     EXPECT_NE(ours, std::string::npos) << run.err;

@@ -10,7 +10,11 @@ import os
 import shutil
 import subprocess
 import tempfile
+import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.environ["KEYDEC_SOURCE_DIR"], "tests", "support"))
+import russian_texts  # noqa: E402
 
 EXE = os.environ["KEYDEC_EXE"]
 HOST = os.environ["KEYDEC_HOST_KEYDEC"]
@@ -33,10 +37,10 @@ CASES = [
 ]
 
 
-def run(command, cwd):
+def run(command, cwd, locale=None):
     # Both sides in the system's time zone: Wine takes today's date from it and not from TZ,
     # so with another TZ the summary's "Дата" differs for part of every day.
-    env = dict(os.environ, WINEDEBUG="-all", **RUSSIAN)
+    env = dict(os.environ, WINEDEBUG="-all", **(locale or RUSSIAN))
     env.pop("TZ", None)
     done = subprocess.run(command, cwd=cwd, env=env, capture_output=True, timeout=120)
     return done.returncode, done.stdout, done.stderr.decode(errors="replace")
@@ -82,6 +86,40 @@ class WineCommands(unittest.TestCase):
         self.assertEqual(status, 2)
         self.assertEqual(out, b"")
         self.assertTrue(err.startswith("keydec: нет.512: Файл не удается открыть !"), err)
+
+    def russian(self, args, env=None):
+        status, out, err = run([WINE, EXE] + args, self.folders["windows"], env)
+        text = out.decode(errors="replace") + err
+        self.assertEqual(russian_texts.foreign_words(text), [], f"{args}:\n{text}")
+        return text
+
+    def test_every_help_and_the_common_messages_are_russian(self):
+        os.mkdir(os.path.join(self.folders["windows"], "папка"))
+        for args in russian_texts.help_runs():
+            with self.subTest(args=args):
+                self.assertRegex(self.russian(args), "[а-я]{4}")
+        for args in russian_texts.error_runs("ключ.512", "папка", "нет.512", "\\\\.\\COM199"):
+            with self.subTest(args=args):
+                self.russian(args)
+
+    def test_the_help_speaks_of_windows_whatever_the_locale(self):
+        # The Windows build is Russian for every user, whatever the locale Wine is started in.
+        for locale in ("ru_RU.UTF-8", "C.UTF-8"):
+            with self.subTest(locale=locale):
+                text = self.russian(["read", "--help"], {"LC_ALL": locale, "LANG": locale})
+                self.assertIn("COM7", text)
+                self.assertIn("\\\\.\\COM12", text)
+                self.assertNotIn("KEYDEC_COM", text)
+                self.assertNotIn("/dev/", text)
+        text = self.russian(["archive", "--help"])
+        self.assertIn("%LOCALAPPDATA%\\keydec\\archive", text)
+        self.assertNotIn("XDG", text)
+
+    def test_a_failed_write_says_it_in_one_language(self):
+        os.mkdir(os.path.join(self.folders["windows"], "папка"))
+        text = self.russian(["export", "ключ.512", "--table", "events", "--format", "txt", "-o",
+                             "папка"])
+        self.assertEqual(text, "keydec: папка: отчет не записать (Это папка)\n")
 
 
 if __name__ == "__main__":

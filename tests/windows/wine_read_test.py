@@ -17,7 +17,6 @@ EXE = os.environ["KEYDEC_EXE"]
 SIM = os.environ["KEYDEC_SIM"]
 WINE = os.environ["WINE64"]
 PREFIX = os.environ["WINEPREFIX"]
-NOTICE = ": the driver does not report modem line changes"
 
 
 def device_key(w):
@@ -81,10 +80,6 @@ def keydec(args, cwd, stderr_on_console=False):
     return process.returncode, out.decode(), err.decode(errors="replace")
 
 
-def without_notice(err):
-    return "".join(line for line in err.splitlines(True) if NOTICE not in line)
-
-
 SCENARIOS = [
     # name, length word, simulator's fault, message, requests (None: not counted), blocks
     ("success", 312, [], "", 29, 30),
@@ -130,8 +125,9 @@ class WineRead(unittest.TestCase):
         for scenario, run in zip(SCENARIOS, runs):
             name, _, _, message, requests, blocks = scenario
             with self.subTest(name):
-                self.assertEqual(without_notice(run["err"]), message)
-                self.assertEqual(run["err"].count(NOTICE), 1, run["err"])
+                # Only the dialogue's message: Wine's driver refusing to report the modem lines
+                # changes nothing for the read, and nothing is said of it.
+                self.assertEqual(run["err"], message)
                 if requests is not None:
                     self.assertEqual(run["requests"], requests)
                 if message:
@@ -169,7 +165,8 @@ class WineRead(unittest.TestCase):
                 f.write("older")
             status, _, err = keydec(["read", "--port", "\\\\.\\COM199", "-o", "k.512"], folder)
             self.assertEqual(status, 4)
-            component = err.find("Can't open COM port")
+            # The component's box, in Russian as every text of the Windows build.
+            component = err.find("Ошибка COM-порта: Не удается открыть COM-порт\n")
             ours = err.find("Не могу открыть выбранный порт !\n")
             self.assertNotEqual(component, -1, err)
             self.assertGreater(ours, component, err)

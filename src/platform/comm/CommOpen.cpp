@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/comm/SystemComm.h"
+#include "text/Text.h"
 
 namespace keydec::comm {
 namespace {
@@ -70,7 +71,7 @@ TCommHandle CreateCommFile(const std::string& Name, std::string* Reason) {
     if (current && current(Name, handle, Reason)) return handle;
     const std::string path = ResolveCommPath(Name);
     if (path.empty()) {
-        if (Reason) *Reason = Name + ": no such port";
+        if (Reason) *Reason = text::Tr("{}: no such port", Name);
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }

@@ -19,6 +19,7 @@
 #include "platform/comm/TermiosSettings.h"
 #include "platform/comm/TermiosSpeed.h"
 #include "platform/comm/TtyListing.h"
+#include "text/Text.h"
 
 namespace keydec::comm {
 namespace {
@@ -342,9 +343,10 @@ private:
 };
 
 std::string ReasonText(const std::string& Path, int e) {
-    std::string text = Path + ": " + std::strerror(e);
-    if (e == EACCES || e == EPERM) text += " (is the user in the dialout group?)";
-    return text;
+    if (e == EACCES || e == EPERM)
+        return text::Tr("{}: {} (is the user in the dialout group?)", Path,
+                        text::Tr(std::strerror(e)));
+    return Path + ": " + std::string(text::Tr(std::strerror(e)));
 }
 
 // Leaves the system's error in errno for the caller to explain.
@@ -367,11 +369,12 @@ TCommHandle OpenTermiosDevice(const std::string& Path, std::string* Reason) {
         close(fd);
         return Failed(code, Reason, std::move(text), e);
     };
-    if (!isatty(fd)) return fail(ERROR_FILE_NOT_FOUND, Path + ": not a serial device", ENOTTY);
+    if (!isatty(fd))
+        return fail(ERROR_FILE_NOT_FOUND, text::Tr("{}: not a serial device", Path), ENOTTY);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
         if (e == EWOULDBLOCK)
-            return fail(ERROR_ACCESS_DENIED, Path + ": in use by another program", e);
+            return fail(ERROR_ACCESS_DENIED, text::Tr("{}: in use by another program", Path), e);
         return fail(ErrorFromErrno(e), ReasonText(Path, e), e);
     }
     if (ioctl(fd, TIOCEXCL) != 0) {

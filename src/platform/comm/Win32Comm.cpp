@@ -9,16 +9,16 @@
 // adapters' drivers do the like, at WaitCommEvent or already at SetCommMask. The reader needs
 // only received bytes; without the retry no wait would ever complete and nothing would be
 // received. So the device waits for the events the driver accepts (received and sent bytes,
-// errors, breaks) and says once per program on standard error that the rest were refused;
-// the line states are then read only at open (GetCommModemStatus). Errors other than these
-// refusals, and refusals of a mask without modem-status events, go to the caller unchanged.
+// errors, breaks); the line states are then read only at open (GetCommModemStatus). Nothing
+// is said: the read does not need them, and the user could do nothing about it. Errors other than
+// these refusals, and refusals of a mask without modem-status events, go to the caller unchanged.
 #include <atomic>
-#include <iostream>
 #include <mutex>
 #include <string>
 
 #include "platform/comm/CommDevice.h"
 #include "platform/comm/SystemComm.h"
+#include "text/Text.h"
 // Last: its macros carry the names (and values) of the constants declared above.
 #include "platform/fs/Utf16Win32.h"
 
@@ -26,8 +26,6 @@ namespace keydec::comm {
 namespace {
 
 constexpr DWORD kModemEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING;
-
-std::atomic<bool> refusalSaid{false};
 
 bool FailWith(DWORD Code) {
     SetLastError(Code);
@@ -272,10 +270,6 @@ private:
     bool RefuseModemEventsLocked() {
         if ((FWanted & ~FRefused & kModemEvents) == 0) return false;
         FRefused |= kModemEvents;
-        if (!refusalSaid.exchange(true))
-            std::cerr << FName
-                      << ": the driver does not report modem line changes (CTS, DSR, RING, "
-                         "RLSD); waiting for the other events only\n";
         return true;
     }
 
@@ -330,7 +324,7 @@ TCommHandle OpenSystemDevice(const std::string& Path, std::string* Reason) {
     if (!::GetCommState(handle, &dcb)) {
         const DWORD error = ::GetLastError();
         ::CloseHandle(handle);
-        return Failed(ERROR_FILE_NOT_FOUND, Reason, Path + ": not a serial device",
+        return Failed(ERROR_FILE_NOT_FOUND, Reason, text::Tr("{}: not a serial device", Path),
                       error == ERROR_SUCCESS ? ERROR_INVALID_FUNCTION : error);
     }
     return std::make_unique<TWin32Device>(handle, Path);

@@ -29,13 +29,18 @@ inline std::string Utf8FromWide(std::wstring_view Text) {
     return utf8;
 }
 
-// The system's text for an error code, without the line end it comes with.
+// The system's text for an error code, without the line end it comes with: in Russian, as
+// every text of the program, where the system has it, else in the system's language.
 inline std::string SystemErrorText(DWORD Code) {
     wchar_t* buffer = nullptr;
-    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                                     nullptr, Code, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-                                     nullptr);
+    const auto format = [&](DWORD language) {
+        return ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                    FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, Code, language, reinterpret_cast<wchar_t*>(&buffer), 0,
+                                nullptr);
+    };
+    DWORD n = format(MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT));
+    if (n == 0) n = format(0);
     std::wstring text = n ? std::wstring(buffer, n) : L"error " + std::to_wstring(Code);
     if (buffer) ::LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))

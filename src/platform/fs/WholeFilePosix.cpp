@@ -276,8 +276,8 @@ std::optional<FileError> RefusedLink(const std::string& dir, const struct stat& 
     }
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
     if (shared && link.st_uid != folder.st_uid && link.st_uid != ::geteuid()) {
-        return FileError{FileStep::Open, std::string(std::strerror(EACCES)) +
-                                             " (a link another user made in a shared folder)"};
+        return FileError{FileStep::Open,
+                         "Permission denied (a link another user made in a shared folder)"};
     }
     return std::nullopt;
 }

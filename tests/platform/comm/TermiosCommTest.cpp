@@ -10,6 +10,7 @@
 #include "platform/comm/TermiosComm.h"
 #include "platform/comm/TermiosSettings.h"
 #include "tests/support/PtyPair.h"
+#include "text/Text.h"
 
 namespace keydec::comm {
 namespace {
@@ -187,7 +188,7 @@ TEST_F(TermiosCommTest, ThePortIsTakenExclusivelyUntilClosed) {
     std::string reason;
     EXPECT_FALSE(CreateCommFile(Pty.Path, &reason));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(reason, Pty.Path + ": in use by another program");
+    EXPECT_EQ(reason, keydec::text::Tr("{}: in use by another program", Pty.Path));
     Dev.reset();
     EXPECT_TRUE(CreateCommFile(Pty.Path));
 }
