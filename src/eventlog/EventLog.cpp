@@ -21,18 +21,7 @@ ReportTable MakeEventLogTable() {
     return table;
 }
 
-EventRowDecoder::EventRowDecoder(const KeyImage& image) : image_(image) {
-    const std::uint32_t divisor = ReadField(image, header::kLoadScaleDivisor);
-    const std::uint32_t coefficient = ReadField(image, header::kTransferCoefficient);
-    const std::uint32_t capacity = ReadField(image, header::kCapacity);
-    // A span upper value below the lower one wraps around, as the limiter's own arithmetic does.
-    const std::uint32_t span =
-        ReadField(image, header::kSpanUpper) - ReadField(image, header::kSpanLower);
-    if (divisor == 0 || coefficient == 0 || capacity == 0 || span == 0) return;
-    loadDefined_ = true;
-    loadScale_ = static_cast<float>(static_cast<double>(span) / divisor / coefficient);
-    loadUnit_ = static_cast<float>(capacity * 0.01);
-}
+EventRowDecoder::EventRowDecoder(const KeyImage& image) : image_(image), facts_(image) {}
 
 std::array<std::string_view, kEventCols> EventRow::Cells() const {
     std::array<std::string_view, kEventCols> cells;
@@ -98,10 +87,7 @@ bool EventRowDecoder::Decode(std::uint32_t index, EventRow& row) const {
 }
 
 std::optional<std::uint64_t> EventRowDecoder::LoadPercent(std::uint16_t rawLoad) const {
-    if (!loadDefined_) return std::nullopt;
-    // At most 65535 / (1 / 65535 / 65535) / 0.01, about 2.8e16: fits the unsigned 64 bits.
-    const double percent = static_cast<double>(rawLoad) / loadScale_ / loadUnit_;
-    return static_cast<std::uint64_t>(percent);
+    return facts_.Percent(rawLoad);
 }
 
 std::optional<std::uint64_t> LoadPercent(const KeyImage& image, std::uint16_t rawLoad) {
