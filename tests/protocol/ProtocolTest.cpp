@@ -66,7 +66,9 @@ TEST(Protocol, HoldsTheRecordAndTheFigures) {
           "не заменяет заключения эксперта", "Должность", "Подпись", "Иванов И.И.",
           // A1 is used up; M1 (100 h) half, in two years, full in August 2025.
           "C2/Q1", "100,00 %", "уже выработано", "T2/L1", "50,00 %", "25,00 % в год", "2025-08",
-          "Перегрузки (загрузка 100 % и более)", "123 % (блок 0000"}) {
+          "Перегрузки (загрузка 100 % и более при исправном датчике)", "123 % (блок 0000",
+          "Страница \" counter(page) \" из \" counter(pages)", "Ограничитель № 01473",
+          "6. Проверка достоверности данных"}) {
         EXPECT_TRUE(Has(doc, text)) << text;
     }
     EXPECT_TRUE(Has(doc, Sha256Hex(image)));
@@ -82,7 +84,7 @@ TEST(Protocol, HoldsTheRecordAndTheFigures) {
         EXPECT_FALSE(Has(doc, outside)) << outside;
     }
     // The overload is listed with all its columns, the ordinary lift is not.
-    EXPECT_TRUE(Has(doc, "<td>0000</td><td>04-16</td>"));
+    EXPECT_TRUE(Has(doc, "<td>0000</td><td>2023-04-16</td>"));
     EXPECT_FALSE(Has(doc, "<td>0001</td>"));
 }
 
