@@ -10,6 +10,7 @@ inline constexpr int kExitInvalidImage = 1;  // the image fails the summary's va
 inline constexpr int kExitUsage = 2;         // bad arguments, or the image cannot be opened
 inline constexpr int kExitOutput = 3;        // the output, printed or a file, cannot be written
 inline constexpr int kExitReadFailed = 4;    // the read from the device failed
+inline constexpr int kExitRemarks = 5;       // the plausibility check made remarks
 
 struct ExitStatusText {
     int status;
@@ -19,10 +20,11 @@ struct ExitStatusText {
 // As the usage text lists them.
 inline constexpr ExitStatusText kExitStatuses[] = {
     {kExitOk, "done"},
-    {kExitInvalidImage, "not a valid key image (summary, events, export)"},
+    {kExitInvalidImage, "not a valid key image (summary, events, export, check)"},
     {kExitUsage, "bad arguments, or an image file that cannot be opened"},
     {kExitOutput, "the output (standard output, a report or an image file) could not be written"},
     {kExitReadFailed, "the read from the device failed (read)"},
+    {kExitRemarks, "the key is not believable: the check made remarks (check)"},
 };
 
 }  // namespace keydec::cli

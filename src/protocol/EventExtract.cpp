@@ -1,0 +1,64 @@
+#include "protocol/EventExtract.h"
+
+#include "eventlog/EventLog.h"
+#include "image/ImageLayout.h"
+#include "protocol/Sha256.h"
+#include "report/PadNumber.h"
+#include "summary/ReadoutDate.h"
+
+namespace keydec {
+
+std::string_view FullDateCell(const KeyImage& image, std::uint32_t index, int year, char* buffer) {
+    const auto bytes = RecordBytes(image, index);
+    if (!bytes) return {};
+    const Date d{year, static_cast<int>(ReadField(*bytes, record::kDate1)),
+                 static_cast<int>(ReadField(*bytes, record::kDate2))};
+    if (!IsCalendarDate(d)) return {};
+    char* end = WritePadNumber(buffer, static_cast<std::uint64_t>(d.year), 4);
+    *end++ = '-';
+    end = WritePadNumber(end, static_cast<std::uint64_t>(d.month), 2);
+    *end++ = '-';
+    end = WritePadNumber(end, static_cast<std::uint64_t>(d.day), 2);
+    return {buffer, static_cast<std::size_t>(end - buffer)};
+}
+
+std::string FullDateText(const KeyImage& image, std::uint32_t index, int year) {
+    char buffer[16];
+    return std::string(FullDateCell(image, index, year, buffer));
+}
+
+ReportTable MakeDatedEventTable(const KeyImage& image, const std::vector<int>& years,
+                                const std::vector<std::uint32_t>& records) {
+    ReportTable table(kEventCols + 1, records.size() + 1, 1);
+    for (std::size_t c = 0; c < kEventCols; ++c) table.SetCell(c, 0, std::string(kEventHeaders[c]));
+    table.SetCell(kEventCols, 0, std::string(kFullDateHeader));
+    const EventRowDecoder decoder(image);
+    EventRow row;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const std::uint32_t i = records[r];
+        decoder.Decode(i, row);
+        for (std::size_t c = 0; c < kEventCols; ++c)
+            table.SetCell(c, r + 1, std::string(row.Cell(c)));
+        table.SetCell(kEventCols, r + 1, i < years.size() ? FullDateText(image, i, years[i]) : "");
+    }
+    return table;
+}
+
+std::vector<std::pair<std::string, std::string>> ExtractHeading(const KeyImage& image,
+                                                                 const Date& readout,
+                                                                 const EventSelection& selection,
+                                                                 std::size_t shown) {
+    return {
+        {std::string(kExtractTitle), ""},
+        {"Идентификационный номер ограничителя:",
+         PadNumber(ReadField(image, header::kLimiterId), 5)},
+        {"Образ ключа, SHA-256:", Sha256Hex(image)},
+        {"Дата считывания информации:",
+         IsoDateText(readout) + " " + PadNumber(ReadField(image, header::kReadingHours), 2) + ":" +
+             PadNumber(ReadField(image, header::kReadingMinutes), 2)},
+        {"Отбор:", SelectionText(selection)},
+        {"Записей:", std::to_string(shown) + " из " + std::to_string(EventCount(image))},
+    };
+}
+
+}  // namespace keydec
