@@ -161,7 +161,7 @@ TEST_F(ProtocolBrowserTest, AFullKeyFitsEightPages) {
     const std::string all = Unspaced(PageText(1));
     EXPECT_NE(all.find(Unspaced("Страница " + std::to_string(pages) + " из " + std::to_string(pages))),
               std::string::npos);
-    EXPECT_NE(all.find(Unspaced("--type overload")), std::string::npos);
+    EXPECT_NE(all.find(Unspaced("Весь список: keydec events")), std::string::npos);
     EXPECT_NE(all.find(Unspaced("Неисправности датчика по дням")), std::string::npos);
 }
 
