@@ -142,7 +142,7 @@ int RunEvents(std::span<const std::string> args, std::ostream& out, std::ostream
         decoder.Decode(i, row);
         for (std::size_t c = 0; c < kEventCols; ++c) cells[c] = row.Cell(c);
         cells[kEventCols] = FullDateCell(image, i, years[i], date);
-        printer.Row(cells);
+        printer.OwnRow(cells);  // the decoder's own texts, clean by construction
     }
     printer.Finish();
     return FinishOutput(out, err);

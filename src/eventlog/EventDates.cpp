@@ -4,6 +4,7 @@
 
 #include "eventlog/EventFacts.h"
 #include "eventlog/EventLog.h"
+#include "image/ImageLayout.h"
 #include "summary/ReadoutDate.h"
 
 namespace keydec {
@@ -48,13 +49,14 @@ bool IsMonthDay(int month, int day) { return day >= 1 && day <= DaysInMonth(2000
 std::vector<int> EventYears(const KeyImage& image, const Date& readout) {
     const std::size_t count = EventCount(image);
     std::vector<int> years(count, readout.year);
-    const EventFactsReader reader(image);
     int year = readout.year;
     int after = MonthDay(readout.month, readout.day);  // the newest record may be on that day
     for (std::size_t i = count; i-- > 0;) {
-        const auto e = reader.Read(static_cast<std::uint32_t>(i));
-        if (e && IsMonthDay(e->month, e->day)) {
-            const int md = MonthDay(e->month, e->day);
+        const auto bytes = RecordBytes(image, i);
+        const int month = static_cast<int>(ReadRecordField(*bytes, record::kDate1));
+        const int day = static_cast<int>(ReadRecordField(*bytes, record::kDate2));
+        if (IsMonthDay(month, day)) {
+            const int md = MonthDay(month, day);
             if (md > after) --year;
             after = md;
         }

@@ -17,17 +17,10 @@ EventFactsReader::EventFactsReader(const KeyImage& image) : image_(image) {
     loadUnit_ = static_cast<float>(capacity * 0.01);
 }
 
-std::optional<std::uint64_t> EventFactsReader::Percent(std::uint16_t rawLoad) const {
-    if (!loadDefined_) return std::nullopt;
-    // At most 65535 / (1 / 65535 / 65535) / 0.01, about 2.8e16: fits the unsigned 64 bits.
-    const double percent = static_cast<double>(rawLoad) / loadScale_ / loadUnit_;
-    return static_cast<std::uint64_t>(percent);
-}
-
 std::optional<EventFacts> EventFactsReader::Read(std::uint32_t index) const {
     const auto bytes = RecordBytes(image_, index);
     if (!bytes) return std::nullopt;
-    const auto byte = [&](Field f) { return static_cast<std::uint8_t>(ReadField(*bytes, f)); };
+    const auto byte = [&](Field f) { return static_cast<std::uint8_t>(ReadRecordField(*bytes, f)); };
     EventFacts e;
     e.index = index;
     e.month = byte(record::kDate1);
@@ -35,7 +28,7 @@ std::optional<EventFacts> EventFactsReader::Read(std::uint32_t index) const {
     e.hours = byte(record::kTime1);
     e.minutes = byte(record::kTime2);
     e.seconds = byte(record::kTime3);
-    e.load = Percent(static_cast<std::uint16_t>(ReadField(*bytes, record::kRawLoad)));
+    e.load = Percent(static_cast<std::uint16_t>(ReadRecordField(*bytes, record::kRawLoad)));
     const std::uint8_t status = byte(record::kStatus);
     e.sensorFault = status & record::kSensorFault;
     e.control = status & record::kControlEvent;

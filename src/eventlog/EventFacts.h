@@ -36,7 +36,12 @@ private:
     bool loadDefined_ = false;
     float loadScale_ = 0, loadUnit_ = 0;
     friend class EventRowDecoder;
-    std::optional<std::uint64_t> Percent(std::uint16_t rawLoad) const;
+    std::optional<std::uint64_t> Percent(std::uint16_t rawLoad) const {
+        if (!loadDefined_) return std::nullopt;
+        // At most 65535 / (1 / 65535 / 65535) / 0.01, about 2.8e16: fits the unsigned 64 bits.
+        const double percent = static_cast<double>(rawLoad) / loadScale_ / loadUnit_;
+        return static_cast<std::uint64_t>(percent);
+    }
 };
 
 // The load reached 100 % of the rated capacity while the sensor worked.

@@ -1,5 +1,7 @@
 #include "protocol/EventExtract.h"
 
+#include <cstring>
+
 #include "eventlog/EventLog.h"
 #include "image/ImageLayout.h"
 #include "protocol/Sha256.h"
@@ -14,12 +16,14 @@ std::string_view FullDateCell(const KeyImage& image, std::uint32_t index, int ye
     const Date d{year, static_cast<int>(ReadField(*bytes, record::kDate1)),
                  static_cast<int>(ReadField(*bytes, record::kDate2))};
     if (!IsCalendarDate(d)) return {};
-    char* end = WritePadNumber(buffer, static_cast<std::uint64_t>(d.year), 4);
-    *end++ = '-';
-    end = WritePadNumber(end, static_cast<std::uint64_t>(d.month), 2);
-    *end++ = '-';
-    end = WritePadNumber(end, static_cast<std::uint64_t>(d.day), 2);
-    return {buffer, static_cast<std::size_t>(end - buffer)};
+    // A calendar date: every part fits its digits.
+    const auto digit = [](int v) { return static_cast<char>('0' + v % 10); };
+    const char text[10] = {digit(d.year / 1000), digit(d.year / 100), digit(d.year / 10),
+                           digit(d.year),        '-',                 digit(d.month / 10),
+                           digit(d.month),       '-',                 digit(d.day / 10),
+                           digit(d.day)};
+    std::memcpy(buffer, text, sizeof text);
+    return {buffer, sizeof text};
 }
 
 std::string FullDateText(const KeyImage& image, std::uint32_t index, int year) {
