@@ -11,6 +11,7 @@
 
 #include "eventlog/EventFacts.h"
 #include "image/KeyImage.h"
+#include "report/ReportTable.h"
 
 namespace keydec {
 
@@ -33,6 +34,21 @@ inline constexpr EventKind kAllEventKinds[] = {EventKind::Overload, EventKind::S
 // time, and in the choice only when no window is set.
 std::vector<std::uint32_t> SelectEvents(const KeyImage& image, const std::vector<int>& years,
                                         const EventSelection& selection);
+
+// The choice as the event window's dialog takes it, parts set apart by ";":
+//   "2026-04-16 11:00 - 2026-04-16 13:30"   from and to (either may be left out: "T -", "- T")
+//   "2026-04-16 12:00 ± 30"                  within 30 minutes of a moment ("+-" too)
+//   "перегрузки, датчик"                     kinds, by the names of --type or in Russian
+//                                            (перегрузки, датчик, блкр, упр, реле)
+// Moments as ParseMoment takes them, a blank or "T" before the time. Empty, or "все": every
+// record. Nothing for a text that is none of these.
+std::optional<EventSelection> ParseSelectionText(std::string_view text);
+// The text ParseSelectionText reads back as the same choice.
+std::string SelectionInputText(const EventSelection& selection);
+
+// The rows of the chosen records, their cells as the event log's, under the header row.
+void FillChosenRows(const KeyImage& image, ReportTable& table,
+                    const std::vector<std::uint32_t>& records);
 
 // The choice in words: "с 2026-04-16 11:00 по 2026-04-16 13:30; перегрузки".
 std::string SelectionText(const EventSelection& selection);

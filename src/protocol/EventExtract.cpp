@@ -65,4 +65,21 @@ std::vector<std::pair<std::string, std::string>> ExtractHeading(const KeyImage& 
     };
 }
 
+ReportTable MakeExtractTable(const KeyImage& image, const Date& readout,
+                             const EventSelection& selection, const std::vector<int>& years,
+                             const std::vector<std::uint32_t>& records) {
+    const auto heading = ExtractHeading(image, readout, selection, records.size());
+    const ReportTable dated = MakeDatedEventTable(image, years, records);
+    ReportTable table(dated.ColCount(), heading.size() + 1 + dated.RowCount(), 0);
+    std::size_t row = 0;
+    for (const auto& [caption, value] : heading) {
+        table.SetCell(0, row, caption);
+        table.SetCell(1, row++, value);
+    }
+    ++row;
+    for (std::size_t r = 0; r < dated.RowCount(); ++r, ++row)
+        for (std::size_t c = 0; c < dated.ColCount(); ++c) table.SetCell(c, row, dated.Cell(c, r));
+    return table;
+}
+
 }  // namespace keydec

@@ -35,6 +35,13 @@ std::vector<std::pair<std::string, std::string>> ExtractHeading(const KeyImage& 
                                                                  const EventSelection& selection,
                                                                  std::size_t shown);
 
+// The extract as one table for the report files: the heading's lines (caption, value), an
+// empty row, then the dated table's header row and rows. No fixed row: the writers show it as
+// it stands.
+ReportTable MakeExtractTable(const KeyImage& image, const Date& readout,
+                             const EventSelection& selection, const std::vector<int>& years,
+                             const std::vector<std::uint32_t>& records);
+
 inline constexpr std::string_view kExtractTitle = "Выписка из журнала событий";
 
 }  // namespace keydec
