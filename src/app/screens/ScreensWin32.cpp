@@ -16,6 +16,8 @@
 #include "app/U_archive.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
+#include "eventlog/EventSelection.h"
+#include "summary/ReadoutDate.h"
 #include "app/U_main.h"
 #include "platform/fs/Utf16Win32.h"
 
@@ -194,6 +196,7 @@ int main() {
         Form_Main->bsSkinButton2Click();
         ok &= Shoot(*Form_Dat1, L"dat1.bmp");
         ok &= ShootModal([] { Form_Dat1->N3Click(); }, L"#32770", L"input-dialog.bmp");
+        ok &= ShootModal([] { Form_Dat1->NCheckClick(); }, L"#32770", L"dat1-check.bmp");
         Form_Dat1->N7Click();
 
         Form_Main->bsSkinButton3Click();
