@@ -6,8 +6,8 @@
 #include "app/U_main.h"
 #include "eventlog/EventLog.h"
 #include "eventlog/Plausibility.h"
-#include "summary/ReadoutDate.h"
 #include "protocol/Protocol.h"
+#include "summary/ReadoutDate.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec {
@@ -34,7 +34,8 @@ TForm_Dat1::TForm_Dat1()
     N4 = bsSkinMainMenu1.AddItem(N1, "Подпись (ФИО)", [this] { N4Click(); });
     NPassport =
         bsSkinMainMenu1.AddItem(N1, "Группы режима по паспорту", [this] { NPassportClick(); });
-    NCheck = bsSkinMainMenu1.AddItem(N1, std::string(kPlausibilityTitle), [this] { NCheckClick(); });
+    NCheck =
+        bsSkinMainMenu1.AddItem(N1, std::string(kPlausibilityTitle), [this] { NCheckClick(); });
     N6 = bsSkinMainMenu1.AddSeparator(N1);
     N7 = bsSkinMainMenu1.AddItem(N1, "Закончить", [this] { N7Click(); });
     N2 = bsSkinMainMenu1.AddMenu("Отчет N1");
@@ -132,7 +133,8 @@ bool TForm_Dat1::EditGroup(LifeSubject subject, std::optional<PassportGroup>& gr
 void TForm_Dat1::NCheckClick() {
     const KeyImage& image = Form_Main->Key_Image;
     const Date today = Today();
-    const auto remarks = CheckPlausibility(image, ReadingDateOnOrBefore(image, today).value_or(today));
+    const auto remarks =
+        CheckPlausibility(image, ReadingDateOnOrBefore(image, today).value_or(today));
     std::string text(remarks.empty() ? kNoRemarks : kPlausibilityTitle);
     if (!remarks.empty()) text += ":";
     for (std::size_t k = 0; k < remarks.size(); ++k)

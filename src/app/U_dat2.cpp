@@ -1,8 +1,8 @@
 #include "app/U_dat2.h"
 
+#include "TApplication.h"
 #include "app/ReportWindow.h"
 #include "app/U_main.h"
-#include "TApplication.h"
 #include "eventlog/EventDates.h"
 #include "eventlog/EventLog.h"
 #include "protocol/EventExtract.h"
@@ -109,13 +109,14 @@ void TForm_Dat2::HTML1Click() { Export(bsSkinSaveDialog_Dat2_htm, ReportFormat::
 
 void TForm_Dat2::NChooseClick() {
     const std::string old = SelectionInputText(Choice);
-    const std::string text = bsSkinInputDialog_Choice.InputBox(" Выбор записей", std::string(kChoicePrompt), old);
+    const std::string text =
+        bsSkinInputDialog_Choice.InputBox(" Выбор записей", std::string(kChoicePrompt), old);
     if (text == old) return;
     const auto choice = ParseSelectionText(text);
     if (!choice) {
-        bsSkinMessage_Choice.MessageDlg("Выбор записей не понят: «" + text + "».\n" +
-                                            std::string(kChoicePrompt),
-                                        mtError, mbOK, 0);
+        bsSkinMessage_Choice.MessageDlg(
+            "Выбор записей не понят: «" + text + "».\n" + std::string(kChoicePrompt), mtError, mbOK,
+            0);
         return;
     }
     Choice = *choice;

@@ -32,7 +32,8 @@ HistoryEntry Entry(const Readout& readout, const KeyImage& image, const std::str
     entry.flags.saturated = CounterSaturated(entry.counters);
     entry.flags.idMismatch = readout.id != folderId;
     if (const auto read = ReadoutDate(readout, image))
-        for (Remark& r : CheckPlausibility(image, *read)) entry.flags.remarks.push_back(std::move(r.text));
+        for (Remark& r : CheckPlausibility(image, *read))
+            entry.flags.remarks.push_back(std::move(r.text));
     return entry;
 }
 

@@ -213,7 +213,8 @@ int RunDiff(std::span<const std::string> args, std::ostream& out, std::ostream& 
     if (change.events.nothingShared)
         out << "No record of B's log is in A's: none counted as new\n";
     else if (change.events.overwritten)
-        out << "Log overwritten: B's " << change.events.count << " records after those it shares with A\n";
+        out << "Log overwritten: B's " << change.events.count
+            << " records after those it shares with A\n";
     else
         out << "New records: " << change.events.count << "\n";
     out << "Overloads: " << change.overloads << "\n";

@@ -30,7 +30,8 @@ int RunCheck(std::span<const std::string> args, std::ostream& out, std::ostream&
             const Remark& r = remarks[k];
             out << (k ? ",\n  " : "\n  ") << "{\"kind\": " << JsonString(RemarkCode(r.kind))
                 << ", \"text\": " << JsonString(r.text) << ", \"records\": [";
-            for (std::size_t i = 0; i < r.records.size(); ++i) out << (i ? ", " : "") << r.records[i];
+            for (std::size_t i = 0; i < r.records.size(); ++i)
+                out << (i ? ", " : "") << r.records[i];
             out << "]}";
         }
         out << (remarks.empty() ? "]}\n" : "\n]}\n");
@@ -38,7 +39,8 @@ int RunCheck(std::span<const std::string> args, std::ostream& out, std::ostream&
         out << kNoRemarks << "\n";
     } else {
         out << kPlausibilityTitle << ":\n";
-        for (std::size_t k = 0; k < remarks.size(); ++k) out << k + 1 << ". " << remarks[k].text << "\n";
+        for (std::size_t k = 0; k < remarks.size(); ++k)
+            out << k + 1 << ". " << remarks[k].text << "\n";
     }
     return FinishOutput(out, err, remarks.empty() ? kExitOk : kExitRemarks);
 }
@@ -53,7 +55,8 @@ const Command kCheckCommand = {
     "(a New Year is not), dates or times that are none, records dated after the reading, engine\n"
     "hours below the load time, more overloads in the log than the Q5 counter counts, a length\n"
     "word beyond the key's capacity, a cycle counter at 65535.\n"
-    "  --json       the remarks as a JSON object: {\"readout\", \"remarks\": [{\"kind\", \"text\",\n"
+    "  --json       the remarks as a JSON object: {\"readout\", \"remarks\": [{\"kind\", "
+    "\"text\",\n"
     "               \"records\"}]}\n"
     "  --read-date  the read-out's date, which gives the records their years; without it the\n"
     "               key's reading date is taken on or before the file's modification date\n"

@@ -13,9 +13,9 @@ namespace keydec::cli {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"json", false},  {"no-check", false}, kReadDateOption,
-                                   {"from", true},   {"to", true},        {"around", true},
-                                   {"minutes", true}, {"type", true},     {"years", false}};
+constexpr OptionSpec kOptions[] = {{"json", false},   {"no-check", false}, kReadDateOption,
+                                   {"from", true},    {"to", true},        {"around", true},
+                                   {"minutes", true}, {"type", true},      {"years", false}};
 
 constexpr long kDefaultMinutes = 30;
 
@@ -70,8 +70,8 @@ std::optional<EventSelection> ReadSelection(const ParsedArgs& parsed, std::ostre
 
 void PrintJsonHeading(const std::vector<std::pair<std::string, std::string>>& heading,
                       std::ostream& out) {
-    static constexpr std::string_view kKeys[] = {"title", "limiter", "sha256", "readout",
-                                                 "selection", "records"};
+    static constexpr std::string_view kKeys[] = {"title",   "limiter",   "sha256",
+                                                 "readout", "selection", "records"};
     out << "{";
     for (std::size_t k = 0; k < heading.size() && k < std::size(kKeys); ++k) {
         out << (k ? ", " : "") << JsonString(kKeys[k]) << ": "
@@ -167,7 +167,8 @@ const Command kEventsCommand = {
     "               (the whole day) or YYYY-MM-DDTHH:MM[:SS]\n"
     "  --around T --minutes N   only the records within N minutes of T (30 without --minutes)\n"
     "  --type KIND  only overloads (100 % or more with a working sensor), sensor faults, bypass\n"
-    "               (\"Блкр\"), control (\"Упр\") or relay (\"Защита\") records: overload, sensor,\n"
+    "               (\"Блкр\"), control (\"Упр\") or relay (\"Защита\") records: overload, "
+    "sensor,\n"
     "               bypass, control, relay, or several joined by commas\n"
     "A choice prints an extract: the limiter number, the whole image's SHA-256, the read-out's\n"
     "date and the choice, then the chosen records with their full dates (with --json an\n"

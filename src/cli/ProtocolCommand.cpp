@@ -12,12 +12,9 @@ namespace keydec::cli {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"output", true, 'o'},
-                                   {"crane", true},
-                                   {"signature", true},
-                                   kCraneGroupOption,
-                                   kMechanismGroupOption,
-                                   kReadDateOption};
+constexpr OptionSpec kOptions[] = {{"output", true, 'o'}, {"crane", true},
+                                   {"signature", true},   kCraneGroupOption,
+                                   kMechanismGroupOption, kReadDateOption};
 
 int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     ParsedArgs parsed;
@@ -49,8 +46,8 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
 
     const auto readout = ReadoutDateFor(kProtocolCommand, parsed, parsed.positional[0], image, err);
     if (!readout) return kExitUsage;
-    const ProtocolSource source{image,     summary,  events,  groups.crane, groups.mechanism,
-                                today,     separator, readout, parsed.positional[0]};
+    const ProtocolSource source{image, summary,   events,  groups.crane,        groups.mechanism,
+                                today, separator, readout, parsed.positional[0]};
     if (const auto failure =
             WriteReportFile(keydec::fs::PathFromUtf8(*output),
                             [&](std::ostream& file) { SaveProtocol(source, file); },

@@ -20,7 +20,9 @@ EventFactsReader::EventFactsReader(const KeyImage& image) : image_(image) {
 std::optional<EventFacts> EventFactsReader::Read(std::uint32_t index) const {
     const auto bytes = RecordBytes(image_, index);
     if (!bytes) return std::nullopt;
-    const auto byte = [&](Field f) { return static_cast<std::uint8_t>(ReadRecordField(*bytes, f)); };
+    const auto byte = [&](Field f) {
+        return static_cast<std::uint8_t>(ReadRecordField(*bytes, f));
+    };
     EventFacts e;
     e.index = index;
     e.month = byte(record::kDate1);

@@ -14,13 +14,13 @@ inline constexpr std::uint64_t kOverloadPercent = 100;
 
 struct EventFacts {
     std::uint32_t index = 0;
-    std::uint8_t month = 0, day = 0;                 // the "Дата" parts
+    std::uint8_t month = 0, day = 0;                   // the "Дата" parts
     std::uint8_t hours = 0, minutes = 0, seconds = 0;  // the "Время" parts
-    std::optional<std::uint64_t> load;               // percent; nothing when undefined ("---")
-    bool sensorFault = false;                        // "Датчик" shows "Ошибка"
-    bool control = false;                            // "Упр" shows "Было"
-    bool block = false;                              // "Блкр" shows "Было"
-    bool relayProtection = false;                    // "Реле" shows "Защита"
+    std::optional<std::uint64_t> load;                 // percent; nothing when undefined ("---")
+    bool sensorFault = false;                          // "Датчик" shows "Ошибка"
+    bool control = false;                              // "Упр" shows "Было"
+    bool block = false;                                // "Блкр" shows "Было"
+    bool relayProtection = false;                      // "Реле" shows "Защита"
 };
 
 // Reads the records of one image; the load scale of its header is read once.

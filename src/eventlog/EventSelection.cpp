@@ -63,8 +63,8 @@ std::vector<std::uint32_t> SelectEvents(const KeyImage& image, const std::vector
     for (std::uint32_t i = 0; i < count; ++i) {
         const auto e = reader.Read(i);
         if (!e) break;
-        if (!s.kinds.empty() &&
-            std::none_of(s.kinds.begin(), s.kinds.end(), [&](EventKind k) { return IsKind(*e, k); }))
+        if (!s.kinds.empty() && std::none_of(s.kinds.begin(), s.kinds.end(),
+                                             [&](EventKind k) { return IsKind(*e, k); }))
             continue;
         if (window) {
             const auto at = RecordMoment(*e, years[i]);
@@ -196,7 +196,8 @@ void FillChosenRows(const KeyImage& image, ReportTable& table,
     EventRow row;
     for (std::size_t r = 0; r < records.size(); ++r) {
         if (!decoder.Decode(records[r], row)) continue;
-        for (std::size_t c = 0; c < kEventCols; ++c) table.SetCell(c, r + 1, std::string(row.Cell(c)));
+        for (std::size_t c = 0; c < kEventCols; ++c)
+            table.SetCell(c, r + 1, std::string(row.Cell(c)));
     }
 }
 

@@ -14,8 +14,8 @@
 namespace keydec {
 
 struct LogContinuation {
-    std::size_t first = 0;      // the later log's first new record
-    std::size_t count = 0;      // how many are new
+    std::size_t first = 0;       // the later log's first new record
+    std::size_t count = 0;       // how many are new
     std::size_t sharedFrom = 0;  // the shared run in the later log: its first record...
     std::size_t shared = 0;      // ...and its length; 0 when the logs share nothing
     bool plain = false;          // the later log starts with the whole earlier one

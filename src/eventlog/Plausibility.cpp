@@ -79,7 +79,8 @@ std::vector<Remark> CheckPlausibility(const KeyImage& image, const Date& readout
     const EventFactsReader reader(image);
     std::vector<EventFacts> facts;
     facts.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) facts.push_back(*reader.Read(static_cast<std::uint32_t>(i)));
+    for (std::size_t i = 0; i < count; ++i)
+        facts.push_back(*reader.Read(static_cast<std::uint32_t>(i)));
     const std::vector<int> years = EventYears(image, readout);
     std::vector<std::optional<std::int64_t>> moments(count);
     for (std::size_t i = 0; i < count; ++i) moments[i] = RecordMoment(facts[i], years[i]);
@@ -98,8 +99,9 @@ std::vector<Remark> CheckPlausibility(const KeyImage& image, const Date& readout
                 if (backwards) {
                     r.records.push_back(static_cast<std::uint32_t>(i));
                     if (r.records.size() <= kNamedRecords) {
-                        named += (named.empty() ? "" : "; ") + Block(static_cast<std::uint32_t>(i)) +
-                                 " (" + Stamp(facts[i]) + ") после блока " +
+                        named += (named.empty() ? "" : "; ") +
+                                 Block(static_cast<std::uint32_t>(i)) + " (" + Stamp(facts[i]) +
+                                 ") после блока " +
                                  PadNumber(static_cast<std::uint32_t>(*previous), 4) + " (" +
                                  Stamp(facts[*previous]) + ")";
                     }
@@ -151,7 +153,8 @@ std::vector<Remark> CheckPlausibility(const KeyImage& image, const Date& readout
         if (!r.records.empty()) {
             std::string named;
             for (std::size_t k = 0; k < r.records.size() && k < kNamedRecords; ++k)
-                named += (k ? "; " : "") + Block(r.records[k]) + " (" + Stamp(facts[r.records[k]]) + ")";
+                named +=
+                    (k ? "; " : "") + Block(r.records[k]) + " (" + Stamp(facts[r.records[k]]) + ")";
             r.text = "Записи позже даты считывания " + PadNumber(readMonth, 2) + "-" +
                      PadNumber(readDay, 2) + " " + PadNumber(readHours, 2) + ":" +
                      PadNumber(readMinutes, 2) + ": " + named + More(r.records.size()) + ".";

@@ -14,20 +14,20 @@
 namespace keydec {
 
 enum class RemarkKind {
-    ReadingDate,        // the reading date or time in the header is none
-    TimeBackwards,      // a record dated before the one before it (a New Year is not one)
-    ImpossibleDate,     // a record's date or time is none (13-45, 25:70:02)
-    AfterReading,       // the newest records are dated after the reading date
-    EngineBelowLoad,    // engine hours below the total load time
-    OverloadsAboveQ5,   // more overload records in the log than the Q5 counter counts
-    LengthBeyondKey,    // the length word counts more records than the key holds
-    CounterAtLimit,     // a cycle counter stands at 65535
+    ReadingDate,       // the reading date or time in the header is none
+    TimeBackwards,     // a record dated before the one before it (a New Year is not one)
+    ImpossibleDate,    // a record's date or time is none (13-45, 25:70:02)
+    AfterReading,      // the newest records are dated after the reading date
+    EngineBelowLoad,   // engine hours below the total load time
+    OverloadsAboveQ5,  // more overload records in the log than the Q5 counter counts
+    LengthBeyondKey,   // the length word counts more records than the key holds
+    CounterAtLimit,    // a cycle counter stands at 65535
 };
 
 struct Remark {
     RemarkKind kind;
-    std::string text;                     // Russian, one sentence, as the user reads it
-    std::vector<std::uint32_t> records;   // the records it rests on, in order; may be empty
+    std::string text;                    // Russian, one sentence, as the user reads it
+    std::vector<std::uint32_t> records;  // the records it rests on, in order; may be empty
 };
 
 // The remarks on `image`, in the order of RemarkKind; `readout` is the read-out's date with its

@@ -18,9 +18,15 @@ std::string_view FullDateCell(const KeyImage& image, std::uint32_t index, int ye
     if (!IsCalendarDate(d)) return {};
     // A calendar date: every part fits its digits.
     const auto digit = [](int v) { return static_cast<char>('0' + v % 10); };
-    const char text[10] = {digit(d.year / 1000), digit(d.year / 100), digit(d.year / 10),
-                           digit(d.year),        '-',                 digit(d.month / 10),
-                           digit(d.month),       '-',                 digit(d.day / 10),
+    const char text[10] = {digit(d.year / 1000),
+                           digit(d.year / 100),
+                           digit(d.year / 10),
+                           digit(d.year),
+                           '-',
+                           digit(d.month / 10),
+                           digit(d.month),
+                           '-',
+                           digit(d.day / 10),
                            digit(d.day)};
     std::memcpy(buffer, text, sizeof text);
     return {buffer, sizeof text};
@@ -49,9 +55,9 @@ ReportTable MakeDatedEventTable(const KeyImage& image, const std::vector<int>& y
 }
 
 std::vector<std::pair<std::string, std::string>> ExtractHeading(const KeyImage& image,
-                                                                 const Date& readout,
-                                                                 const EventSelection& selection,
-                                                                 std::size_t shown) {
+                                                                const Date& readout,
+                                                                const EventSelection& selection,
+                                                                std::size_t shown) {
     return {
         {std::string(kExtractTitle), ""},
         {"Идентификационный номер ограничителя:",

@@ -31,9 +31,9 @@ std::string_view FullDateCell(const KeyImage& image, std::uint32_t index, int ye
 
 // The extract's heading, caption and value per line.
 std::vector<std::pair<std::string, std::string>> ExtractHeading(const KeyImage& image,
-                                                                 const Date& readout,
-                                                                 const EventSelection& selection,
-                                                                 std::size_t shown);
+                                                                const Date& readout,
+                                                                const EventSelection& selection,
+                                                                std::size_t shown);
 
 // The extract as one table for the report files: the heading's lines (caption, value), an
 // empty row, then the dated table's header row and rows. No fixed row: the writers show it as

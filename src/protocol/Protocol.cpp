@@ -10,12 +10,12 @@
 #include "image/ImageLayout.h"
 #include "protocol/EventStats.h"
 #include "protocol/ProtocolEvents.h"
-#include "summary/ReadoutDate.h"
 #include "protocol/Sha256.h"
 #include "report/CellText.h"
 #include "report/HtmlReport.h"
 #include "report/PadNumber.h"
 #include "summary/Classification.h"
+#include "summary/ReadoutDate.h"
 
 namespace keydec {
 
@@ -401,8 +401,7 @@ void Events(Html& h, const ProtocolSource& src) {
     Row(h, "Записей в журнале событий", count(s.records), "num");
     Row(h, "Перегрузки (загрузка 100 % и более при исправном датчике)", count(s.overloads), "num");
     Row(h, "Счетчик ограничителя «Циклов с загрузкой Q5»", count(q5), "num");
-    Row(h, "Загрузка 100 % и более при неисправном датчике",
-        count(s.faultedOverloads), "num");
+    Row(h, "Загрузка 100 % и более при неисправном датчике", count(s.faultedOverloads), "num");
     Row(h, "Неисправности датчика", count(s.sensorFaults), "num");
     Row(h, "События «Упр»", count(s.controlEvents), "num");
     Row(h, "События «Блкр»", count(s.blockEvents), "num");

@@ -11,8 +11,8 @@ namespace keydec {
 
 namespace {
 
-constexpr std::string_view kListColumns[] = {"Блок", "Дата", "Время", "Загр",
-                                             "Датчик", "Упр", "Блкр", "Реле"};
+constexpr std::string_view kListColumns[] = {"Блок",   "Дата", "Время", "Загр",
+                                             "Датчик", "Упр",  "Блкр",  "Реле"};
 
 std::string Cell(std::string_view text) { return "<td>" + HtmlEscape(text) + "</td>"; }
 
@@ -52,7 +52,8 @@ std::string RecordList(const EventListSource& src, const std::vector<int>& years
              Cell(row.Cell(9)) + "</tr>\n";
     }
     h += "</tbody>\n</table>\n";
-    if (records.size() > kListedRows) h += MoreText(records.size() - kListedRows, Command(src, type));
+    if (records.size() > kListedRows)
+        h += MoreText(records.size() - kListedRows, Command(src, type));
     return h;
 }
 
@@ -68,9 +69,8 @@ std::string EventListsHtml(const EventListSource& src) {
     const EventFactsReader reader(src.image);
     for (std::uint32_t i : s.faultRecords)
         if (IsFaultedOverload(*reader.Read(i))) faulted.push_back(i);
-    h += RecordList(src, years,
-                    "Загрузка 100 % и более при неисправном датчике (не перегрузки)", faulted,
-                    "sensor");
+    h += RecordList(src, years, "Загрузка 100 % и более при неисправном датчике (не перегрузки)",
+                    faulted, "sensor");
 
     // Sensor faults come in runs while a cable is loose: one row per day and run.
     h += "<h3>Неисправности датчика по дням (" + std::to_string(s.sensorFaults) + ")</h3>\n";
@@ -96,9 +96,9 @@ std::string EventListsHtml(const EventListSource& src) {
              "</tr></thead>\n<tbody>\n";
         for (std::size_t k = 0; k < runs.size() && k < kListedRows; ++k) {
             const Run& r = runs[k];
-            const std::string blocks =
-                r.first == r.last ? PadNumber(r.first, 4)
-                                  : PadNumber(r.first, 4) + "–" + PadNumber(r.last, 4);
+            const std::string blocks = r.first == r.last
+                                           ? PadNumber(r.first, 4)
+                                           : PadNumber(r.first, 4) + "–" + PadNumber(r.last, 4);
             h += "<tr>" + Cell(r.date) + Cell(blocks) + "<td class=\"num\">" +
                  std::to_string(r.count) + "</td></tr>\n";
         }
@@ -128,7 +128,8 @@ std::string PageMarginsStyle(std::string_view limiterId, std::string_view sha256
     for (char c : sha256Hex.substr(0, 16))
         if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) hash.push_back(c);
     return "<style>\n@page {\n"
-           "  @top-left { content: \"Ограничитель № " + id + " · образ ключа SHA-256 " + hash +
+           "  @top-left { content: \"Ограничитель № " +
+           id + " · образ ключа SHA-256 " + hash +
            "…\"; font-size: 7.5pt; color: #333; }\n"
            "  @bottom-right { content: \"Страница \" counter(page) \" из \" counter(pages); "
            "font-size: 8pt; }\n}\n</style>\n";

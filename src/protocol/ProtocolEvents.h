@@ -20,7 +20,7 @@ inline constexpr std::size_t kListedRows = 40;
 struct EventListSource {
     const KeyImage& image;
     const EventStats& stats;
-    const Date& readout;        // gives the records their years
+    const Date& readout;         // gives the records their years
     std::string_view imageName;  // as the command that writes a whole list names the file
 };
 

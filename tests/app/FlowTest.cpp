@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "DemoKey.h"
 #include "DesktopServices.h"
 #include "Modal.h"
 #include "TApplication.h"
@@ -24,13 +25,12 @@
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
+#include "image/ImageBuilder.h"
 #include "image/KeyImage.h"
 #include "platform/fs/Utf8Path.h"
-#include "summary/SummaryTable.h"
-#include "DemoKey.h"
-#include "image/ImageBuilder.h"
 #include "protocol/Sha256.h"
 #include "summary/ReadoutDate.h"
+#include "summary/SummaryTable.h"
 #include "tests/app/TestKeys.h"
 #include "tests/support/TempDir.h"
 

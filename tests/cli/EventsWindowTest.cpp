@@ -79,8 +79,8 @@ TEST_F(EventsWindowTest, AWindowOfTimeIsExactlyItsRecords) {
 }
 
 TEST_F(EventsWindowTest, AnExtractCanBeCited) {
-    const auto r = Run({"events", kDemo, "--read-date", "2026-05-21", "--from",
-                        "2026-04-16T11:00", "--to", "2026-04-16T13:30", "--json"});
+    const auto r = Run({"events", kDemo, "--read-date", "2026-05-21", "--from", "2026-04-16T11:00",
+                        "--to", "2026-04-16T13:30", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     KeyImage image{};
     ASSERT_FALSE(LoadImageFile(kDemo, image));
@@ -104,7 +104,8 @@ TEST_F(EventsWindowTest, YearsCrossNewYear) {
     EventRecord e;
     e.date = {1, 2};
     b.AddEvent(e);
-    const auto r = Run({"events", Save("ny.512", b.Image()), "--read-date", "2027-01-05", "--years"});
+    const auto r =
+        Run({"events", Save("ny.512", b.Image()), "--read-date", "2027-01-05", "--years"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* date : {"2026-12-30", "2026-12-31", "2027-01-02"})
         EXPECT_NE(r.out.find(date), std::string::npos) << date;

@@ -32,10 +32,14 @@ TEST(EventDates, YearsWalkBackFromTheReadout) {
         {"read on 1 January", Log({{12, 31}, {12, 31}}), {2027, 1, 1}, {2026, 2026}},
         {"newest on the reading day", Log({{1, 1}}), {2027, 1, 1}, {2027}},
         {"leap day", Log({{2, 28}, {2, 29}, {3, 1}}), {2024, 3, 5}, {2024, 2024, 2024}},
-        {"two New Years", Log({{6, 1}, {1, 5}, {3, 3}, {2, 1}}), {2026, 2, 10},
+        {"two New Years",
+         Log({{6, 1}, {1, 5}, {3, 3}, {2, 1}}),
+         {2026, 2, 10},
          {2024, 2025, 2025, 2026}},
         // 13-45 is no day: it takes the year of the record after it and does not turn the year.
-        {"no day passed over", Log({{12, 1}, {13, 45}, {12, 2}}), {2026, 12, 5},
+        {"no day passed over",
+         Log({{12, 1}, {13, 45}, {12, 2}}),
+         {2026, 12, 5},
          {2026, 2026, 2026}},
         {"empty log", Log({}), {2026, 5, 21}, {}},
     };

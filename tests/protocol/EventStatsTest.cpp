@@ -31,8 +31,7 @@ TEST(EventStats, OneOverloadRuleLeavesFaultedRecordsOut) {
         bool overload, faulted, inLoadFigures;
     };
     const Case cases[] = {
-        {99, 0x00, false, false, true},
-        {100, 0x00, true, false, true},   // exactly 100 %
+        {99, 0x00, false, false, true},  {100, 0x00, true, false, true},  // exactly 100 %
         {163, 0x21, false, true, false},  // the sensor fault at 163 %: not an overload
         {120, 0x18, true, false, true},   // "Упр" and "Блкр" do not change it
         {50, 0x20, false, false, false},  // a fault below 100 %

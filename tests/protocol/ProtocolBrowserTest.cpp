@@ -110,9 +110,9 @@ TEST_F(ProtocolBrowserTest, PrintsToA4WithTheFiguresAndCharts) {
     EXPECT_LE(pages, 8);
     for (int p = 1; p <= pages; ++p) {
         const std::string page = Unspaced(PageText(p, p));
-        EXPECT_NE(page.find(Unspaced("Страница " + std::to_string(p) + " из " +
-                                     std::to_string(pages))),
-                  std::string::npos)
+        EXPECT_NE(
+            page.find(Unspaced("Страница " + std::to_string(p) + " из " + std::to_string(pages))),
+            std::string::npos)
             << p;
         EXPECT_NE(page.find("01473"), std::string::npos) << p;
         EXPECT_EQ(page.find("file://"), std::string::npos) << p;
@@ -124,13 +124,14 @@ TEST_F(ProtocolBrowserTest, PrintsToA4WithTheFiguresAndCharts) {
           "1.76 %", "100 %", "по эквивалентным циклам нагружения, по таблицам групп",
           "не заменяет заключения эксперта",
           // Bar values of the load bands, the event statistics and the overload list.
-          "980", "760", "455", "210", "72.4", "48.2", "Наибольшая загрузка при исправном датчике 118 % (блок",
+          "980", "760", "455", "210", "72.4", "48.2",
+          "Наибольшая загрузка при исправном датчике 118 % (блок",
           "Перегрузки (загрузка 100 % и более при исправном датчике) 17",
           "Счетчик ограничителя «Циклов с загрузкой Q5» 17",
-          "Загрузка 100 % и более при неисправном датчике 3",
-          "Неисправности датчика 3", "-04-16 11:44:57 163 Ошибка", "Замечаний нет.",
-          "Ограничитель № 01473 · образ ключа SHA-256", "Страница 1 из", "Протокол составил", "Должность",
-          "Фамилия, инициалы Иванов И.И.", "Подпись"}) {
+          "Загрузка 100 % и более при неисправном датчике 3", "Неисправности датчика 3",
+          "-04-16 11:44:57 163 Ошибка", "Замечаний нет.",
+          "Ограничитель № 01473 · образ ключа SHA-256", "Страница 1 из", "Протокол составил",
+          "Должность", "Фамилия, инициалы Иванов И.И.", "Подпись"}) {
         EXPECT_NE(all.find(Unspaced(text)), std::string::npos) << text;
     }
     KeyImage image{};
@@ -145,7 +146,8 @@ TEST_F(ProtocolBrowserTest, AFullKeyFitsEightPages) {
     b.SetLengthWord(0);
     for (unsigned i = 0; i < 5455; ++i) {
         EventRecord e;
-        e.date = {static_cast<std::uint8_t>(1 + i / 500), static_cast<std::uint8_t>(1 + i / 20 % 25)};
+        e.date = {static_cast<std::uint8_t>(1 + i / 500),
+                  static_cast<std::uint8_t>(1 + i / 20 % 25)};
         e.time = {static_cast<std::uint8_t>(8 + i % 10), static_cast<std::uint8_t>(i % 60), 0};
         e.rawLoad = static_cast<std::uint16_t>(400 * (90 + i % 30));
         e.status = static_cast<std::uint8_t>((i % 7 == 0 ? 0x20 : 0) | (i % 3 == 0 ? 0x08 : 0) |
@@ -159,8 +161,9 @@ TEST_F(ProtocolBrowserTest, AFullKeyFitsEightPages) {
     EXPECT_GE(pages, 4);
     EXPECT_LE(pages, 8);
     const std::string all = Unspaced(PageText(1));
-    EXPECT_NE(all.find(Unspaced("Страница " + std::to_string(pages) + " из " + std::to_string(pages))),
-              std::string::npos);
+    EXPECT_NE(
+        all.find(Unspaced("Страница " + std::to_string(pages) + " из " + std::to_string(pages))),
+        std::string::npos);
     EXPECT_NE(all.find(Unspaced("Весь список: keydec events")), std::string::npos);
     EXPECT_NE(all.find(Unspaced("Неисправности датчика по дням")), std::string::npos);
 }

@@ -3,10 +3,10 @@
 #include <sstream>
 
 #include "eventlog/EventLog.h"
+#include "eventlog/Plausibility.h"
 #include "image/ImageBuilder.h"
 #include "protocol/Protocol.h"
 #include "protocol/Sha256.h"
-#include "eventlog/Plausibility.h"
 #include "report/HtmlReport.h"
 
 namespace keydec {
@@ -158,8 +158,15 @@ TEST(ProtocolCheck, RemarksAndTheOverloadRule) {
     ReportTable events = MakeEventLogTable();
     RebuildEventLog(image, events);
     std::ostringstream out;
-    SaveProtocol({image, summary, events, std::nullopt, std::nullopt, {2026, 8, 1}, ",",
-                  Date{2026, 5, 21}, "k.512"},
+    SaveProtocol({image,
+                  summary,
+                  events,
+                  std::nullopt,
+                  std::nullopt,
+                  {2026, 8, 1},
+                  ",",
+                  Date{2026, 5, 21},
+                  "k.512"},
                  out);
     const std::string doc = out.str();
     for (const auto& r : CheckPlausibility(image, {2026, 5, 21}))

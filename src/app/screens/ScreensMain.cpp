@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <functional>
 
+#include "TApplication.h"
 #include "app/Forms.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
-#include "TApplication.h"
 #include "eventlog/EventSelection.h"
 #include "summary/ReadoutDate.h"
 
@@ -67,7 +67,8 @@ keydec::EventSelection ScreensChoice(const keydec::KeyImage& image) {
     const keydec::Date today = keydec::Today();
     const int year = keydec::ReadingDateOnOrBefore(image, today).value_or(today).year;
     const std::string y = std::to_string(year);
-    return keydec::ParseSelectionText(y + "-04-16 11:00 - " + y + "-04-16 13:30").value_or(keydec::EventSelection{});
+    return keydec::ParseSelectionText(y + "-04-16 11:00 - " + y + "-04-16 13:30")
+        .value_or(keydec::EventSelection{});
 }
 
 }  // namespace
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
 
         // The choice of records: its menu, its dialog, and the window showing an hour of it.
         QMenu* choice = keydec::Form_Dat2->NChoice;
-        QTimer::singleShot(0, [&] { choice->popup(keydec::Form_Dat2->mapToGlobal(QPoint(80, 26))); });
+        QTimer::singleShot(0,
+                           [&] { choice->popup(keydec::Form_Dat2->mapToGlobal(QPoint(80, 26))); });
         Settle(200);
         ok &= Shoot(*keydec::Form_Dat2, out.filePath("dat2-choice-menu.png"), choice->geometry());
         choice->hide();

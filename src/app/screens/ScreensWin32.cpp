@@ -16,10 +16,10 @@
 #include "app/U_archive.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
-#include "eventlog/EventSelection.h"
-#include "summary/ReadoutDate.h"
 #include "app/U_main.h"
+#include "eventlog/EventSelection.h"
 #include "platform/fs/Utf16Win32.h"
+#include "summary/ReadoutDate.h"
 
 // After the program's headers: the serial layer names its own EV_ and CE_ constants.
 #include <windows.h>
