@@ -59,9 +59,13 @@ Date WindowReadout(const KeyImage& image) {
     return today;
 }
 
-constexpr std::string_view kChoicePrompt =
-    "С - по: 2026-04-16 11:00 - 2026-04-16 13:30; около: 2026-04-16 12:00 ± 30 (минут); "
-    "тип: перегрузки, датчик, блкр, упр, реле. Пусто - все записи.";
+// The dialog's line, short enough for its width; the error box gives the whole form.
+constexpr std::string_view kChoicePrompt = "ГГГГ-ММ-ДД ЧЧ:ММ - ГГГГ-ММ-ДД ЧЧ:ММ; тип";
+constexpr std::string_view kChoiceHelp =
+    "С - по: 2026-04-16 11:00 - 2026-04-16 13:30 (любой конец можно опустить);\n"
+    "около момента: 2026-04-16 12:00 ± 30 (минут);\n"
+    "тип: перегрузки, датчик, блкр, упр, реле.\n"
+    "Части через «;». Пусто - все записи.";
 
 }  // namespace
 
@@ -115,7 +119,7 @@ void TForm_Dat2::NChooseClick() {
     const auto choice = ParseSelectionText(text);
     if (!choice) {
         bsSkinMessage_Choice.MessageDlg(
-            "Выбор записей не понят: «" + text + "».\n" + std::string(kChoicePrompt), mtError, mbOK,
+            "Выбор записей не понят: «" + text + "».\n" + std::string(kChoiceHelp), mtError, mbOK,
             0);
         return;
     }

@@ -203,6 +203,21 @@ int main() {
         ok &= Shoot(*Form_Dat2, L"dat2.bmp");
         ok &= ShootModal([] { Form_Dat2->bsSkinMainMenu1.Popup(0); }, L"#32768", L"dat2-menu.bmp",
                          static_cast<HWND>(Form_Dat2->Handle()));
+        // The choice of records: its menu, its dialog, and the window showing an hour of it.
+        ok &= ShootModal([] { Form_Dat2->bsSkinMainMenu1.Popup(1); }, L"#32768",
+                         L"dat2-choice-menu.bmp", static_cast<HWND>(Form_Dat2->Handle()));
+        ok &= ShootModal([] { Form_Dat2->NChooseClick(); }, L"#32770", L"dat2-choice-dialog.bmp");
+        {
+            const Date today = Today();
+            const std::string y = std::to_string(
+                ReadingDateOnOrBefore(Form_Main->Key_Image, today).value_or(today).year);
+            Form_Dat2->Choice = ParseSelectionText(y + "-04-16 11:00 - " + y + "-04-16 13:30")
+                                    .value_or(EventSelection{});
+        }
+        Form_Dat2->N2Click();
+        Form_Main->bsSkinButton3Click();
+        ok &= Shoot(*Form_Dat2, L"dat2-choice.bmp");
+        Form_Dat2->Choice = {};
         Form_Dat2->N2Click();
 
         Form_Archive->Show();
