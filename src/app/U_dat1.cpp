@@ -5,7 +5,9 @@
 #include "app/ReportWindow.h"
 #include "app/U_main.h"
 #include "eventlog/EventLog.h"
+#include "eventlog/Plausibility.h"
 #include "protocol/Protocol.h"
+#include "summary/ReadoutDate.h"
 #include "summary/SummaryTable.h"
 #include "text/Text.h"
 
@@ -33,6 +35,8 @@ TForm_Dat1::TForm_Dat1()
     N4 = bsSkinMainMenu1.AddItem(N1, "Подпись (ФИО)", [this] { N4Click(); });
     NPassport =
         bsSkinMainMenu1.AddItem(N1, "Группы режима по паспорту", [this] { NPassportClick(); });
+    NCheck =
+        bsSkinMainMenu1.AddItem(N1, std::string(kPlausibilityTitle), [this] { NCheckClick(); });
     N6 = bsSkinMainMenu1.AddSeparator(N1);
     N7 = bsSkinMainMenu1.AddItem(N1, "Закончить", [this] { N7Click(); });
     N2 = bsSkinMainMenu1.AddMenu("Отчет N1");
@@ -125,6 +129,20 @@ bool TForm_Dat1::EditGroup(LifeSubject subject, std::optional<PassportGroup>& gr
 
 // The crane's group first, then the mechanism's; a refused text keeps the group it would have
 // replaced and ends the entry.
+// The remarks on the key as `keydec check` gives them; the key's reading date taken on or
+// before today.
+void TForm_Dat1::NCheckClick() {
+    const KeyImage& image = Form_Main->Key_Image;
+    const Date today = Today();
+    const auto remarks =
+        CheckPlausibility(image, ReadingDateOnOrBefore(image, today).value_or(today));
+    std::string text(remarks.empty() ? kNoRemarks : kPlausibilityTitle);
+    if (!remarks.empty()) text += ":";
+    for (std::size_t k = 0; k < remarks.size(); ++k)
+        text += "\n" + std::to_string(k + 1) + ". " + remarks[k].text;
+    bsSkinMessage_Check.MessageDlg(text, remarks.empty() ? mtInformation : mtWarning, mbOK, 0);
+}
+
 void TForm_Dat1::NPassportClick() {
     if (EditGroup(LifeSubject::Crane, CraneGroup))
         EditGroup(LifeSubject::Mechanism, MechanismGroup);

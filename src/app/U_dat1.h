@@ -22,6 +22,7 @@ public:
     TMenuItem* N3 = nullptr;
     TMenuItem* N4 = nullptr;
     TMenuItem* NPassport = nullptr;  // the passport groups, for the protocol
+    TMenuItem* NCheck = nullptr;     // the plausibility check's remarks
     TMenuItem* N6 = nullptr;
     TMenuItem* N7 = nullptr;
     TMenu* N2 = nullptr;
@@ -34,6 +35,7 @@ public:
     TbsSkinScrollBar bsSkinScrollBar_V;
     TbsSkinScrollBar bsSkinScrollBar_H;
     TbsSkinInputDialog bsSkinInputDialog1;
+    TbsSkinMessage bsSkinMessage_Check;
     TbsSkinSaveDialog bsSkinSaveDialog_Dat1_txt;
     TbsSkinSaveDialog bsSkinSaveDialog_Dat1_doc;
     TbsSkinSaveDialog bsSkinSaveDialog_Dat1_xls;
@@ -51,6 +53,7 @@ public:
     void Exel1Click();
     void HTML1Click();
     void NPassportClick();
+    void NCheckClick();
     void NProtocolClick();
     void bsSkinScrollBar_VChange();
     void bsSkinScrollBar_HChange();

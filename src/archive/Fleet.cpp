@@ -4,16 +4,27 @@
 #include <span>
 
 #include "eventlog/EventLog.h"
+#include "eventlog/Plausibility.h"
 #include "image/ImageFile.h"
 #include "platform/fs/Utf8Path.h"
 #include "protocol/Protocol.h"
 #include "report/PadNumber.h"
 #include "summary/Classification.h"
 #include "text/Text.h"
+#include "summary/ReadoutDate.h"
 
 namespace keydec::archive {
 
 namespace {
+
+// The read-out's date: the day the archive stored it, the key's month-day taken on or
+// before it.
+std::optional<Date> ReadoutDate(const Readout& readout, const KeyImage& image) {
+    const auto stored = ParseIsoDate(std::string_view(readout.stamp).substr(0, 10));
+    if (!stored) return std::nullopt;
+    if (const auto read = ReadingDateOnOrBefore(image, *stored)) return read;
+    return stored;
+}
 
 HistoryEntry Entry(const Readout& readout, const KeyImage& image, const std::string& folderId) {
     HistoryEntry entry;
@@ -21,6 +32,9 @@ HistoryEntry Entry(const Readout& readout, const KeyImage& image, const std::str
     entry.counters = ReadCounters(image);
     entry.flags.saturated = CounterSaturated(entry.counters);
     entry.flags.idMismatch = readout.id != folderId;
+    if (const auto read = ReadoutDate(readout, image))
+        for (Remark& r : CheckPlausibility(image, *read))
+            entry.flags.remarks.push_back(std::move(r.text));
     return entry;
 }
 
@@ -66,6 +80,7 @@ ReportTable WithHeader(std::span<const std::string_view> headers, std::size_t ro
 }
 
 std::string NewEventsText(const Change& change) {
+    if (change.events.nothingShared) return std::string(text::Tr("no record shared: 0"));
     if (change.events.overwritten)
         return text::Tr("log overwritten: {}", std::to_string(change.events.count));
     return std::to_string(change.events.count);

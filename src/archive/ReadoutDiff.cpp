@@ -1,9 +1,10 @@
 #include "archive/ReadoutDiff.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "eventlog/EventFacts.h"
 #include "eventlog/EventLog.h"
+#include "eventlog/LogContinuation.h"
 #include "image/ImageLayout.h"
 #include "summary/Classification.h"
 #include "text/Text.h"
@@ -35,22 +36,19 @@ bool CounterSaturated(const Counters& counters) {
 }
 
 NewEvents FindNewEvents(const KeyImage& before, const KeyImage& after) {
-    const std::size_t had = EventCount(before);
-    const std::size_t has = EventCount(after);
-    const auto* a = before.data() + record::kFirst;
-    const auto* b = after.data() + record::kFirst;
-    if (had <= has && std::memcmp(a, b, had * record::kSize) == 0) return {had, has - had, false};
-    return {0, has, true};
+    const LogContinuation c = MatchContinuation(before, after);
+    NewEvents events{c.first, c.count, !c.plain};
+    events.nothingShared = !c.plain && c.shared == 0;
+    return events;
 }
 
 std::uint64_t CountOverloads(const KeyImage& image, const NewEvents& events) {
+    const EventFactsReader reader(image);
     std::uint64_t overloads = 0;
     for (std::size_t i = events.first; i < events.first + events.count; ++i) {
-        const auto bytes = RecordBytes(image, i);
-        if (!bytes) break;
-        const auto load =
-            LoadPercent(image, static_cast<std::uint16_t>(ReadField(*bytes, record::kRawLoad)));
-        if (load && *load >= 100) ++overloads;
+        const auto e = reader.Read(static_cast<std::uint32_t>(i));
+        if (!e) break;
+        overloads += IsOverload(*e);
     }
     return overloads;
 }
@@ -77,6 +75,7 @@ std::vector<std::string> FlagTexts(const Flags& flags) {
     if (flags.lengthDown) texts.emplace_back(text::Tr("length word went down"));
     if (flags.saturated) texts.emplace_back(text::Tr("cycle counter at 65535"));
     if (flags.idMismatch) texts.emplace_back(text::Tr("identification number not its folder's"));
+    texts.insert(texts.end(), flags.remarks.begin(), flags.remarks.end());
     return texts;
 }
 

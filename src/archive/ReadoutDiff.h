@@ -28,12 +28,15 @@ Counters ReadCounters(const KeyImage& image);
 // A cycle counter stands at 65,535 and may have stopped counting.
 bool CounterSaturated(const Counters& counters);
 
-// The records of the later image that the earlier one did not have: the tail when the later
-// log starts with the earlier one's records, else the whole later log (it was overwritten).
+// The records of the later image that the earlier one did not have: those after the longest
+// run of records the two logs share (eventlog/LogContinuation.h). `overwritten` when the later
+// log does not start with the whole earlier one; `nothingShared` when the two share no record,
+// and then none is counted as new.
 struct NewEvents {
     std::size_t first = 0;
     std::size_t count = 0;
     bool overwritten = false;
+    bool nothingShared = false;
 };
 
 NewEvents FindNewEvents(const KeyImage& before, const KeyImage& after);
@@ -56,6 +59,7 @@ struct Flags {
     bool lengthDown = false;
     bool saturated = false;
     bool idMismatch = false;
+    std::vector<std::string> remarks;  // the plausibility check's, after the flags
 };
 std::vector<std::string> FlagTexts(const Flags& flags);
 

@@ -215,8 +215,12 @@ int RunDiff(std::span<const std::string> args, std::ostream& out, std::ostream& 
     flags.saturated = archive::CounterSaturated(cb);
     for (const auto& f : archive::FlagTexts(flags)) out << Tr("Flag: {}", f) << "\n";
     out << "\n";
-    if (change.events.overwritten)
-        out << Tr("Log overwritten: B's {} records", std::to_string(change.events.count)) << "\n";
+    if (change.events.nothingShared)
+        out << Tr("No record of B's log is in A's: none counted as new") << "\n";
+    else if (change.events.overwritten)
+        out << Tr("Log overwritten: B's {} records after those it shares with A",
+                  std::to_string(change.events.count))
+            << "\n";
     else
         out << Tr("New records: {}", std::to_string(change.events.count)) << "\n";
     out << Tr("Overloads: {}", std::to_string(change.overloads)) << "\n";

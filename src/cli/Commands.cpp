@@ -4,9 +4,9 @@ namespace keydec::cli {
 
 namespace {
 // Listed in the order the help shows them.
-const Command* const kCommands[] = {&kSummaryCommand, &kEventsCommand, &kExportCommand,
-                                    &kReadCommand,    &kPortsCommand,  &kProtocolCommand,
-                                    &kLifeCommand,    &kArchiveCommand};
+const Command* const kCommands[] = {&kSummaryCommand,  &kEventsCommand, &kCheckCommand,
+                                    &kExportCommand,   &kReadCommand,   &kPortsCommand,
+                                    &kProtocolCommand, &kLifeCommand,   &kArchiveCommand};
 }  // namespace
 
 std::span<const Command* const> AllCommands() { return kCommands; }

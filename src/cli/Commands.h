@@ -28,5 +28,6 @@ extern const Command kPortsCommand;
 extern const Command kProtocolCommand;
 extern const Command kLifeCommand;
 extern const Command kArchiveCommand;
+extern const Command kCheckCommand;
 
 }  // namespace keydec::cli

@@ -1,5 +1,6 @@
 #include "cli/TablePrint.h"
 
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -72,11 +73,13 @@ void JsonRowsPrinter::Flush() {
     end_ = buffer_.get();
 }
 
-void JsonRowsPrinter::Row(std::span<const std::string_view> cells) {
-    static constexpr std::string_view kRowStart = "  [", kSeparator = ", ";
-    // ",\n" before the row, "]" after it and the closing "\n]\n".
-    std::size_t bound = 2 + kRowStart.size() + 1 + 3;
-    for (std::string_view cell : cells) bound += JsonBound(cell.size()) + kSeparator.size();
+namespace {
+constexpr std::string_view kRowStart = "  [", kSeparator = ", ";
+// ",\n" before the row, "]" after it and the closing "\n]\n".
+constexpr std::size_t kRowFrame = 2 + kRowStart.size() + 1 + 3;
+}  // namespace
+
+void JsonRowsPrinter::Reserve(std::size_t bound) {
     if (bound > capacity_ - static_cast<std::size_t>(end_ - buffer_.get())) {
         Flush();
         if (bound > capacity_) {
@@ -85,6 +88,12 @@ void JsonRowsPrinter::Row(std::span<const std::string_view> cells) {
             end_ = buffer_.get();
         }
     }
+}
+
+void JsonRowsPrinter::Row(std::span<const std::string_view> cells) {
+    std::size_t bound = kRowFrame;
+    for (std::string_view cell : cells) bound += JsonBound(cell.size()) + kSeparator.size();
+    Reserve(bound);
     if (rows_++ > 0) Put(",\n");
     Put(kRowStart);
     for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -92,6 +101,32 @@ void JsonRowsPrinter::Row(std::span<const std::string_view> cells) {
         end_ = WriteJsonString(end_, cells[c]);
     }
     Put("]");
+}
+
+void JsonRowsPrinter::OwnRow(std::span<const std::string_view> cells) {
+    std::size_t bound = kRowFrame;
+    for (std::string_view cell : cells) bound += cell.size() + 2 + kSeparator.size();
+    Reserve(bound);
+    char* out = end_;
+    if (rows_++ > 0) {
+        *out++ = ',';
+        *out++ = '\n';
+    }
+    std::memcpy(out, kRowStart.data(), kRowStart.size());
+    out += kRowStart.size();
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        assert(JsonString(cells[c]).size() == cells[c].size() + 2);
+        if (c > 0) {
+            std::memcpy(out, kSeparator.data(), kSeparator.size());
+            out += kSeparator.size();
+        }
+        *out++ = '"';
+        std::memcpy(out, cells[c].data(), cells[c].size());
+        out += cells[c].size();
+        *out++ = '"';
+    }
+    *out++ = ']';
+    end_ = out;
 }
 
 void JsonRowsPrinter::Finish() {

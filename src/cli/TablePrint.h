@@ -34,11 +34,16 @@ public:
     JsonRowsPrinter& operator=(const JsonRowsPrinter&) = delete;
 
     void Row(std::span<const std::string_view> cells);
+    // A row of the program's own texts that need neither cleaning nor escaping (valid UTF-8,
+    // no control character, quote or backslash), such as the event decoder's cells: copied
+    // as they are. A debug build checks them.
+    void OwnRow(std::span<const std::string_view> cells);
     void Finish();
 
 private:
     void Put(std::string_view text);
     void Flush();
+    void Reserve(std::size_t bound);
 
     std::ostream& out_;
     std::size_t capacity_ = 64 * 1024;

@@ -1,6 +1,7 @@
 #include "eventlog/EventLog.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 #include "image/ImageLayout.h"
@@ -13,6 +14,22 @@ namespace {
 // A period part of exactly 55 marks the whole period as empty.
 constexpr std::uint32_t kNoPeriod = 55;
 
+// The "Контр.вх" text of each byte value: bit 7 first.
+constexpr auto kBitTexts = [] {
+    std::array<std::array<char, 8>, 256> texts{};
+    for (unsigned v = 0; v < 256; ++v)
+        for (unsigned bit = 0; bit < 8; ++bit) texts[v][7 - bit] = v & (1u << bit) ? '1' : '0';
+    return texts;
+}();
+
+// PadNumber with 2 digits, the most of the event log (dates, times, periods), inline.
+char* WriteTwoDigits(char* out, std::uint32_t value) {
+    if (value >= 100) return WritePadNumber(out, value, 2);
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
 }  // namespace
 
 ReportTable MakeEventLogTable() {
@@ -21,18 +38,7 @@ ReportTable MakeEventLogTable() {
     return table;
 }
 
-EventRowDecoder::EventRowDecoder(const KeyImage& image) : image_(image) {
-    const std::uint32_t divisor = ReadField(image, header::kLoadScaleDivisor);
-    const std::uint32_t coefficient = ReadField(image, header::kTransferCoefficient);
-    const std::uint32_t capacity = ReadField(image, header::kCapacity);
-    // A span upper value below the lower one wraps around, as the limiter's own arithmetic does.
-    const std::uint32_t span =
-        ReadField(image, header::kSpanUpper) - ReadField(image, header::kSpanLower);
-    if (divisor == 0 || coefficient == 0 || capacity == 0 || span == 0) return;
-    loadDefined_ = true;
-    loadScale_ = static_cast<float>(static_cast<double>(span) / divisor / coefficient);
-    loadUnit_ = static_cast<float>(capacity * 0.01);
-}
+EventRowDecoder::EventRowDecoder(const KeyImage& image) : image_(image), facts_(image) {}
 
 std::array<std::string_view, kEventCols> EventRow::Cells() const {
     std::array<std::string_view, kEventCols> cells;
@@ -41,18 +47,22 @@ std::array<std::string_view, kEventCols> EventRow::Cells() const {
 }
 
 bool EventRowDecoder::Decode(std::uint32_t index, EventRow& row) const {
-    std::fill(std::begin(row.start_), std::end(row.start_), 0);
     const auto bytes = RecordBytes(image_, index);
-    if (!bytes) return false;
-    const auto get = [&](Field f) { return ReadField(*bytes, f); };
+    if (!bytes) {
+        std::fill(std::begin(row.start_), std::end(row.start_), 0);
+        return false;
+    }
+    const auto get = [&](Field f) { return ReadRecordField(*bytes, f); };
 
     // The cells follow each other in row.text_, in the order of kEventHeaders; `end` is where
-    // the next one starts.
+    // the next one starts. A full log is 5,455 rows: nothing here calls out of line but for
+    // numbers wider than their padding.
     char* end = row.text_;
     std::size_t col = 0;
     const auto endCell = [&] { row.start_[++col] = static_cast<std::uint8_t>(end - row.text_); };
     const auto put = [&](std::string_view text) {
-        for (char ch : text) *end++ = ch;
+        std::memcpy(end, text.data(), text.size());
+        end += text.size();
         endCell();
     };
     // Byte fields of two digits each, joined by `separator`.
@@ -61,18 +71,34 @@ bool EventRowDecoder::Decode(std::uint32_t index, EventRow& row) const {
         for (Field f : fields) {
             if (!first) *end++ = separator;
             first = false;
-            end = WritePadNumber(end, get(f), 2);
+            end = WriteTwoDigits(end, get(f));
         }
         endCell();
     };
 
-    end = WritePadNumber(end, index, 4);
+    if (index < 10000) {
+        end[0] = static_cast<char>('0' + index / 1000);
+        end[1] = static_cast<char>('0' + index / 100 % 10);
+        end[2] = static_cast<char>('0' + index / 10 % 10);
+        end[3] = static_cast<char>('0' + index % 10);
+        end += 4;
+    } else {
+        end = WritePadNumber(end, index, 4);
+    }
     endCell();
     joined({record::kDate1, record::kDate2}, '-');
     joined({record::kTime1, record::kTime2, record::kTime3}, ':');
 
     if (const auto percent = LoadPercent(static_cast<std::uint16_t>(get(record::kRawLoad)))) {
-        end = WritePadNumber(end, *percent, 3);
+        const std::uint64_t p = *percent;
+        if (p < 1000) {
+            end[0] = static_cast<char>('0' + p / 100);
+            end[1] = static_cast<char>('0' + p / 10 % 10);
+            end[2] = static_cast<char>('0' + p % 10);
+            end += 3;
+        } else {
+            end = WritePadNumber(end, p, 3);
+        }
         endCell();
     } else {
         put(kNoLoad);
@@ -90,18 +116,15 @@ bool EventRowDecoder::Decode(std::uint32_t index, EventRow& row) const {
     put(status & record::kSensorFault ? kSensorFaultText : "Норма ");
     put(status & record::kControlEvent ? kEventSeenText : "Нет ");
     put(status & record::kBlockEvent ? kEventSeenText : "Нет ");
-    const std::uint32_t inputs = get(record::kControlInputs);
-    for (int bit = 7; bit >= 0; --bit) *end++ = inputs & (1u << bit) ? '1' : '0';
+    std::memcpy(end, kBitTexts[get(record::kControlInputs) & 0xFF].data(), 8);
+    end += 8;
     endCell();
     put(status & record::kRelayProtection ? kRelayProtectionText : "Работа");
     return true;
 }
 
 std::optional<std::uint64_t> EventRowDecoder::LoadPercent(std::uint16_t rawLoad) const {
-    if (!loadDefined_) return std::nullopt;
-    // At most 65535 / (1 / 65535 / 65535) / 0.01, about 2.8e16: fits the unsigned 64 bits.
-    const double percent = static_cast<double>(rawLoad) / loadScale_ / loadUnit_;
-    return static_cast<std::uint64_t>(percent);
+    return facts_.Percent(rawLoad);
 }
 
 std::optional<std::uint64_t> LoadPercent(const KeyImage& image, std::uint16_t rawLoad) {

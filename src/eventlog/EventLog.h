@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "eventlog/EventFacts.h"
 #include "image/KeyImage.h"
 #include "report/ReportTable.h"
 
@@ -55,8 +56,7 @@ public:
 
 private:
     const KeyImage& image_;
-    bool loadDefined_ = false;
-    float loadScale_ = 0, loadUnit_ = 0;
+    EventFactsReader facts_;  // the one load rule
 };
 
 // The header row alone (row 0, the table's only fixed row).

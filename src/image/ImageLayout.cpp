@@ -59,11 +59,4 @@ std::uint32_t ReadField(std::span<const std::uint8_t> bytes, Field field) {
     return value;
 }
 
-std::optional<std::span<const std::uint8_t, record::kSize>> RecordBytes(const KeyImage& image,
-                                                                        std::size_t index) {
-    if (index >= record::kMaxRecords) return std::nullopt;
-    return std::span<const std::uint8_t, record::kSize>(
-        image.data() + record::kFirst + record::kSize * index, record::kSize);
-}
-
 }  // namespace keydec

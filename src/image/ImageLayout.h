@@ -82,9 +82,26 @@ inline constexpr std::uint8_t kBlockEvent = 0x08;    // column "Блкр"
 inline constexpr std::uint8_t kRelayProtection = 0x05;
 }  // namespace record
 
+// ReadField for the bytes of one record, inline for the decoders' inner loops: with a field
+// declared above the check folds away; any other field outside the record still throws.
+inline std::uint32_t ReadRecordField(std::span<const std::uint8_t, record::kSize> bytes,
+                                     Field field) {
+    if (field.width == 0 || field.width > 4 || field.offset > record::kSize ||
+        field.width > record::kSize - field.offset) {
+        return ReadField(std::span<const std::uint8_t>(bytes), field);  // throws
+    }
+    std::uint32_t value = 0;
+    for (std::size_t i = field.width; i-- > 0;) value = (value << 8) | bytes[field.offset + i];
+    return value;
+}
+
 // The 12 bytes of event record `index`, or nothing when the record would not lie wholly
 // inside the image (index 5455 and above).
-std::optional<std::span<const std::uint8_t, record::kSize>> RecordBytes(const KeyImage& image,
-                                                                        std::size_t index);
+inline std::optional<std::span<const std::uint8_t, record::kSize>> RecordBytes(
+    const KeyImage& image, std::size_t index) {
+    if (index >= record::kMaxRecords) return std::nullopt;
+    return std::span<const std::uint8_t, record::kSize>(
+        image.data() + record::kFirst + record::kSize * index, record::kSize);
+}
 
 }  // namespace keydec

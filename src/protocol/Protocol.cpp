@@ -9,11 +9,13 @@
 #include "eventlog/EventLog.h"
 #include "image/ImageLayout.h"
 #include "protocol/EventStats.h"
+#include "protocol/ProtocolEvents.h"
 #include "protocol/Sha256.h"
 #include "report/CellText.h"
 #include "report/HtmlReport.h"
 #include "report/PadNumber.h"
 #include "summary/Classification.h"
+#include "summary/ReadoutDate.h"
 
 namespace keydec {
 
@@ -390,14 +392,16 @@ void Spectrum(Html& h, const ProtocolSource& src) {
 }
 
 void Events(Html& h, const ProtocolSource& src) {
-    const ReportTable& t = src.events;
-    const EventStats s = ComputeEventStats(t);
+    const EventStats s = ComputeEventStats(src.image);
     const auto count = [](std::size_t n) { return std::to_string(n); };
+    const std::uint32_t q5 = ReadField(src.image, header::Cycles(header::kBands - 1));
     h.Raw("<div class=\"keep\">\n");
     h.Element("h2", "5. События журнала");
     h.Raw("<table class=\"stats\">\n");
     Row(h, "Записей в журнале событий", count(s.records), "num");
-    Row(h, "Перегрузки (загрузка 100 % и более)", count(s.overloads), "num");
+    Row(h, "Перегрузки (загрузка 100 % и более при исправном датчике)", count(s.overloads), "num");
+    Row(h, "Счетчик ограничителя «Циклов с загрузкой Q5»", count(q5), "num");
+    Row(h, "Загрузка 100 % и более при неисправном датчике", count(s.faultedOverloads), "num");
     Row(h, "Неисправности датчика", count(s.sensorFaults), "num");
     Row(h, "События «Упр»", count(s.controlEvents), "num");
     Row(h, "События «Блкр»", count(s.blockEvents), "num");
@@ -405,13 +409,27 @@ void Events(Html& h, const ProtocolSource& src) {
     Row(h, "Записи с неопределенной загрузкой («---»), вне расчета загрузки",
         count(s.undefinedLoads), "num");
     std::string highest = "—";
-    if (s.highestRow) {
-        const std::size_t r = *s.highestRow;
-        highest = std::to_string(s.highestLoad) + " % (блок " + t.Cell(0, r) + ", " + t.Cell(1, r) +
-                  " " + t.Cell(2, r) + ")";
+    if (s.highest) {
+        EventRow row;
+        EventRowDecoder(src.image).Decode(*s.highest, row);
+        highest = std::to_string(s.highestLoad) + " % (блок " + std::string(row.Cell(0)) + ", " +
+                  std::string(row.Cell(1)) + " " + std::string(row.Cell(2)) + ")";
     }
-    Row(h, "Наибольшая загрузка", highest, "num");
+    Row(h, "Наибольшая загрузка при исправном датчике", highest, "num");
     h.Raw("</table>\n");
+    if (s.overloads != q5) {
+        h.Element("p",
+                  "Перегрузок в журнале " + count(s.overloads) + ", счетчик Q5 — " + count(q5) +
+                      (s.overloads < q5 ? ": журнал хранит не все циклы (старые записи вытеснены "
+                                          "или не записаны)."
+                                        : ": в журнале больше перегрузок, чем насчитал счетчик."),
+                  s.overloads < q5 ? "class=\"note\"" : "class=\"note warn\"");
+    }
+    h.Element("p",
+              "Перегрузка — запись с загрузкой 100 % грузоподъемности и более при исправном "
+              "датчике («Норма» в «Датчик»); записи с неисправным датчиком считаются отдельно. "
+              "Наибольшая загрузка и распределение — по записям с исправным датчиком.",
+              "class=\"note\"");
 
     std::vector<Bar> bins;
     for (std::size_t i = 0; i < kHistogramBins; ++i) {
@@ -424,21 +442,10 @@ void Events(Html& h, const ProtocolSource& src) {
     h.Raw(BarChart(bins, "загрузка, % от грузоподъемности (начало интервала)", 600, 180));
     h.Raw("</figure>\n</div>\n");
 
-    h.Element("h3", "Перегрузки и неисправности датчика");
-    if (s.listed.empty()) {
-        h.Element("p", "Не зарегистрированы.");
-        return;
-    }
-    h.Raw("<table class=\"events\">\n<thead><tr>");
-    for (std::size_t c = 0; c < t.ColCount(); ++c) h.Raw("<th>").Text(t.Cell(c, 0)).Raw("</th>");
-    h.Raw("</tr></thead>\n<tbody>\n");
-    for (std::size_t r : s.listed) {
-        h.Raw("<tr>");
-        for (std::size_t c = 0; c < t.ColCount(); ++c)
-            h.Raw("<td>").Text(t.Cell(c, r)).Raw("</td>");
-        h.Raw("</tr>\n");
-    }
-    h.Raw("</tbody>\n</table>\n");
+    const Date readout = ProtocolReadoutDate(src);
+    h.Raw(EventListsHtml({src.image, s, readout, src.imageName}));
+    h.Raw(PlausibilityHtml("6. " + std::string(kPlausibilityTitle),
+                           CheckPlausibility(src.image, readout)));
 }
 
 void Signature(Html& h, const ReportTable& summary) {
@@ -463,6 +470,12 @@ void Signature(Html& h, const ReportTable& summary) {
 
 std::string_view ProgramVersion() { return KEYDEC_VERSION; }
 
+Date ProtocolReadoutDate(const ProtocolSource& source) {
+    if (source.readout) return *source.readout;
+    if (const auto read = ReadingDateOnOrBefore(source.image, source.today)) return *read;
+    return source.today;
+}
+
 std::string FormatNumber(double value, int decimals, std::string_view separator) {
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
@@ -486,7 +499,9 @@ void SaveProtocol(const ProtocolSource& src, std::ostream& out) {
     // A title is one line of plain text: blanks as single blanks, none at the ends.
     const std::string crane = OneLine(src.summary.Cell(1, kCraneRow));
     h.Element("title", crane.empty() ? std::string("Протокол") : "Протокол — " + crane);
-    h.Raw(kStyle).Raw("</head>\n<body>\n");
+    h.Raw(kStyle);
+    h.Raw(PageMarginsStyle(src.summary.Cell(1, 5), Sha256Hex(src.image)));
+    h.Raw("</head>\n<body>\n");
     h.Element("h1", "ПРОТОКОЛ");
     h.Element("p", "считывания и анализа данных ключа ограничителя грузоподъемности",
               "class=\"subtitle\"");

@@ -24,7 +24,14 @@ struct ProtocolSource {
     std::optional<PassportGroup> mechanismGroup;
     Date today;  // the protocol's date, and the end of the life-used pace
     std::string_view decimalSeparator;
+    // The read-out's date with its year (the archive's stored read time, or one the user
+    // gives); without it the key's reading date is taken on or before `today`.
+    std::optional<Date> readout = {};
+    std::string_view imageName = "ФАЙЛ.512";  // the file as the lists' commands name it
 };
+
+// The read-out's date the protocol dates the events by.
+Date ProtocolReadoutDate(const ProtocolSource& source);
 
 void SaveProtocol(const ProtocolSource& source, std::ostream& out);
 

@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "DemoKey.h"
 #include "DesktopServices.h"
 #include "Modal.h"
 #include "TApplication.h"
@@ -24,8 +25,11 @@
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
+#include "image/ImageBuilder.h"
 #include "image/KeyImage.h"
 #include "platform/fs/Utf8Path.h"
+#include "protocol/Sha256.h"
+#include "summary/ReadoutDate.h"
 #include "summary/SummaryTable.h"
 #include "tests/app/TestKeys.h"
 #include "tests/support/TempDir.h"
@@ -291,6 +295,74 @@ TEST_F(FlowTest, AKeyIsReadThroughTheDeviceOnCom2) {
 
     Form_Main->bsSkinButton3.Click();
     EXPECT_GT(Form_Dat2->AdvStringGrid_Dat2.RowCount(), 1);
+}
+
+// "Выбор" → "Выбрать записи..." shows only the chosen rows in the grid as it is; the reports
+// of that window are the citable extract; "Все записи" brings the whole log back.
+TEST_F(FlowTest, TheEventWindowShowsAChoiceOfRecords) {
+    const KeyImage demo = MakeDemoKey();
+    Load(WriteImage("demo.512", demo));
+    const std::string year = std::to_string(ReadingDateOnOrBefore(demo, Today())->year);
+    Form_Main->bsSkinButton3.Click();
+    TForm_Dat2& w = *Form_Dat2;
+    const TAdvStringGrid& grid = w.AdvStringGrid_Dat2;
+    ASSERT_EQ(grid.RowCount(), 313);
+
+    Answer(seam_.inputAnswers, year + "-04-16 11:00 - " + year + "-04-16 13:30");
+    w.NChoose->Trigger();
+    ASSERT_EQ(seam_.inputCalls.size(), 1u);
+    EXPECT_EQ(Text(seam_.inputCalls[0].caption), " Выбор записей");
+    ASSERT_EQ(grid.RowCount(), 4);
+    EXPECT_EQ(grid.ColCount(), 10);
+    EXPECT_EQ(grid.Cells(0, 0), "Блок");
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(grid.Cells(0, r), "017" + std::to_string(5 + r));
+    EXPECT_EQ(grid.Cells(5, 1), "Ошибка");
+
+    // The report of the window: the extract, with the image's hash and the limiter number.
+    Answer(seam_.fileAnswers, Path("выписка"));
+    w.N4->Trigger();
+    std::ifstream in(fs::PathFromUtf8(Path("выписка.txt")), std::ios::binary);
+    const std::string report{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(report.find(Sha256Hex(demo)), std::string::npos);
+    EXPECT_NE(report.find("01473"), std::string::npos);
+    EXPECT_NE(report.find(year + "-04-16"), std::string::npos);
+    EXPECT_EQ(report.find("0175"), std::string::npos);
+
+    // The dialog opens on the choice made; kinds by name.
+    Answer(seam_.inputAnswers, "перегрузки");
+    w.NChoose->Trigger();
+    EXPECT_EQ(Text(seam_.inputCalls[1].value), year + "-04-16 11:00 - " + year + "-04-16 13:30");
+    EXPECT_EQ(grid.RowCount(), 18);  // the 17 overloads with a working sensor
+
+    // A text that is no choice: an error box, the rows stay.
+    Answer(seam_.inputAnswers, "вчера");
+    w.NChoose->Trigger();
+    ExpectOneError("Выбор записей не понят: «вчера».");
+    EXPECT_EQ(grid.RowCount(), 18);
+
+    w.NChooseAll->Trigger();
+    EXPECT_EQ(grid.RowCount(), 313);
+    w.Close();
+}
+
+// "Дополнительно" → "Проверка достоверности данных": the remarks of the check in a box.
+TEST_F(FlowTest, TheSummaryWindowShowsTheCheck) {
+    Load(WriteImage("demo.512", MakeDemoKey()));
+    Form_Main->bsSkinButton2.Click();
+    Form_Dat1->NCheck->Trigger();
+    ASSERT_EQ(seam_.messages.size(), 1u);
+    EXPECT_EQ(Text(seam_.messages[0].text), "Замечаний нет.");
+    seam_.messages.clear();
+    Form_Dat1->Close();
+
+    Load(WriteImage("odd.512", ImageBuilder(MakeDemoKey()).SetEngineHours(10, 0).Image()));
+    Form_Main->bsSkinButton2.Click();
+    Form_Dat1->NCheck->Trigger();
+    ASSERT_EQ(seam_.messages.size(), 1u);
+    EXPECT_EQ(Text(seam_.messages[0].caption), "Warning");
+    EXPECT_NE(Text(seam_.messages[0].text).find("1. «Количество моточасов» 10 ч 00 мин"),
+              std::string::npos);
+    Form_Dat1->Close();
 }
 
 }  // namespace

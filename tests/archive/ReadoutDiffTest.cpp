@@ -10,7 +10,7 @@ namespace {
 using test::Event;
 using test::LimiterKey;
 
-TEST(ReadoutDiffTest, NewRecordsAreTheTailOrTheWholeOverwrittenLog) {
+TEST(ReadoutDiffTest, NewRecordsFollowWhatTheLogsShare) {
     const KeyImage before = LimiterKey(1, 100, 4).Image();
     // Two more records, one at 120 % and one at exactly 100 %.
     const KeyImage after = ImageBuilder(before)
@@ -28,13 +28,22 @@ TEST(ReadoutDiffTest, NewRecordsAreTheTailOrTheWholeOverwrittenLog) {
     EXPECT_EQ(c.events.count, 0u);
     EXPECT_FALSE(c.events.overwritten);
 
-    // The old records were written over: the later log no longer starts with them.
+    // An old record was written over: the later log no longer starts with the earlier one,
+    // and what follows the longest run the two share is new (eventlog/LogContinuation.h).
     const KeyImage rewritten = ImageBuilder(after).SetEvent(1, Event(13000)).Image();
     c = Compare(before, rewritten);
     EXPECT_TRUE(c.events.overwritten);
-    EXPECT_EQ(c.events.first, 0u);
-    EXPECT_EQ(c.events.count, 7u);
-    EXPECT_EQ(c.overloads, 3u);
+    EXPECT_FALSE(c.events.nothingShared);
+    EXPECT_EQ(c.events.first, 4u);
+    EXPECT_EQ(c.events.count, 3u);
+    EXPECT_EQ(c.overloads, 2u);
+
+    // Nothing shared: nothing counted as new, and said so.
+    const KeyImage other = LimiterKey(1, 100, 0).AddEvent(Event(12000)).Image();
+    c = Compare(before, other);
+    EXPECT_TRUE(c.events.nothingShared);
+    EXPECT_EQ(c.events.count, 0u);
+    EXPECT_EQ(c.overloads, 0u);
 
     // A zero divisor leaves the load undefined: no overload is counted.
     const KeyImage undefined = ImageBuilder(after).SetLoadScaleDivisor(0).Image();

@@ -80,7 +80,8 @@ std::string TodayText() {
 }
 
 TEST_F(KeydecTest, EventsJsonIsTheGoldenTable) {
-    const Result r = Run({"events", kDemo, "--json"});
+    // The read-out's date fixes the years of the full-date column, whenever the test runs.
+    const Result r = Run({"events", kDemo, "--json", "--read-date", "2026-05-21"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out == ReadWhole(kGoldenEvents))
@@ -89,7 +90,9 @@ TEST_F(KeydecTest, EventsJsonIsTheGoldenTable) {
     ASSERT_TRUE(rows.has_value());
     ASSERT_EQ(rows->size(), 313u);
     EXPECT_EQ((*rows)[0][0], "Блок");
-    for (const auto& row : *rows) ASSERT_EQ(row.size(), 10u);
+    EXPECT_EQ((*rows)[0][10], "Полная дата");
+    EXPECT_EQ((*rows)[1][10], "2026-03-04");
+    for (const auto& row : *rows) ASSERT_EQ(row.size(), 11u);
 }
 
 // The JSON rows are printed as they are decoded, without the table the other outputs use; on
@@ -115,7 +118,7 @@ TEST_F(KeydecTest, EventsJsonOfAFullKeyIsTheEventLogTable) {
     ASSERT_TRUE(rows.has_value());
     ASSERT_EQ(rows->size(), table.RowCount());
     for (std::size_t row = 0; row < table.RowCount(); ++row) {
-        ASSERT_EQ((*rows)[row].size(), kEventCols);
+        ASSERT_EQ((*rows)[row].size(), kEventCols + 1);  // and the full date
         for (std::size_t col = 0; col < kEventCols; ++col) {
             ASSERT_EQ((*rows)[row][col], table.Cell(col, row)) << "row " << row << " col " << col;
         }

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <sstream>
 
+#include "DemoKey.h"
+#include "image/ImageBuilder.h"
 #include "image/ImageFile.h"
 #include "protocol/Sha256.h"
 #include "summary/SummaryTable.h"
@@ -44,10 +46,12 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class ProtocolBrowserTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Print(kDemo); }
+
+    void Print(const std::string& image) {
         html_ = dir_ / "Протокол.htm";
         pdf_ = dir_ / "protocol.pdf";
-        const auto made = Run(KEYDEC_CLI, {"protocol", kDemo, "--crane-group", "A5",
+        const auto made = Run(KEYDEC_CLI, {"protocol", image, "--crane-group", "A5",
                                            "--mechanism-group", "M5", "--crane", "КС-45717 №12",
                                            "--signature", "Иванов И.И.", "-o", html_.string()});
         ASSERT_EQ(made.status, 0) << made.err;
@@ -75,6 +79,12 @@ protected:
                                 dir_.Path());
     }
 
+    int PageCount() {
+        const auto info = Run("pdfinfo", {pdf_.string()});
+        const std::size_t at = info.out.find("Pages:");
+        return at == std::string::npos ? 0 : std::atoi(info.out.c_str() + at + 6);
+    }
+
     // The text of pages `first` to `last` (0: to the end), laid out as printed.
     std::string PageText(int first, int last = 0) {
         std::vector<std::string> args = {"-layout", "-f", std::to_string(first)};
@@ -95,6 +105,18 @@ TEST_F(ProtocolBrowserTest, PrintsToA4WithTheFiguresAndCharts) {
     EXPECT_NE(info.out.find("(A4)"), std::string::npos) << info.out;
 
     const std::string all = Unspaced(PageText(1));
+    // Every page numbered, none with the browser's own header or footer (a file:// address).
+    const int pages = PageCount();
+    EXPECT_LE(pages, 8);
+    for (int p = 1; p <= pages; ++p) {
+        const std::string page = Unspaced(PageText(p, p));
+        EXPECT_NE(
+            page.find(Unspaced("Страница " + std::to_string(p) + " из " + std::to_string(pages))),
+            std::string::npos)
+            << p;
+        EXPECT_NE(page.find("01473"), std::string::npos) << p;
+        EXPECT_EQ(page.find("file://"), std::string::npos) << p;
+    }
     for (const char* text :
          {"ПРОТОКОЛ", "КС-45717 №12", "01473", "2021-08", "05-21 14:07", "keydec 8.0.0",
           // The classification beside the passport groups, and the life used.
@@ -102,15 +124,48 @@ TEST_F(ProtocolBrowserTest, PrintsToA4WithTheFiguresAndCharts) {
           "1.76 %", "100 %", "по эквивалентным циклам нагружения, по таблицам групп",
           "не заменяет заключения эксперта",
           // Bar values of the load bands, the event statistics and the overload list.
-          "980", "760", "455", "210", "72.4", "48.2", "Наибольшая загрузка 163 % (блок 0176",
-          "Перегрузки (загрузка 100 % и более) 20", "Неисправности датчика 3",
-          "0176 04-16 11:44:57 163 00:00:00 Ошибка", "Протокол составил", "Должность",
-          "Фамилия, инициалы Иванов И.И.", "Подпись"}) {
+          "980", "760", "455", "210", "72.4", "48.2",
+          "Наибольшая загрузка при исправном датчике 118 % (блок",
+          "Перегрузки (загрузка 100 % и более при исправном датчике) 17",
+          "Счетчик ограничителя «Циклов с загрузкой Q5» 17",
+          "Загрузка 100 % и более при неисправном датчике 3", "Неисправности датчика 3",
+          "-04-16 11:44:57 163 Ошибка", "Замечаний нет.",
+          "Ограничитель № 01473 · образ ключа SHA-256", "Страница 1 из", "Протокол составил",
+          "Должность", "Фамилия, инициалы Иванов И.И.", "Подпись"}) {
         EXPECT_NE(all.find(Unspaced(text)), std::string::npos) << text;
     }
     KeyImage image{};
     ASSERT_FALSE(LoadImageFile(kDemo, image));
     EXPECT_NE(all.find(Sha256Hex(image)), std::string::npos);
+}
+
+// A full key, every record an overload, a sensor fault or a bypass event: the lists are bounded
+// and the protocol stays within eight numbered pages.
+TEST_F(ProtocolBrowserTest, AFullKeyFitsEightPages) {
+    ImageBuilder b(MakeDemoKey());
+    b.SetLengthWord(0);
+    for (unsigned i = 0; i < 5455; ++i) {
+        EventRecord e;
+        e.date = {static_cast<std::uint8_t>(1 + i / 500),
+                  static_cast<std::uint8_t>(1 + i / 20 % 25)};
+        e.time = {static_cast<std::uint8_t>(8 + i % 10), static_cast<std::uint8_t>(i % 60), 0};
+        e.rawLoad = static_cast<std::uint16_t>(400 * (90 + i % 30));
+        e.status = static_cast<std::uint8_t>((i % 7 == 0 ? 0x20 : 0) | (i % 3 == 0 ? 0x08 : 0) |
+                                             (i % 5 == 0 ? 0x10 : 0));
+        b.AddEvent(e);
+    }
+    const fs::path full = dir_ / "full.512";
+    ASSERT_FALSE(SaveImageFile(full, b.Image()));
+    Print(full.string());
+    const int pages = PageCount();
+    EXPECT_GE(pages, 4);
+    EXPECT_LE(pages, 8);
+    const std::string all = Unspaced(PageText(1));
+    EXPECT_NE(
+        all.find(Unspaced("Страница " + std::to_string(pages) + " из " + std::to_string(pages))),
+        std::string::npos);
+    EXPECT_NE(all.find(Unspaced("Весь список: keydec events")), std::string::npos);
+    EXPECT_NE(all.find(Unspaced("Неисправности датчика по дням")), std::string::npos);
 }
 
 TEST_F(ProtocolBrowserTest, TheSummaryStandsWholeOnTheFirstPage) {

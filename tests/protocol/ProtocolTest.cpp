@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "eventlog/EventLog.h"
+#include "eventlog/Plausibility.h"
 #include "image/ImageBuilder.h"
 #include "protocol/Protocol.h"
 #include "protocol/Sha256.h"
@@ -66,7 +67,9 @@ TEST(Protocol, HoldsTheRecordAndTheFigures) {
           "не заменяет заключения эксперта", "Должность", "Подпись", "Иванов И.И.",
           // A1 is used up; M1 (100 h) half, in two years, full in August 2025.
           "C2/Q1", "100,00 %", "уже выработано", "T2/L1", "50,00 %", "25,00 % в год", "2025-08",
-          "Перегрузки (загрузка 100 % и более)", "123 % (блок 0000"}) {
+          "Перегрузки (загрузка 100 % и более при исправном датчике)", "123 % (блок 0000",
+          "Страница \" counter(page) \" из \" counter(pages)", "Ограничитель № 01473",
+          "6. Проверка достоверности данных"}) {
         EXPECT_TRUE(Has(doc, text)) << text;
     }
     EXPECT_TRUE(Has(doc, Sha256Hex(image)));
@@ -82,7 +85,7 @@ TEST(Protocol, HoldsTheRecordAndTheFigures) {
         EXPECT_FALSE(Has(doc, outside)) << outside;
     }
     // The overload is listed with all its columns, the ordinary lift is not.
-    EXPECT_TRUE(Has(doc, "<td>0000</td><td>04-16</td>"));
+    EXPECT_TRUE(Has(doc, "<td>0000</td><td>2023-04-16</td>"));
     EXPECT_FALSE(Has(doc, "<td>0001</td>"));
 }
 
@@ -130,6 +133,50 @@ TEST(Protocol, NumbersAreGroupedWithTheGivenSeparator) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatNumber(c.value, c.decimals, c.separator), c.text) << c.value;
+    }
+}
+
+}  // namespace
+}  // namespace keydec
+
+namespace keydec {
+namespace {
+
+// The check's remarks stand in the protocol as `keydec check` gives them; the faulted loads
+// are counted apart from the overloads, and the Q5 counter stands beside them.
+TEST(ProtocolCheck, RemarksAndTheOverloadRule) {
+    ImageBuilder b = Key();
+    b.SetReadingDate(5, 21, 14, 7).SetEngineHours(10, 0).SetCycles(5, 0);
+    EventRecord faulted;
+    faulted.date = {4, 17};
+    faulted.rawLoad = 16300;  // 163 % with the sensor fault
+    faulted.status = 0x21;
+    b.AddEvent(faulted);
+    const KeyImage image = b.Image();
+    ReportTable summary = MakeSummaryTable({2026, 8, 1});
+    ASSERT_TRUE(DecodeSummary(image, summary, ","));
+    ReportTable events = MakeEventLogTable();
+    RebuildEventLog(image, events);
+    std::ostringstream out;
+    SaveProtocol({image,
+                  summary,
+                  events,
+                  std::nullopt,
+                  std::nullopt,
+                  {2026, 8, 1},
+                  ",",
+                  Date{2026, 5, 21},
+                  "k.512"},
+                 out);
+    const std::string doc = out.str();
+    for (const auto& r : CheckPlausibility(image, {2026, 5, 21}))
+        EXPECT_NE(doc.find(HtmlEscape(r.text)), std::string::npos) << r.text;
+    for (const char* text :
+         {"«Количество моточасов» 10 ч 00 мин", "в журнале больше перегрузок, чем насчитал счетчик",
+          "<td>Перегрузки (загрузка 100 % и более при исправном датчике)</td><td class=\"num\">1<",
+          "<td>Загрузка 100 % и более при неисправном датчике</td><td class=\"num\">1<",
+          "<td>0002</td><td>2026-04-17</td>", "123 % (блок 0000"}) {
+        EXPECT_NE(doc.find(text), std::string::npos) << text;
     }
 }
 

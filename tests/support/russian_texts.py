@@ -7,7 +7,7 @@ import re
 COMMAND_WORDS = {
     "keydec", "gui", "summary", "events", "export", "read", "ports", "protocol", "life",
     "archive", "add", "list", "history", "diff", "report", "set", "auto", "txt", "doc", "xls",
-    "htm",
+    "htm", "check", "overload", "sensor", "bypass", "control", "relay",
 }
 # Names of formats and products, written in Latin letters in Russian texts as well.
 PROPER_NAMES = {"Word", "Excel", "Windows", "Bluetooth"}
@@ -19,6 +19,7 @@ def foreign_words(text):
     """The Latin words of `text` that a Russian text should not have."""
     found = []
     text = re.sub(r"'[^'\n]*'", "", text)  # what the user typed, quoted back
+    text = re.sub(r'"[a-z_]+"', "", text)  # a JSON key, as the output spells it
     for chunk in text.split():
         # A path, a file name or a variable: "/dev/ttyS0", "demo.512", "%LOCALAPPDATA%\\keydec".
         if re.search(r"[/\\%$~]|\.\w", chunk.strip(".,;:()\"'«»")):
@@ -38,7 +39,7 @@ def foreign_words(text):
     return found
 
 
-COMMANDS = ["summary", "events", "export", "read", "ports", "protocol", "life", "archive",
+COMMANDS = ["summary", "events", "check", "export", "read", "ports", "protocol", "life", "archive",
             ["archive", "add"], ["archive", "list"], ["archive", "history"], ["archive", "diff"],
             ["archive", "report"], ["archive", "set"]]
 

@@ -16,11 +16,13 @@
 #include <cstdio>
 #include <functional>
 
+#include "TApplication.h"
 #include "app/Forms.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
-#include "TApplication.h"
+#include "eventlog/EventSelection.h"
+#include "summary/ReadoutDate.h"
 
 namespace {
 
@@ -58,6 +60,15 @@ bool ShootDialog(const std::function<void()>& open, const QString& file) {
     poll.start(20);
     open();
     return ok;
+}
+
+// 16 April of the demo key, 11:00 to 13:30: the sensor fault's three records.
+keydec::EventSelection ScreensChoice(const keydec::KeyImage& image) {
+    const keydec::Date today = keydec::Today();
+    const int year = keydec::ReadingDateOnOrBefore(image, today).value_or(today).year;
+    const std::string y = std::to_string(year);
+    return keydec::ParseSelectionText(y + "-04-16 11:00 - " + y + "-04-16 13:30")
+        .value_or(keydec::EventSelection{});
 }
 
 }  // namespace
@@ -105,6 +116,7 @@ int main(int argc, char** argv) {
         Form_Main->bsSkinButton2Click();
         ok &= Shoot(*keydec::Form_Dat1, out.filePath("dat1.png"));
         ok &= ShootDialog([] { keydec::Form_Dat1->N3Click(); }, out.filePath("input-dialog.png"));
+        ok &= ShootDialog([] { keydec::Form_Dat1->NCheckClick(); }, out.filePath("dat1-check.png"));
         keydec::Form_Dat1->N7Click();
 
         Form_Main->bsSkinButton3Click();
@@ -116,6 +128,21 @@ int main(int argc, char** argv) {
         Settle(200);
         ok &= Shoot(*keydec::Form_Dat2, out.filePath("dat2-menu.png"), menu->geometry());
         menu->hide();
+
+        // The choice of records: its menu, its dialog, and the window showing an hour of it.
+        QMenu* choice = keydec::Form_Dat2->NChoice;
+        QTimer::singleShot(0,
+                           [&] { choice->popup(keydec::Form_Dat2->mapToGlobal(QPoint(80, 26))); });
+        Settle(200);
+        ok &= Shoot(*keydec::Form_Dat2, out.filePath("dat2-choice-menu.png"), choice->geometry());
+        choice->hide();
+        ok &= ShootDialog([] { keydec::Form_Dat2->NChooseClick(); },
+                          out.filePath("dat2-choice-dialog.png"));
+        keydec::Form_Dat2->Choice = ScreensChoice(Form_Main->Key_Image);
+        keydec::Form_Dat2->N2Click();
+        Form_Main->bsSkinButton3Click();
+        ok &= Shoot(*keydec::Form_Dat2, out.filePath("dat2-choice.png"));
+        keydec::Form_Dat2->Choice = {};
         keydec::Form_Dat2->N2Click();
     }
     return ok ? 0 : 1;

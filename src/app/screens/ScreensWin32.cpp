@@ -17,7 +17,9 @@
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
+#include "eventlog/EventSelection.h"
 #include "platform/fs/Utf16Win32.h"
+#include "summary/ReadoutDate.h"
 
 // After the program's headers: the serial layer names its own EV_ and CE_ constants.
 #include <windows.h>
@@ -194,12 +196,28 @@ int main() {
         Form_Main->bsSkinButton2Click();
         ok &= Shoot(*Form_Dat1, L"dat1.bmp");
         ok &= ShootModal([] { Form_Dat1->N3Click(); }, L"#32770", L"input-dialog.bmp");
+        ok &= ShootModal([] { Form_Dat1->NCheckClick(); }, L"#32770", L"dat1-check.bmp");
         Form_Dat1->N7Click();
 
         Form_Main->bsSkinButton3Click();
         ok &= Shoot(*Form_Dat2, L"dat2.bmp");
         ok &= ShootModal([] { Form_Dat2->bsSkinMainMenu1.Popup(0); }, L"#32768", L"dat2-menu.bmp",
                          static_cast<HWND>(Form_Dat2->Handle()));
+        // The choice of records: its menu, its dialog, and the window showing an hour of it.
+        ok &= ShootModal([] { Form_Dat2->bsSkinMainMenu1.Popup(1); }, L"#32768",
+                         L"dat2-choice-menu.bmp", static_cast<HWND>(Form_Dat2->Handle()));
+        ok &= ShootModal([] { Form_Dat2->NChooseClick(); }, L"#32770", L"dat2-choice-dialog.bmp");
+        {
+            const Date today = Today();
+            const std::string y = std::to_string(
+                ReadingDateOnOrBefore(Form_Main->Key_Image, today).value_or(today).year);
+            Form_Dat2->Choice = ParseSelectionText(y + "-04-16 11:00 - " + y + "-04-16 13:30")
+                                    .value_or(EventSelection{});
+        }
+        Form_Dat2->N2Click();
+        Form_Main->bsSkinButton3Click();
+        ok &= Shoot(*Form_Dat2, L"dat2-choice.bmp");
+        Form_Dat2->Choice = {};
         Form_Dat2->N2Click();
 
         Form_Archive->Show();
