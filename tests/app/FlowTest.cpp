@@ -359,7 +359,7 @@ TEST_F(FlowTest, TheSummaryWindowShowsTheCheck) {
     Form_Main->bsSkinButton2.Click();
     Form_Dat1->NCheck->Trigger();
     ASSERT_EQ(seam_.messages.size(), 1u);
-    EXPECT_EQ(Text(seam_.messages[0].caption), "Warning");
+    EXPECT_EQ(Text(seam_.messages[0].caption), "Предупреждение");
     EXPECT_NE(Text(seam_.messages[0].text).find("1. «Количество моточасов» 10 ч 00 мин"),
               std::string::npos);
     Form_Dat1->Close();

@@ -7,17 +7,18 @@ namespace keydec {
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 enum TMsgDlgBtn { mbOK = 1 };
 
-// The caption of a message box of the type.
+// The caption of a message box of the type. The error box's caption is the one every message
+// of the design carries; the other kinds serve what the program adds, and speak Russian.
 inline const char* MessageDlgCaption(TMsgDlgType type) {
     switch (type) {
         case mtWarning:
-            return "Warning";
+            return "Предупреждение";
         case mtError:
             return "Error";
         case mtInformation:
-            return "Information";
+            return "Сведения";
         case mtConfirmation:
-            return "Confirm";
+            return "Подтверждение";
     }
     return "";
 }

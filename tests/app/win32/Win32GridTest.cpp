@@ -416,10 +416,10 @@ TEST(ModalSeamTest, MessageBoxesAreRecordedWithTheirCaptionsAndIcons) {
         TMsgDlgType type;
         const char* caption;
         TBoxIcon icon;
-    } dialogs[] = {{mtWarning, "Warning", TBoxIcon::Warning},
+    } dialogs[] = {{mtWarning, "Предупреждение", TBoxIcon::Warning},
                    {mtError, "Error", TBoxIcon::Critical},
-                   {mtInformation, "Information", TBoxIcon::Information},
-                   {mtConfirmation, "Confirm", TBoxIcon::Question}};
+                   {mtInformation, "Сведения", TBoxIcon::Information},
+                   {mtConfirmation, "Подтверждение", TBoxIcon::Question}};
     TbsSkinMessage message;
     for (const auto& d : dialogs) message.MessageDlg("Файл не верный !", d.type, mbOK, 0);
     const struct {
