@@ -10,6 +10,10 @@
 namespace keydec::archive {
 
 Counters ReadCounters(const KeyImage& image) {
+    return ReadCounters(std::span<const std::uint8_t>(image.data(), header::kSize));
+}
+
+Counters ReadCounters(std::span<const std::uint8_t> image) {
     Counters c;
     ClassificationInput input;
     for (std::size_t b = 0; b < header::kBands; ++b) {
@@ -64,17 +68,18 @@ Change Compare(const KeyImage& before, const KeyImage& after) {
         if (b.cycles[i] < a.cycles[i] || b.loadMinutes[i] < a.loadMinutes[i])
             change.counterDown = true;
     }
-    if (b.engineMinutes < a.engineMinutes) change.counterDown = true;
+    // The engine hours are one byte and wrap past 255 h: lower engine hours alone are no reset.
     change.lengthDown = b.lengthWord < a.lengthWord;
     return change;
 }
 
 std::vector<std::string> FlagTexts(const Flags& flags) {
     std::vector<std::string> texts;
-    if (flags.counterDown) texts.push_back("counter went down (key replaced or reset)");
-    if (flags.lengthDown) texts.push_back("length word went down");
-    if (flags.saturated) texts.push_back("cycle counter at 65535");
-    if (flags.idMismatch) texts.push_back("identification number not its folder's");
+    if (flags.counterDown)
+        texts.push_back("счетчик циклов или времени загрузки уменьшился (ключ заменен или сброшен)");
+    if (flags.lengthDown) texts.push_back("число записей журнала уменьшилось");
+    if (flags.saturated) texts.push_back("счетчик циклов на пределе 65535");
+    if (flags.idMismatch) texts.push_back("идентификационный номер не той папки");
     return texts;
 }
 

@@ -1,10 +1,15 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <ctime>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "archive/Archive.h"
+#include "archive/CraneLedger.h"
 #include "archive/Fleet.h"
 #include "archive/FleetPage.h"
 #include "cli/ArchiveHook.h"
@@ -14,6 +19,7 @@
 #include "cli/TablePrint.h"
 #include "image/ImageFile.h"
 #include "platform/fs/Utf8Path.h"
+#include "summary/ReadoutDate.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec::cli {
@@ -24,6 +30,21 @@ namespace fs = std::filesystem;
 using archive::Archive;
 
 constexpr OptionSpec kJsonOption[] = {{"json", false}};
+constexpr OptionSpec kHistoryOptions[] = {{"json", false}, {"crane", false}};
+constexpr OptionSpec kCraneOptions[] = {{"name", true},
+                                        kCraneGroupOption,
+                                        kMechanismGroupOption,
+                                        {"service-years", true},
+                                        {"commissioned", true},
+                                        {"attach", true},
+                                        {"from", true},
+                                        {"detach", true},
+                                        {"prior-cycles", true},
+                                        {"prior-hours", true},
+                                        {"prior-percent", true},
+                                        {"history-unknown", false},
+                                        {"history-none", false},
+                                        {"json", false}};
 constexpr OptionSpec kReportOptions[] = {{"output", true, 'o'}};
 constexpr OptionSpec kSetOptions[] = {{"crane", true}, kCraneGroupOption, kMechanismGroupOption};
 
@@ -49,8 +70,8 @@ std::optional<std::string> LimiterIdArgument(const Command& command, const std::
 
 bool NoRoot(const Archive& a, std::ostream& err) {
     if (!a.Root().empty()) return false;
-    err << "keydec archive: no archive folder: set KEYDEC_ARCHIVE or " << archive::HomeVariable()
-        << "\n";
+    err << "keydec archive: нет папки архива: задайте KEYDEC_ARCHIVE или "
+        << archive::HomeVariable() << "\n";
     return true;
 }
 
@@ -60,6 +81,7 @@ int RunHistory(std::span<const std::string> args, std::ostream& out, std::ostrea
 int RunDiff(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunCrane(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 const Command kAdd = {"archive add", "archive add FILE...",
                       "Stores image files (.512) in the archive, by their modification time.\n"
@@ -67,26 +89,30 @@ const Command kAdd = {"archive add", "archive add FILE...",
                       "its length word needs, is refused with the reason; the others are\n"
                       "stored. Exit status 1 when any was refused.",
                       RunAdd};
-const Command kList = {"archive list", "archive list [--json]",
-                       "Prints a line per limiter of the archive: identification number, crane,\n"
-                       "read-outs, first and last, N and S of the last, the design life used\n"
-                       "where the passport groups are known, overloads since the read-out before. "
-                       "Damaged or foreign files are named on standard error\n"
-                       "and skipped.\n"
-                       "  --json  the table as a JSON array of rows",
-                       RunList};
-const Command kHistory = {
-    "archive history", "archive history ID [--json]",
-    "Prints every read-out of one limiter with its counters and their change\n"
-    "since the read-out before, the new event records and the flags.\n"
+const Command kList = {
+    "archive list", "archive list [--json]",
+    "Prints a line per crane of the archive (a limiter that no crane record names is a\n"
+    "crane of its own): crane number and name, its limiters, read-outs, first and last,\n"
+    "N, S and Kp of the last, the design life used by the last key alone and by the crane\n"
+    "over its whole life (summed across resets and replaced limiters, paced to the\n"
+    "read-out), overloads since the read-out before, the verdict and the flags.\n"
+    "Damaged or foreign files are named on standard error and skipped.\n"
     "  --json  the table as a JSON array of rows",
+    RunList};
+const Command kHistory = {
+    "archive history", "archive history ID [--crane] [--json]",
+    "Prints every read-out of one limiter with its counters and their change\n"
+    "since the read-out before, the new event records, what the crane's ledger counted\n"
+    "for it and the crane's total so far, and the flags.\n"
+    "  --crane  ID is a crane number: every read-out of every limiter of that crane\n"
+    "  --json   the table as a JSON array of rows",
     RunHistory};
 const Command kDiff = {"archive diff", "archive diff A B",
                        "Compares two image files: the counters and their change, the flags,\n"
                        "and the event records of B that A does not have.",
                        RunDiff};
 const Command kReport = {"archive report", "archive report -o FILE.htm",
-                         "Writes the fleet page: one HTML page with a row per limiter.", RunReport};
+                         "Writes the fleet page: one HTML page with a row per crane.", RunReport};
 const Command kSet = {
     "archive set", "archive set ID [--crane TEXT] [--crane-group G] [--mechanism-group G]",
     "Keeps what is known of a limiter: the crane's name and number (at most 200\n"
@@ -94,7 +120,31 @@ const Command kSet = {
     "shows it: digits, 1473 is 01473. Only the fields given change.",
     RunSet};
 
-const Command* const kSubcommands[] = {&kAdd, &kList, &kHistory, &kDiff, &kReport, &kSet};
+const Command kCrane = {
+    "archive crane",
+    "archive crane NUMBER [--name TEXT] [--crane-group G] [--mechanism-group G]\n"
+    "    [--service-years N] [--commissioned YYYY-MM-DD] [--attach ID [--from YYYY-MM-DD]]\n"
+    "    [--detach ID] [--prior-cycles X --prior-hours Y | --prior-percent P |\n"
+    "    --history-unknown | --history-none] [--json]",
+    "Keeps a crane record: the crane's registration or factory number (at most 40\n"
+    "characters), its name, passport groups, design service life and commissioning date,\n"
+    "and the limiters that served it, each from a date. The crane's design life used is\n"
+    "summed over the read-outs of those limiters. Without options it prints the record.\n"
+    "  --attach ID        the limiter ID serves the crane from --from (default: the\n"
+    "                     commissioning date, else from the first read-out on)\n"
+    "  --detach ID        the limiter no longer belongs to the crane record\n"
+    "  --prior-cycles X, --prior-hours Y\n"
+    "                     duty before the first read-out: equivalent full-load cycles of\n"
+    "                     the crane, full-load hours of the mechanism\n"
+    "  --prior-percent P  duty before the first read-out as a share of the design life\n"
+    "  --history-unknown  the history before the first read-out is unknown: the recorded\n"
+    "                     duty is multiplied by 1.5 (ISO 12482)\n"
+    "  --history-none     nothing before the first read-out is counted\n"
+    "Only the fields given change, under the lock of the crane folder.",
+    RunCrane};
+
+const Command* const kSubcommands[] = {&kAdd,    &kList, &kHistory, &kDiff,
+                                       &kReport, &kSet,  &kCrane};
 
 int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     std::string error;
@@ -104,7 +154,7 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
         return FinishOutput(out, err);
     }
     if (!parsed || parsed->positional.empty()) {
-        err << "keydec archive add: " << (parsed ? "missing argument" : error) << "\n"
+        err << "keydec archive add: " << (parsed ? "не указан файл" : error) << "\n"
             << "usage: keydec " << kAdd.synopsis << "\n";
         return kExitUsage;
     }
@@ -147,7 +197,7 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
             status = std::max(status, kExitOutput);
             continue;
         }
-        out << file << ": " << (result.stored->added ? "stored as " : "already stored as ")
+        out << file << ": " << (result.stored->added ? "сохранен как " : "уже сохранен как ")
             << Utf8(result.stored->file) << "\n";
     }
     return FinishOutput(out, err, status);
@@ -156,30 +206,71 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
 int RunList(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     ParsedArgs parsed;
     if (auto done = ParseCommandArgs(kList, args, kJsonOption, 0, parsed, out, err)) return *done;
-    const archive::Listing listing = OpenArchive().Scan();
+    const Archive a = OpenArchive();
+    const archive::Listing listing = a.Scan();
     ReportProblems(listing.problems, err);
-    PrintTable(archive::ListTable(archive::Overview(listing, Today()), LocaleDecimalSeparator()),
+    std::vector<archive::Problem> problems;
+    const auto cranes = archive::CraneBook(a.Root()).LoadAll(problems);
+    ReportProblems(problems, err);
+    const std::string sep = LocaleDecimalSeparator();
+    PrintTable(archive::CraneListTable(archive::CraneOverview(listing, cranes, sep), sep),
                parsed.Has("json"), out);
     return FinishOutput(out, err);
 }
 
 int RunHistory(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     ParsedArgs parsed;
-    if (auto done = ParseCommandArgs(kHistory, args, kJsonOption, 1, parsed, out, err))
+    if (auto done = ParseCommandArgs(kHistory, args, kHistoryOptions, 1, parsed, out, err))
         return *done;
-    // "1473" is limiter 01473, as the summary writes it.
-    const auto number = LimiterIdArgument(kHistory, parsed.positional[0], err);
-    if (!number) return kExitUsage;
-    const std::string& id = *number;
+    const Archive a = OpenArchive();
     std::vector<archive::Problem> problems;
-    const auto limiter = OpenArchive().Find(id, &problems);
-    ReportProblems(problems, err);
-    if (!limiter) {
-        err << "keydec archive history: no limiter '" << id << "' in the archive\n";
-        return kExitUsage;
+    std::optional<archive::Ledger> ledger;
+    std::vector<archive::Limiter> limiters;
+    if (parsed.Has("crane")) {
+        const std::string& number = parsed.positional[0];
+        ledger = archive::LedgerForCrane(a, number, problems);
+        ReportProblems(problems, err);
+        if (!ledger) {
+            err << "keydec archive history: в архиве нет крана '" << number << "'\n";
+            return kExitUsage;
+        }
+        for (const auto& id : ledger->limiters) {
+            std::vector<archive::Problem> ignored;  // named above already
+            if (auto l = a.Find(id, &ignored)) limiters.push_back(std::move(*l));
+        }
+    } else {
+        // "1473" is limiter 01473, as the summary writes it.
+        const auto number = LimiterIdArgument(kHistory, parsed.positional[0], err);
+        if (!number) return kExitUsage;
+        auto limiter = a.Find(*number, &problems);
+        ReportProblems(problems, err);
+        if (!limiter) {
+            err << "keydec archive history: в архиве нет ограничителя '" << *number << "'\n";
+            return kExitUsage;
+        }
+        std::vector<archive::Problem> ignored;
+        const auto listing = a.Scan();
+        const auto cranes = archive::CraneBook(a.Root()).LoadAll(ignored);
+        // The crane that took the limiter's last read-out, with the totals of its ledger.
+        for (auto& l : archive::BuildLedgers(listing, cranes)) {
+            if (std::any_of(l.steps.begin(), l.steps.end(), [&](const archive::LedgerStep& s) {
+                    return s.readout.path == limiter->readouts.back().path;
+                }))
+                ledger = std::move(l);
+        }
+        limiters.push_back(std::move(*limiter));
     }
-    PrintTable(archive::HistoryTable(archive::History(*limiter), LocaleDecimalSeparator()),
-               parsed.Has("json"), out);
+    std::map<fs::path, archive::HistoryEntry> entries;
+    for (const auto& l : limiters)
+        for (auto& e : archive::History(l)) entries.emplace(e.readout.path, std::move(e));
+    const std::string sep = LocaleDecimalSeparator();
+    if (!ledger) {
+        std::vector<archive::HistoryEntry> plain;
+        for (auto& [path, e] : entries) plain.push_back(e);
+        PrintTable(archive::HistoryTable(plain, sep), parsed.Has("json"), out);
+    } else {
+        PrintTable(archive::LedgerHistoryTable(*ledger, entries, sep), parsed.Has("json"), out);
+    }
     return FinishOutput(out, err);
 }
 
@@ -202,19 +293,19 @@ int RunDiff(std::span<const std::string> args, std::ostream& out, std::ostream& 
     const archive::Counters cb = archive::ReadCounters(b);
     const archive::Change change = archive::Compare(a, b);
     const std::string idA = archive::LimiterId(a), idB = archive::LimiterId(b);
-    if (idA != idB) out << "Different limiters: " << idA << " and " << idB << "\n";
+    if (idA != idB) out << "Разные ограничители: " << idA << " и " << idB << "\n";
     PrintTableText(archive::DiffTable(ca, cb, sep), out);
     archive::Flags flags;
     flags.counterDown = change.counterDown;
     flags.lengthDown = change.lengthDown;
     flags.saturated = archive::CounterSaturated(cb);
-    for (const auto& f : archive::FlagTexts(flags)) out << "Flag: " << f << "\n";
+    for (const auto& f : archive::FlagTexts(flags)) out << "Отметка: " << f << "\n";
     out << "\n";
     if (change.events.overwritten)
-        out << "Log overwritten: B's " << change.events.count << " records\n";
+        out << "Журнал переписан: записей в B " << change.events.count << "\n";
     else
-        out << "New records: " << change.events.count << "\n";
-    out << "Overloads: " << change.overloads << "\n";
+        out << "Новых записей: " << change.events.count << "\n";
+    out << "Перегрузок: " << change.overloads << "\n";
     if (change.events.count > 0) PrintTableText(archive::NewEventTable(b, change.events), out);
     return FinishOutput(out, err);
 }
@@ -225,14 +316,20 @@ int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream
         return *done;
     const auto output = parsed.Value("output");
     if (!output || output->empty()) {
-        err << "keydec archive report: -o is required\nusage: keydec " << kReport.synopsis << "\n";
+        err << "keydec archive report: нужен -o FILE.htm\nusage: keydec " << kReport.synopsis
+            << "\n";
         return kExitUsage;
     }
-    const archive::Listing listing = OpenArchive().Scan();
+    const Archive a = OpenArchive();
+    const archive::Listing listing = a.Scan();
     ReportProblems(listing.problems, err);
+    std::vector<archive::Problem> problems;
+    const auto cranes = archive::CraneBook(a.Root()).LoadAll(problems);
+    ReportProblems(problems, err);
+    const std::string sep = LocaleDecimalSeparator();
     std::ostringstream page;
-    archive::WriteFleetPage(archive::Overview(listing, Today()), std::time(nullptr),
-                            LocaleDecimalSeparator(), page);
+    archive::WriteFleetPage(archive::CraneOverview(listing, cranes, sep), std::time(nullptr), sep,
+                            page);
     const std::string text = page.str();
     const fs::path target = keydec::fs::PathFromUtf8(*output);
     if (auto error = archive::WriteFileWhole(
@@ -276,6 +373,168 @@ int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& e
     return kExitOk;
 }
 
+// A number an option gives: not negative, finite, in the program's own notation (a point).
+std::optional<double> NonNegative(const std::string& text) {
+    double v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !(v >= 0) || v > 1e12)
+        return std::nullopt;
+    return v;
+}
+
+void PrintCrane(const archive::CraneRecord& r, bool json, std::ostream& out) {
+    ReportTable t(2, 10, 1);
+    std::string limiters;
+    for (const auto& l : r.limiters)
+        limiters += (limiters.empty() ? "" : ", ") + l.id + " с " + IsoDateText(l.from);
+    std::string prior;
+    switch (r.prior) {
+        case archive::PriorDuty::NotStated:
+            prior = "не указана";
+            break;
+        case archive::PriorDuty::Unknown:
+            prior = "история неизвестна: наработка × 1.5 (ISO 12482)";
+            break;
+        case archive::PriorDuty::Given:
+            if (r.priorCycles) prior += archive::PlainNumber(*r.priorCycles, 1, ".") + " экв. циклов";
+            if (r.priorHours)
+                prior += (prior.empty() ? "" : ", ") + archive::PlainNumber(*r.priorHours, 1, ".") +
+                         " ч";
+            if (r.priorPercent)
+                prior += (prior.empty() ? "" : ", ") +
+                         archive::PlainNumber(*r.priorPercent, 1, ".") + " % ресурса";
+            break;
+    }
+    const std::pair<const char*, std::string> rows[] = {
+        {"Поле", "Значение"},
+        {"Кран №", r.number},
+        {"Кран", r.name},
+        {"Группа крана по паспорту", r.craneGroup},
+        {"Группа механизма по паспорту", r.mechanismGroup},
+        {"Срок службы, лет", r.serviceYears ? std::to_string(*r.serviceYears) : ""},
+        {"Ввод в эксплуатацию", r.commissioned ? IsoDateText(*r.commissioned) : ""},
+        {"Ограничители", limiters},
+        {"Наработка до первого считывания", prior},
+        {"Файл", ""},
+    };
+    for (std::size_t i = 0; i < 9; ++i) {
+        t.SetCell(0, i, rows[i].first);
+        t.SetCell(1, i, rows[i].second);
+    }
+    t.SetRowCount(9);
+    PrintTable(t, json, out);
+}
+
+int RunCrane(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    ParsedArgs parsed;
+    if (auto done = ParseCommandArgs(kCrane, args, kCraneOptions, 1, parsed, out, err))
+        return *done;
+    const Archive a = OpenArchive();
+    if (NoRoot(a, err)) return kExitOutput;
+    const std::string number = parsed.positional[0];
+    const auto fail = [&](const std::string& why) {
+        err << "keydec archive crane: " << why << "\n";
+        return kExitUsage;
+    };
+    if (auto bad = archive::CraneNumberProblem(number)) return fail(*bad);
+    PassportOptions groups;
+    if (auto done = ReadPassportOptions(kCrane, parsed, groups, err)) return *done;
+    const auto name = parsed.Value("name");
+    if (name)
+        if (auto bad = archive::CraneNameProblem(*name)) return fail(*bad);
+    std::optional<int> years;
+    if (auto v = parsed.Value("service-years")) {
+        const auto n = NonNegative(*v);
+        if (!n || *n != std::floor(*n) || *n < 1 || *n > archive::kMaxServiceYears)
+            return fail("--service-years '" + *v + "' — не число лет от 1 до " +
+                        std::to_string(archive::kMaxServiceYears));
+        years = static_cast<int>(*n);
+    }
+    const auto date = [&](const char* option, std::optional<Date>& to) -> bool {
+        const auto v = parsed.Value(option);
+        if (!v) return true;
+        to = ParseIsoDate(*v);
+        return to.has_value();
+    };
+    std::optional<Date> commissioned, from;
+    if (!date("commissioned", commissioned))
+        return fail("--commissioned — не дата: нужна ГГГГ-ММ-ДД");
+    if (!date("from", from)) return fail("--from — не дата: нужна ГГГГ-ММ-ДД");
+    std::optional<std::string> attach, detach;
+    if (auto v = parsed.Value("attach")) {
+        attach = archive::ParseLimiterId(*v);
+        if (!attach) return fail("--attach '" + *v + "' — не идентификационный номер ограничителя");
+    }
+    if (from && !attach) return fail("--from относится к --attach");
+    if (auto v = parsed.Value("detach")) {
+        detach = archive::ParseLimiterId(*v);
+        if (!detach) return fail("--detach '" + *v + "' — не идентификационный номер ограничителя");
+    }
+    std::optional<double> priorCycles, priorHours, priorPercent;
+    for (auto [option, value] : {std::pair{"prior-cycles", &priorCycles},
+                                 std::pair{"prior-hours", &priorHours},
+                                 std::pair{"prior-percent", &priorPercent}}) {
+        if (auto v = parsed.Value(option)) {
+            *value = NonNegative(*v);
+            if (!*value) return fail("--" + std::string(option) + " '" + *v + "' — не число");
+        }
+    }
+    const bool unknown = parsed.Has("history-unknown");
+    const bool none = parsed.Has("history-none");
+    const bool given = priorCycles || priorHours || priorPercent;
+    if (int(unknown) + int(none) + int(given) > 1)
+        return fail("укажите что-то одно: наработку до первого считывания, --history-unknown "
+                    "или --history-none");
+    if (priorPercent && (priorCycles || priorHours))
+        return fail("--prior-percent не вместе с --prior-cycles и --prior-hours");
+    const bool changes = name || groups.crane || groups.mechanism || years || commissioned ||
+                         attach || detach || unknown || none || given;
+    const archive::CraneBook book(a.Root());
+    if (changes) {
+        const auto change = [&](archive::CraneRecord& r) {
+            if (name) r.name = *name;
+            if (groups.crane) r.craneGroup = groups.crane->text;
+            if (groups.mechanism) r.mechanismGroup = groups.mechanism->text;
+            if (years) r.serviceYears = years;
+            if (commissioned) r.commissioned = commissioned;
+            if (detach)
+                std::erase_if(r.limiters, [&](const auto& l) { return l.id == *detach; });
+            if (attach) {
+                // Serving from the first day a key can carry: every read-out of it counts.
+                const Date start = from ? *from : r.commissioned.value_or(Date{2000, 1, 1});
+                std::erase_if(r.limiters, [&](const auto& l) { return l.id == *attach; });
+                r.limiters.push_back({*attach, start});
+            }
+            if (unknown || none) {
+                r.prior = unknown ? archive::PriorDuty::Unknown : archive::PriorDuty::NotStated;
+                r.priorCycles = r.priorHours = r.priorPercent = std::nullopt;
+            }
+            if (given) {
+                r.prior = archive::PriorDuty::Given;
+                r.priorCycles = priorCycles;
+                r.priorHours = priorHours;
+                r.priorPercent = priorPercent;
+            }
+        };
+        if (auto error = book.Update(number, change, TerminalWait(err))) {
+            err << "keydec archive crane: " << error->what << ": " << error->reason << "\n";
+            return error->badRecord ? kExitUsage : kExitOutput;
+        }
+    }
+    std::optional<archive::Problem> problem;
+    const auto record = book.Load(number, &problem);
+    if (problem) {
+        err << "keydec archive crane: " << Utf8(problem->path) << ": " << problem->reason << "\n";
+        return kExitUsage;
+    }
+    if (!record) {
+        err << "keydec archive crane: в архиве нет крана '" << number << "'\n";
+        return kExitUsage;
+    }
+    PrintCrane(*record, parsed.Has("json"), out);
+    return FinishOutput(out, err);
+}
+
 void PrintArchiveUsage(std::ostream& out) {
     out << "usage:\n";
     for (const Command* c : kSubcommands) out << "  keydec " << c->synopsis << "\n";
@@ -297,7 +556,7 @@ int RunArchive(std::span<const std::string> args, std::ostream& out, std::ostrea
         if (c->name.substr(std::string_view("archive ").size()) == args[0])
             return c->run(args.subspan(1), out, err);
     }
-    err << "keydec archive: unknown command '" << args[0] << "'\n";
+    err << "keydec archive: неизвестная команда '" << args[0] << "'\n";
     PrintArchiveUsage(err);
     return kExitUsage;
 }
@@ -322,7 +581,7 @@ void ArchiveDeviceRead(const KeyImage& image, std::ostream& err) {
 
 const Command kArchiveCommand = {
     "archive",
-    "archive add|list|history|diff|report|set ...",
+    "archive add|list|history|diff|report|set|crane ...",
     "Keeps every read-out by limiter and shows what changed between them; see\n"
     "\"keydec archive --help\".",
     RunArchive,
