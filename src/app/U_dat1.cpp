@@ -6,6 +6,7 @@
 #include "app/U_main.h"
 #include "eventlog/EventLog.h"
 #include "protocol/Protocol.h"
+#include "summary/ReadoutDate.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec {
@@ -142,8 +143,10 @@ void TForm_Dat1::NProtocolClick() {
         bsSkinSaveDialog_Dat1_protocol.FileName + std::string(ReportExtension(ReportFormat::Htm));
     ReportTable events = MakeEventLogTable();
     RebuildEventLog(image, events);
-    const ProtocolSource source{image,          summary, events,   CraneGroup,
-                                MechanismGroup, Today(), separator};
+    ProtocolSource source{image,          summary, events,   CraneGroup,
+                          MechanismGroup, Today(), separator};
+    // The key's reading date in the latest year that does not pass today: the pace ends there.
+    source.readDate = ReadingDateOnOrBefore(image, Today());
     if (auto reason = WriteReportFile(FilePath(fileName),
                                       [&](std::ostream& out) { SaveProtocol(source, out); })) {
         TApplication::ShowException(fileName + ": " + *reason);

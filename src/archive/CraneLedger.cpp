@@ -560,6 +560,18 @@ std::optional<Ledger> LedgerForCrane(const Archive& archive, std::string_view nu
     return std::nullopt;
 }
 
+CraneTotals TotalsOf(const Ledger& ledger, std::string_view sep) {
+    CraneTotals t;
+    t.number = ledger.number;
+    t.ownCrane = ledger.ownCrane;
+    t.readouts = ledger.steps.size();
+    for (const auto& id : ledger.limiters) t.limiters += (t.limiters.empty() ? "" : ", ") + id;
+    t.crane = ComputeCraneLife(ledger, LifeSubject::Crane, sep);
+    t.mechanism = ComputeCraneLife(ledger, LifeSubject::Mechanism, sep);
+    t.serviceLifePassed = ServiceLifePassed(ledger, sep);
+    return t;
+}
+
 std::string RestartText(Restart restart) {
     switch (restart) {
         case Restart::No:

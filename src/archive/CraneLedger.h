@@ -31,6 +31,7 @@
 
 #include "archive/Archive.h"
 #include "archive/Fleet.h"
+#include "protocol/CraneTotals.h"
 #include "protocol/LifeUsed.h"
 #include "protocol/Verdict.h"
 #include "summary/SummaryTable.h"
@@ -51,7 +52,6 @@ enum class PriorDuty {
 struct CraneLimiter {
     std::string id;  // "01473"
     Date from{};     // the day from which it served the crane
-    bool operator==(const CraneLimiter&) const = default;
 };
 
 struct CraneRecord {
@@ -66,7 +66,6 @@ struct CraneRecord {
     std::optional<double> priorCycles;   // equivalent full-load cycles
     std::optional<double> priorHours;    // full-load hours of the mechanism
     std::optional<double> priorPercent;  // share of the design life used, both
-    bool operator==(const CraneRecord&) const = default;
 };
 
 // Why `number` cannot be a crane number (empty, too long, not UTF-8, a control character).
@@ -129,14 +128,7 @@ struct Ledger {
 std::vector<Ledger> BuildLedgers(const Listing& listing, const std::vector<CraneRecord>& cranes);
 
 // The crane's life used for one subject.
-struct CraneLife {
-    LifeFigure figure;      // over the whole life: used, percent, pace, outlook
-    double recorded = 0;    // summed over the read-outs
-    double prior = 0;       // added for the time before the first read-out
-    double factor = 1;      // kUnknownHistoryFactor when the history is unknown
-    std::string basis;      // in words: how the time before the first read-out is counted
-    std::vector<VerdictLine> verdict;
-};
+using CraneLife = CraneTotal;
 
 // The date of the last read-out (its stored time), the pace's end.
 Date LedgerReadDate(const Ledger& ledger);
@@ -150,6 +142,9 @@ std::optional<CraneLife> ComputeCraneLife(const Ledger& ledger, LifeSubject subj
 // "прошло 5,8 года из 20 (29 %)" of the design service life, nothing without one.
 std::optional<std::string> ServiceLifePassed(const Ledger& ledger,
                                              std::string_view decimalSeparator);
+
+// What the protocol shows of the crane's whole life.
+CraneTotals TotalsOf(const Ledger& ledger, std::string_view decimalSeparator);
 
 // The crane each ledger's last read-out's limiter shows in the list, with its overview.
 struct CraneView {

@@ -1,6 +1,8 @@
+#include "archive/CraneLedger.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/PassportOptions.h"
+#include "cli/ReadDateOption.h"
 #include "eventlog/EventLog.h"
 #include "platform/fs/Utf8Path.h"
 #include "protocol/Protocol.h"
@@ -15,7 +17,9 @@ constexpr OptionSpec kOptions[] = {{"output", true, 'o'},
                                    {"crane", true},
                                    {"signature", true},
                                    kCraneGroupOption,
-                                   kMechanismGroupOption};
+                                   kMechanismGroupOption,
+                                   kReadDateOption,
+                                   {"archive", false}};
 
 int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     ParsedArgs parsed;
@@ -45,13 +49,45 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
     ReportTable events = MakeEventLogTable();
     RebuildEventLog(image, events);
 
-    const ProtocolSource source{image, summary,  events, groups.crane, groups.mechanism,
-                                today, separator};
+    Date readDate{};
+    if (auto done = ReadoutDateOfFile(kProtocolCommand, parsed, parsed.positional[0], image,
+                                      readDate, err))
+        return *done;
+    ProtocolSource source{image, summary,  events, groups.crane, groups.mechanism,
+                          today, separator};
+    source.readDate = readDate;
+    if (parsed.Has("archive")) {
+        const archive::Archive a(archive::ArchiveRoot());
+        std::vector<archive::Problem> problems;
+        bool stored = false;
+        auto ledger = archive::LedgerForImage(a, image, problems, &stored);
+        for (const auto& p : problems)
+            err << "keydec protocol: " << keydec::fs::Utf8FromPath(p.path)
+                << ": пропущен: " << p.reason << "\n";
+        if (!ledger) {
+            err << "keydec protocol: в архиве нет считываний ограничителя "
+                << archive::LimiterId(image) << "\n";
+            return kExitUsage;
+        }
+        // The groups given here are the passport's; else the crane's record gives them.
+        if (groups.crane) ledger->record.craneGroup = groups.crane->text;
+        if (groups.mechanism) ledger->record.mechanismGroup = groups.mechanism->text;
+        if (!source.craneGroup)
+            source.craneGroup = ParsePassportGroup(LifeSubject::Crane, ledger->record.craneGroup);
+        if (!source.mechanismGroup)
+            source.mechanismGroup =
+                ParsePassportGroup(LifeSubject::Mechanism, ledger->record.mechanismGroup);
+        if (!parsed.Value("crane") && !ledger->record.name.empty())
+            summary.SetCell(1, kCraneRow, ledger->record.name);
+        source.serviceYears = ledger->record.serviceYears;
+        source.crane = archive::TotalsOf(*ledger, separator);
+        source.crane->imageStored = stored;
+    }
     if (const auto failure =
             WriteReportFile(keydec::fs::PathFromUtf8(*output),
                             [&](std::ostream& file) { SaveProtocol(source, file); },
                             {.notOver = {keydec::fs::PathFromUtf8(parsed.positional[0])}})) {
-        err << "keydec: " << *output << ": cannot write the protocol (" << *failure << ")\n";
+        err << "keydec: " << *output << ": протокол не записан (" << *failure << ")\n";
         return kExitOutput;
     }
     return kExitOk;
@@ -62,7 +98,7 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
 const Command kProtocolCommand = {
     "protocol",
     "protocol IMAGE -o FILE.htm [--crane TEXT] [--signature TEXT] [--crane-group G] "
-    "[--mechanism-group G]",
+    "[--mechanism-group G] [--read-date YYYY-MM-DD] [--archive]",
     "Writes the inspection protocol of an image file: one HTML document (UTF-8, no outside\n"
     "files, charts drawn inline) laid out for A4 portrait, to print or save as PDF from a\n"
     "browser. It holds the identification, the whole summary table, the classification beside\n"
@@ -74,6 +110,12 @@ const Command kProtocolCommand = {
     "  --signature TEXT         the signature (summary row 33)\n"
     "  --crane-group G          the crane's passport group: A1-A8, 1K-8K or a pair C4/Q2\n"
     "  --mechanism-group G      the mechanism's passport group: M1-M8 or a pair T5/L2\n"
+    "  --read-date DATE         the date of the read-out, YYYY-MM-DD (else its year is the\n"
+    "                           latest that puts the key's reading date on or before the\n"
+    "                           file's modification date); the pace of the life used ends there\n"
+    "  --archive                also the crane's whole life from the archive: every read-out\n"
+    "                           of the crane the image's limiter served, its passport groups\n"
+    "                           and name where none are given\n"
     "Without a passport group the design life used is left out. Exit status 1 when the image\n"
     "is not a valid key image, 2 for a bad group, 3 when the file cannot be written.",
     RunProtocol,

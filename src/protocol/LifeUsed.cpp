@@ -215,10 +215,10 @@ void Pace(LifeFigure& f, const Date& to, int horizonYears) {
         // The month in which the share, growing at the same pace, passes 100 %.
         const double toFull = months * 100.0 / f.percent;
         const double index = fromIndex + std::floor(toFull);
-        if (index >= horizonIndex) {
-            f.outlook = LifeOutlook::BeyondHorizon;
-        } else if (index > static_cast<double>(kLastYear) * 12 + 11) {
+        if (index > static_cast<double>(kLastYear) * 12 + 11) {
             f.outlook = LifeOutlook::Beyond;
+        } else if (index >= horizonIndex) {
+            f.outlook = LifeOutlook::BeyondHorizon;
         } else {
             const int i = static_cast<int>(index);
             f.outlook = LifeOutlook::Month;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "image/KeyImage.h"
+#include "protocol/CraneTotals.h"
 #include "protocol/LifeUsed.h"
 #include "report/ReportTable.h"
 #include "summary/SummaryTable.h"
@@ -22,8 +23,14 @@ struct ProtocolSource {
     const ReportTable& events;   // the event-log table, header row included
     std::optional<PassportGroup> craneGroup;
     std::optional<PassportGroup> mechanismGroup;
-    Date today;  // the protocol's date, and the end of the life-used pace
+    Date today;  // the protocol's date
     std::string_view decimalSeparator;
+    // The read-out's date, where the life-used pace ends; `today` when not known.
+    std::optional<Date> readDate;
+    // The crane's whole life, when the protocol is made from the archive.
+    std::optional<CraneTotals> crane;
+    // The design service life, for the forecast's horizon.
+    std::optional<int> serviceYears;
 };
 
 void SaveProtocol(const ProtocolSource& source, std::ostream& out);

@@ -13,7 +13,8 @@ int Digit(std::string_view label) { return label.size() >= 2 ? label[1] - '0' : 
 
 }  // namespace
 
-std::optional<PassportLimits> PassportAllows(const PassportGroup& g) {
+std::optional<PassportLimits> PassportAllows(const PassportGroup& g, std::optional<int> atClass,
+                                             std::optional<int> atMode) {
     const std::size_t slash = g.text.find('/');
     if (slash != std::string::npos) {
         // A pair names its class first.
@@ -21,6 +22,7 @@ std::optional<PassportLimits> PassportAllows(const PassportGroup& g) {
     }
     std::optional<PassportLimits> limits;
     const auto take = [&](int mode, int klass) {
+        if ((atClass && klass != *atClass) || (atMode && mode != *atMode)) return;
         if (!limits) limits = PassportLimits{mode, klass};
         limits->mode = std::max(limits->mode, mode);
         limits->klass = std::max(limits->klass, klass);
@@ -62,19 +64,39 @@ std::vector<VerdictLine> Judge(const VerdictInput& in, std::string_view sep) {
                              FormatNumber(in.life->percent, 1, sep) +
                              " % расчетного ресурса (100 % и более)"});
     }
-    if (const auto allows = PassportAllows(in.group)) {
-        if (Digit(modeLabel) > allows->mode) {
-            lines.push_back({Finding::ModeHeavier,
-                             "превышен режим нагружения: " + modeLabel + " (" + factorText +
-                                 ") тяжелее паспортного, по паспорту " + in.group.text +
-                                 " не тяжелее " + modeLetter + std::to_string(allows->mode)});
+    const int mode = Digit(modeLabel);
+    const int klass = Digit(classLabel);
+    const bool pair = in.group.text.find('/') != std::string::npos;
+    const auto atClass = PassportAllows(in.group, klass, std::nullopt);
+    const auto atMode = PassportAllows(in.group, std::nullopt, mode);
+    const auto all = PassportAllows(in.group);
+    std::optional<int> modeLimit, classLimit;
+    std::string modeWhere, classWhere;
+    if (pair || atClass || atMode) {
+        if (atClass) {
+            modeLimit = atClass->mode;
+            if (!pair) modeWhere = " при классе " + classLabel;
         }
-        if (Digit(classLabel) > allows->klass) {
-            lines.push_back({Finding::ClassAbove,
-                             "превышен класс использования: " + classLabel + " (" + amountText +
-                                 ") выше паспортного, по паспорту " + in.group.text +
-                                 " не выше " + classLetter + std::to_string(allows->klass)});
+        if (atMode) {
+            classLimit = atMode->klass;
+            if (!pair) classWhere = " при режиме " + modeLabel;
         }
+    } else if (all) {
+        // The key's cell lies beside every cell of the group.
+        if (mode > all->mode) modeLimit = all->mode;
+        if (klass > all->klass) classLimit = all->klass;
+    }
+    if (modeLimit && mode > *modeLimit) {
+        lines.push_back({Finding::ModeHeavier,
+                         "превышен режим нагружения: " + modeLabel + " (" + factorText +
+                             ") тяжелее паспортного, по паспорту " + in.group.text + modeWhere +
+                             " не тяжелее " + modeLetter + std::to_string(*modeLimit)});
+    }
+    if (classLimit && klass > *classLimit) {
+        lines.push_back({Finding::ClassAbove,
+                         "превышен класс использования: " + classLabel + " (" + amountText +
+                             ") выше паспортного, по паспорту " + in.group.text + classWhere +
+                             " не выше " + classLetter + std::to_string(*classLimit)});
     }
     if (lines.empty()) {
         std::string text = "в пределах группы по паспорту " + in.group.text + ": ";

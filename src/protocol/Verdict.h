@@ -7,10 +7,12 @@
 // a one-byte counter that wraps):
 // - group exceeded: the design life used is 100 % or more;
 // - loading mode heavier than the passport's: the mode of the spectrum factor (Kp, Km) is
-//   above every mode the passport allows (the pair's own mode, or the heaviest mode of any
-//   cell of the passport group);
+//   heavier than the pair's own mode, or for a group, than the heaviest mode the group allows
+//   at the key's class;
 // - utilisation class above the passport's: the class of the cycles (N) or the load time (T)
-//   is above every class the passport allows, read the same way;
+//   is above the pair's own class, or for a group, above the highest class the group allows
+//   at the key's mode; a group with no cell at either is exceeded in class when the key's
+//   class is above all of its classes, in mode when its mode is heavier than all of its modes;
 // - within the passport group: none of these.
 // Pure functions: no clock, no locale beyond the separator given.
 
@@ -38,13 +40,17 @@ struct VerdictLine {
     std::string text;  // Russian, with the figures
 };
 
-// The heaviest mode and class digit a passport group allows; nothing for a group no cell
-// gives. Mechanism modes count from 1 (L1).
+// The heaviest mode and highest class digit a passport group allows; nothing for a group no
+// cell gives. Mechanism modes count from 1 (L1). With `atClass`, the modes of the cells of
+// that class alone; with `atMode`, the classes of the cells of that mode alone (a pair allows
+// its own mode and class at any).
 struct PassportLimits {
     int mode = 0;
     int klass = 0;
 };
-std::optional<PassportLimits> PassportAllows(const PassportGroup& group);
+std::optional<PassportLimits> PassportAllows(const PassportGroup& group,
+                                             std::optional<int> atClass = std::nullopt,
+                                             std::optional<int> atMode = std::nullopt);
 
 // The findings, in the order of the list above: Within alone, or every rule that holds.
 std::vector<VerdictLine> Judge(const VerdictInput& input, std::string_view decimalSeparator);

@@ -79,9 +79,9 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     fs::last_write_time(laterFile, fs::file_time_type::clock::now() + std::chrono::hours(24));
     ProgramRun add = Keydec({"archive", "add", laterFile.string()});
     ASSERT_EQ(add.status, 0) << add.err;
-    EXPECT_NE(add.out.find("stored as"), std::string::npos);
+    EXPECT_NE(add.out.find("сохранен как"), std::string::npos);
     add = Keydec({"archive", "add", laterFile.string()});
-    EXPECT_NE(add.out.find("already stored as"), std::string::npos) << add.out;
+    EXPECT_NE(add.out.find("уже сохранен как"), std::string::npos) << add.out;
 
     ASSERT_EQ(Keydec({"archive", "set", "01473", "--crane", "КС-45717 <№12>"}).status, 0);
     ASSERT_EQ(Keydec({"archive", "set", "01473", "--crane-group", "a5", "--mechanism-group", "M5"})
@@ -94,14 +94,21 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     ASSERT_TRUE(rows) << list.out;
     ASSERT_EQ(rows->size(), 2u);
     const auto& row = (*rows)[1];
-    EXPECT_EQ(row[0], "01473");
+    EXPECT_EQ(row[0], "");  // no crane record: the limiter is a crane of its own
     EXPECT_EQ(row[1], "КС-45717 <№12>");
-    EXPECT_EQ(row[2], "2");
-    EXPECT_EQ(row[5], "2566");  // N of the later image
-    EXPECT_EQ(row[7], "0.5");   // S 577.23 of A5's 125,000 equivalent cycles
-    EXPECT_EQ(row[8], "1.9");
-    EXPECT_EQ(row[9], "2");  // the two new overloads
-    EXPECT_EQ(row[10], "");
+    EXPECT_EQ(row[2], "01473");
+    EXPECT_EQ(row[3], "2");
+    EXPECT_EQ(row[6], "2566");   // N of the later image
+    EXPECT_EQ(row[7], "577.2");  // S as a number
+    EXPECT_EQ(row[8], "0.225");  // Kp
+    EXPECT_EQ(row[9], "0.5");    // S 577.23 of A5's 125,000 equivalent cycles
+    EXPECT_EQ(row[10], "0.5");   // the crane's total: the later key grew on the first
+    EXPECT_EQ(row[11], "1.9");
+    EXPECT_EQ(row[12], "1.9");
+    EXPECT_EQ(row[13], "2");  // the two new overloads
+    EXPECT_NE(row[14].find("кран: в пределах группы по паспорту A5"), std::string::npos)
+        << row[14];
+    EXPECT_EQ(row[15], "");
 
     const ProgramRun history = Keydec({"archive", "history", "1473"});
     ASSERT_EQ(history.status, 0) << history.err;
@@ -112,14 +119,16 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     const ProgramRun diff =
         Keydec({"archive", "diff", KEYDEC_SOURCE_DIR "/samples/demo.512", laterFile.string()});
     ASSERT_EQ(diff.status, 0) << diff.err;
-    EXPECT_NE(diff.out.find("New records: 6"), std::string::npos) << diff.out;
-    EXPECT_NE(diff.out.find("Overloads: 2"), std::string::npos) << diff.out;
+    EXPECT_NE(diff.out.find("Новых записей: 6"), std::string::npos) << diff.out;
+    EXPECT_NE(diff.out.find("Перегрузок: 2"), std::string::npos) << diff.out;
     EXPECT_NE(diff.out.find(std::to_string(records)), std::string::npos);  // the "Блок" column
     const ProgramRun back =
         Keydec({"archive", "diff", laterFile.string(), KEYDEC_SOURCE_DIR "/samples/demo.512"});
-    EXPECT_NE(back.out.find("Flag: counter went down"), std::string::npos) << back.out;
-    EXPECT_NE(back.out.find("Flag: length word went down"), std::string::npos);
-    EXPECT_NE(back.out.find("Log overwritten"), std::string::npos);
+    EXPECT_NE(back.out.find("Отметка: счетчик циклов или времени загрузки уменьшился"),
+              std::string::npos)
+        << back.out;
+    EXPECT_NE(back.out.find("Отметка: число записей журнала уменьшилось"), std::string::npos);
+    EXPECT_NE(back.out.find("Журнал переписан"), std::string::npos);
 
     const fs::path page = dir_.Dir() / "fleet.htm";
     const ProgramRun report = Keydec({"archive", "report", "-o", page.string()});
@@ -201,16 +210,26 @@ TEST_F(ArchiveCommandTest, BadArguments) {
     };
     const Case cases[] = {
         {{"archive"}, 2, "usage:"},
-        {{"archive", "frobnicate"}, 2, "unknown command 'frobnicate'"},
-        {{"archive", "add"}, 2, "missing argument"},
+        {{"archive", "frobnicate"}, 2, "неизвестная команда 'frobnicate'"},
+        {{"archive", "add"}, 2, "не указан файл"},
         {{"archive", "list", "x"}, 2, "unexpected argument 'x'"},
         {{"archive", "history"}, 2, "missing argument"},
-        {{"archive", "history", "00001"}, 2, "no limiter '00001' in the archive"},
+        {{"archive", "history", "00001"}, 2, "в архиве нет ограничителя '00001'"},
+        {{"archive", "history", "12", "--crane"}, 2, "в архиве нет крана '12'"},
         {{"archive", "diff", "a.512"}, 2, "missing argument"},
-        {{"archive", "report"}, 2, "-o is required"},
+        {{"archive", "report"}, 2, "нужен -o FILE.htm"},
         {{"archive", "report", "-o", "/nonexistent/dir/f.htm"}, 3, "Не удается создать файл !"},
         {{"archive", "set", "1", "--colour", "x"}, 2, "unknown option '--colour'"},
         {{"archive", "set", "1", "--crane-group", "A9"}, 2, "bad crane group 'A9' (accepted: "},
+        {{"archive", "crane", "12", "--service-years", "0"}, 2, "не число лет от 1 до 100"},
+        {{"archive", "crane", "12", "--commissioned", "2026-02-30"}, 2, "--commissioned — не дата"},
+        {{"archive", "crane", "12", "--attach", "x"}, 2, "--attach 'x'"},
+        {{"archive", "crane", "12", "--from", "2026-01-01"}, 2, "--from относится к --attach"},
+        {{"archive", "crane", "12", "--prior-cycles", "5", "--history-unknown"},
+         2,
+         "укажите что-то одно"},
+        {{"archive", "crane", "12", "--prior-percent", "-3"}, 2, "--prior-percent '-3'"},
+        {{"archive", "crane", "12"}, 2, "в архиве нет крана '12'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -53,16 +53,20 @@ TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
         {{"protocol", KEYDEC_SOURCE_DIR "/samples/CMakeLists.txt", "-o", out.string()},
          1,
          "Файл не верный !\n"},
-        {{"life", kDemo, "--crane-group", "A5"}, 2, "keydec life: missing --mechanism-group\n"},
+        {{"life", kDemo, "--crane-group", "A5"}, 2, "keydec life: не указан --mechanism-group\n"},
+        {{"life", kDemo, "--crane-group", "A5", "--mechanism-group", "M5", "--read-date",
+          "2026-13-01"},
+         2,
+         "--read-date '2026-13-01' — не дата"},
         {{"life", kDemo, "--crane-group", "5K", "--mechanism-group", "M0"},
          2,
          "keydec life: bad mechanism group 'M0'"},
         {{"protocol", kDemo, "-o", (dir_ / "no" / "p.htm").string()},
          3,
-         "cannot write the protocol (No such file or directory)"},
+         "протокол не записан (No such file or directory)"},
         {{"protocol", key.string(), "-o", key.string()},
          3,
-         "cannot write the protocol (the same file as the input)"},
+         "протокол не записан (the same file as the input)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -77,10 +81,18 @@ TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
 TEST_F(ProtocolCommandTest, LifePrintsTheFigures) {
     const auto text = Run({"life", kDemo, "--crane-group", "C5/Q2", "--mechanism-group", "T5/L2"});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_NE(text.out.find("Клетка расчета           C5/Q2             T5/L2"), std::string::npos)
-        << text.out;
-    EXPECT_NE(text.out.find("Дата установки           2021-08           2021-08"),
-              std::string::npos);
+    const auto line = [&](std::string_view caption) {
+        const std::size_t at = text.out.find(caption);
+        if (at == std::string::npos) return std::string();
+        std::string l = text.out.substr(at, text.out.find('\n', at) - at);
+        // Blanks as one, so the columns' padding does not matter.
+        std::string out;
+        for (char c : l)
+            if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+        return out;
+    };
+    EXPECT_EQ(line("Клетка расчета"), "Клетка расчета C5/Q2 T5/L2") << text.out;
+    EXPECT_EQ(line("Дата установки"), "Дата установки 2021-08 2021-08");
 
     const auto json =
         Run({"life", kDemo, "--crane-group", "a5", "--mechanism-group", "M5", "--json"});
