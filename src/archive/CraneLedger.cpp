@@ -358,6 +358,8 @@ std::vector<Ledger> BuildLedgers(const Listing& listing, const std::vector<Crane
                 ReadField(items.front().readout->header, header::kInstallDate));
     };
 
+    std::map<std::string, const Limiter*> byId;
+    for (const Limiter& l : listing.limiters) byId[l.id] = &l;
     std::vector<Ledger> ledgers;
     ledgers.reserve(cranes.size() + own.size());
     for (std::size_t c = 0; c < cranes.size(); ++c) {
@@ -365,17 +367,19 @@ std::vector<Ledger> BuildLedgers(const Listing& listing, const std::vector<Crane
         Ledger ledger;
         ledger.number = cranes[c].number;
         ledger.record = cranes[c];
-        // What the crane's record leaves open, limiter.json of its last read-out's limiter gives.
-        const LimiterInfo& info =
-            std::max_element(byCrane[c].begin(), byCrane[c].end(), [](const Item& a,
-                                                                       const Item& b) {
-                return a.readout->stamp < b.readout->stamp;
-            })->limiter->info;
         build(ledger, byCrane[c]);
-        if (ledger.record.name.empty()) ledger.record.name = info.crane;
-        if (ledger.record.craneGroup.empty()) ledger.record.craneGroup = info.craneGroup;
-        if (ledger.record.mechanismGroup.empty())
-            ledger.record.mechanismGroup = info.mechanismGroup;
+        // What the crane's record leaves open, limiter.json of its limiters gives, the latest
+        // read-out's limiter first.
+        CraneRecord& r = ledger.record;
+        for (auto it = ledger.steps.rbegin(); it != ledger.steps.rend(); ++it) {
+            if (!r.name.empty() && !r.craneGroup.empty() && !r.mechanismGroup.empty()) break;
+            const auto found = byId.find(it->limiter);
+            if (found == byId.end()) continue;
+            const LimiterInfo& info = found->second->info;
+            if (r.name.empty()) r.name = info.crane;
+            if (r.craneGroup.empty()) r.craneGroup = info.craneGroup;
+            if (r.mechanismGroup.empty()) r.mechanismGroup = info.mechanismGroup;
+        }
         ledgers.push_back(std::move(ledger));
     }
     for (auto& [id, items] : own) {

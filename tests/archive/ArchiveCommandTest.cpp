@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <regex>
 #include <thread>
 
 #include "DemoKey.h"
@@ -200,6 +201,105 @@ TEST_F(ArchiveCommandTest, ListNamesDamagedFilesAndGoesOn) {
     EXPECT_NE(run.out.find("01473"), std::string::npos);
     EXPECT_EQ(run.err,
               "keydec archive: " + damaged.string() + ": пропущен: не образ ключа: 4 байт\n");
+}
+
+// Latin words of four letters or more, hexadecimal digits aside: English left in a text.
+std::vector<std::string> LatinWords(const std::string& text) {
+    std::vector<std::string> words;
+    const std::regex word("[A-Za-z]{4,}");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator();
+         ++it) {
+        const std::string w = it->str();
+        if (w.find_first_not_of("0123456789abcdef") != std::string::npos) words.push_back(w);
+    }
+    return words;
+}
+
+// A used key (passport C5/Q1), its counters reset, a key whose engine hours wrapped, then a
+// second limiter on the same crane: one crane, never below the used key's share, every text
+// Russian.
+TEST_F(ArchiveCommandTest, TheCraneOverItsWholeLife) {
+    const auto key = [](std::uint16_t id, std::uint16_t q4, std::uint16_t q5, int hours) {
+        ImageBuilder b = test::LimiterKey(id, 0, 0);
+        b.SetCycles(4, q4).SetCycles(5, q5).SetLoadTime(4, 900, 0).SetLoadTime(5, 20, 0);
+        return b.SetEngineHours(static_cast<std::uint8_t>(hours), 10).Image();
+    };
+    const auto add = [&](const KeyImage& image, const char* name, int day) {
+        const fs::path file = dir_.Dir() / name;
+        ASSERT_FALSE(SaveImageFile(file, image));
+        fs::last_write_time(file, fs::file_time_type::clock::now() -
+                                      std::chrono::hours(24 * (40 - day)));
+        ASSERT_EQ(Keydec({"archive", "add", file.string()}).status, 0);
+    };
+    const auto listRow = [&] {
+        const ProgramRun list = Keydec({"archive", "list", "--json"});
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_EQ(list.err, "");
+        auto rows = testing::ParseJsonRows(list.out);
+        EXPECT_TRUE(rows && rows->size() == 2) << list.out;
+        return rows && rows->size() == 2 ? (*rows)[1] : std::vector<std::string>(16);
+    };
+    add(key(1473, 39600, 400, 250), "used.512", 0);
+    ASSERT_EQ(Keydec({"archive", "set", "01473", "--crane", "КС-45717 №12", "--crane-group",
+                      "C5/Q1", "--mechanism-group", "M5"})
+                  .status,
+              0);
+    auto row = listRow();
+    const double used = std::stod(row[10]);
+    EXPECT_NEAR(used, 63.7, 1.0);
+    EXPECT_EQ(row[9], row[10]);
+    EXPECT_NE(row[14].find("превышен режим нагружения"), std::string::npos) << row[14];
+
+    add(key(1473, 39700, 401, 4), "wrapped.512", 10);  // 250:10 to 4:10 h
+    row = listRow();
+    EXPECT_EQ(row[15], "");  // no flag from the engine hours
+    EXPECT_GT(std::stod(row[10]), used);
+
+    add(key(1473, 300, 3, 5), "reset.512", 20);
+    row = listRow();
+    EXPECT_LT(std::stod(row[9]), 1.0);   // the reset key alone
+    EXPECT_GT(std::stod(row[10]), used);  // the crane
+    EXPECT_NE(row[15].find("уменьшился"), std::string::npos);
+
+    add(key(1999, 100, 1, 1), "new.512", 30);
+    ASSERT_EQ(Keydec({"archive", "crane", "12", "--name", "КС-45717 №12", "--attach", "1473"})
+                  .status,
+              0);
+    const ProgramRun crane = Keydec({"archive", "crane", "12", "--attach", "01999", "--from",
+                                     "2000-01-01", "--history-unknown"});
+    ASSERT_EQ(crane.status, 0) << crane.err;
+    EXPECT_NE(crane.out.find("01473 с 2000-01-01, 01999 с 2000-01-01"), std::string::npos)
+        << crane.out;
+    row = listRow();  // one crane, with the groups of its limiter
+    EXPECT_EQ(row[0], "12");
+    EXPECT_EQ(row[2], "01473, 01999");
+    EXPECT_EQ(row[3], "4");
+    EXPECT_NE(row[10].find("(×1.5)"), std::string::npos);
+    EXPECT_GT(std::stod(row[10]), 1.5 * used);
+
+    const ProgramRun history = Keydec({"archive", "history", "12", "--crane"});
+    ASSERT_EQ(history.status, 0) << history.err;
+    EXPECT_NE(history.out.find("счетчики уменьшились: учтены их новые значения"),
+              std::string::npos)
+        << history.out;
+    EXPECT_NE(history.out.find("другой ограничитель"), std::string::npos);
+    const ProgramRun life =
+        Keydec({"life", (dir_.Dir() / "new.512").string(), "--archive"});
+    ASSERT_EQ(life.status, 0) << life.err;
+    EXPECT_NE(life.out.find("умножена на 1.5 (по ISO 12482)"), std::string::npos) << life.out;
+    const ProgramRun diff = Keydec({"archive", "diff", (dir_.Dir() / "used.512").string(),
+                                    (dir_.Dir() / "reset.512").string()});
+    ASSERT_EQ(diff.status, 0) << diff.err;
+    const fs::path page = dir_.Dir() / "fleet.htm";
+    ASSERT_EQ(Keydec({"archive", "report", "-o", page.string()}).status, 0);
+    const std::string html = ReadAll(page);
+    EXPECT_NE(html.find("по ISO 12482"), std::string::npos);
+    EXPECT_NE(html.find("01473, 01999"), std::string::npos);
+    for (const ProgramRun* run : {&history, &life, &diff})
+        EXPECT_EQ(LatinWords(run->out), std::vector<std::string>{}) << run->out;
+    for (const char* english : {"counter", "length word", "overwritten", "New records",
+                                "Overloads", "Flag:"})
+        EXPECT_EQ(html.find(english), std::string::npos) << english;
 }
 
 TEST_F(ArchiveCommandTest, BadArguments) {
