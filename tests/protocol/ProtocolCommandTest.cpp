@@ -34,6 +34,36 @@ TEST_F(ProtocolCommandTest, WritesTheProtocolOfTheDemoKey) {
     }
 }
 
+// The demo key (Kp 0.225, mode Q2) against a passport of mode Q1: the verdict says so in
+// words, with its figures and its rule; the pace ends at the read-out's date.
+TEST_F(ProtocolCommandTest, TheVerdictAndThePaceToTheReadout) {
+    const fs::path out = dir_ / "p.htm";
+    const auto r = Run({"protocol", kDemo, "--crane-group", "C5/Q1", "--mechanism-group", "M5",
+                        "--read-date", "2026-05-21", "-o", out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string doc = ReadWhole(out);
+    for (const char* text :
+         {"Дата считывания (с годом):</td><td>2026-05-21",
+          "Заключение по ключу: превышен режим нагружения: Q2 (Kp = 0.225) тяжелее "
+          "паспортного, по паспорту C5/Q1 не тяжелее Q1.",
+          "Заключение по ключу: в пределах группы по паспорту M5",
+          "Моточасы в заключении не участвуют",
+          "не заменяет заключения эксперта"}) {
+        EXPECT_NE(doc.find(text), std::string::npos) << text;
+    }
+    // 0.87 % in 57.6 months, not in the months up to the day the protocol is made.
+    const auto life = Run({"life", kDemo, "--crane-group", "C5/Q1", "--mechanism-group", "M5",
+                           "--read-date", "2026-05-21", "--json"});
+    ASSERT_EQ(life.status, 0) << life.err;
+    EXPECT_NE(life.out.find("\"readDate\": \"2026-05-21\""), std::string::npos) << life.out;
+    EXPECT_NE(life.out.find("\"finding\": \"mode-heavier\""), std::string::npos);
+    const double percent = 545.46875 / 62500 * 100;
+    EXPECT_NE(life.out.find("\"percentPerYear\": " +
+                            std::to_string(percent / ((57 + 20.0 / 31) / 12)).substr(0, 6)),
+              std::string::npos)
+        << life.out;
+}
+
 TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
     const fs::path out = dir_ / "p.htm";
     const fs::path key = dir_ / "k.512";
