@@ -39,9 +39,9 @@ class WineArchive(unittest.TestCase):
 
             status, out, err = keydec(["archive", "add", image], folder, archive)
             self.assertEqual(status, 0, err)
-            self.assertTrue(out.startswith(image + ": stored as " + archive + "\\01473\\"), out)
+            self.assertTrue(out.startswith(image + ": сохранен как " + archive + "\\01473\\"), out)
             status, out, _ = keydec(["archive", "add", image], folder, archive)
-            self.assertIn(": already stored as ", out)
+            self.assertIn(": уже сохранен как ", out)
             stored = glob.glob(os.path.join(folder, "Архив ключей", "01473", "*.512"))
             self.assertEqual(len(stored), 1)
 
@@ -51,7 +51,15 @@ class WineArchive(unittest.TestCase):
             status, out, err = keydec(["archive", "list", "--json"], folder, archive)
             self.assertEqual((status, err), (0, ""))
             rows = json.loads(out)
-            self.assertEqual(rows[1][:3], ["01473", "КС-45717 №12", "1"])
+            self.assertEqual(rows[1][:4], ["", "КС-45717 №12", "01473", "1"])
+            # A crane record in the hidden folder, under its lock: one crane with its limiter.
+            status, out, err = keydec(["archive", "crane", "Р-12", "--name", "Кран Р-12",
+                                       "--attach", "1473", "--history-unknown"], folder, archive)
+            self.assertEqual(status, 0, err)
+            self.assertIn("01473 с 2000-01-01", out)
+            status, out, err = keydec(["archive", "list", "--json"], folder, archive)
+            self.assertEqual((status, err), (0, ""))
+            self.assertEqual(json.loads(out)[1][:3], ["Р-12", "Кран Р-12", "01473"])
 
             status, _, err = keydec(["protocol", image, "-o", "Протокол осмотра.htm",
                                      "--crane", "КС-45717 №12", "--crane-group", "A5",
@@ -69,7 +77,7 @@ class WineArchive(unittest.TestCase):
 
             status, out, err = keydec(["archive", "add", image], folder, None)
             self.assertEqual(status, 0, err)
-            stored = out.split(" as ", 1)[1].strip()
+            stored = out.split(" как ", 1)[1].strip()
             self.assertRegex(stored, r"^C:\\users\\[^\\]+\\AppData\\Local\\keydec\\archive\\01473\\")
             unix = os.path.join(PREFIX, "drive_c", *stored[3:].split("\\"))
             with open(unix, "rb") as f, open(DEMO, "rb") as demo:
