@@ -61,14 +61,14 @@ const fs::path& BenchArchive() {
                     // The second limiter's counters go down once: a reset.
                     const int count = l == 1 && r >= kReadouts / 2 ? r - kReadouts / 2 : r;
                     b.SetCycles(1, static_cast<std::uint16_t>(100 * count + 1));
-                    b.SetEvent(0, EventRecord{{1, 1}, {0, 0, static_cast<std::uint8_t>(r)}, {},
-                                              60000});
+                    b.SetEvent(
+                        0, EventRecord{{1, 1}, {0, 0, static_cast<std::uint8_t>(r)}, {}, 60000});
                     const KeyImage image = b.Image();
                     const std::time_t when = 1798020000 + 86400 * (r + 10 * l);
-                    std::ofstream(a.LimiterFolder(name) /
-                                      archive::ReadoutFileName(archive::LocalStamp(when),
-                                                               Sha256Hex(image)),
-                                  std::ios::binary)
+                    std::ofstream(
+                        a.LimiterFolder(name) /
+                            archive::ReadoutFileName(archive::LocalStamp(when), Sha256Hex(image)),
+                        std::ios::binary)
                         .write(reinterpret_cast<const char*>(image.data()), image.size());
                 }
             }
@@ -112,9 +112,8 @@ BENCHMARK(BM_KeydecArchiveListCranes)->Unit(benchmark::kMillisecond)->UseRealTim
 
 void BM_KeydecFleetPageCranes(benchmark::State& state) {
     const fs::path& root = BenchArchive();
-    const std::string page = (root.parent_path() / ("fleet-" + std::to_string(::getpid()) +
-                                                    ".htm"))
-                                 .string();
+    const std::string page =
+        (root.parent_path() / ("fleet-" + std::to_string(::getpid()) + ".htm")).string();
     for (auto _ : state) {
         if (Run(root, {"archive", "report", "-o", page}) != 0) {
             state.SkipWithError("keydec failed");

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "app/U_dat1.h"
 #include "TApplication.h"
-#include "archive/CraneLedger.h"
-#include "protocol/Protocol.h"
+#include "app/U_dat1.h"
 #include "app/U_main.h"
+#include "archive/CraneLedger.h"
 #include "image/ImageFile.h"
 #include "platform/fs/Utf8Path.h"
+#include "protocol/Protocol.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec {
@@ -148,8 +148,7 @@ void TForm_Archive::ButtonOpenClick() {
     if (Form_Main->Height() != TForm_Main::kHeightFull) return;  // the load showed its error
     if (!info.crane.empty()) Form_Dat1->AdvStringGrid_Dat1.SetCells(1, kCraneRow, info.crane);
     // The passport groups kept for the limiter serve its protocol too.
-    if (auto g = ParsePassportGroup(LifeSubject::Crane, info.craneGroup))
-        Form_Dat1->CraneGroup = g;
+    if (auto g = ParsePassportGroup(LifeSubject::Crane, info.craneGroup)) Form_Dat1->CraneGroup = g;
     if (auto g = ParsePassportGroup(LifeSubject::Mechanism, info.mechanismGroup))
         Form_Dat1->MechanismGroup = g;
     Close();

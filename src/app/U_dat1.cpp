@@ -143,8 +143,7 @@ void TForm_Dat1::NProtocolClick() {
         bsSkinSaveDialog_Dat1_protocol.FileName + std::string(ReportExtension(ReportFormat::Htm));
     ReportTable events = MakeEventLogTable();
     RebuildEventLog(image, events);
-    ProtocolSource source{image,          summary, events,   CraneGroup,
-                          MechanismGroup, Today(), separator};
+    ProtocolSource source{image, summary, events, CraneGroup, MechanismGroup, Today(), separator};
     // The key's reading date in the latest year that does not pass today: the pace ends there.
     source.readDate = ReadingDateOnOrBefore(image, Today());
     if (auto reason = WriteReportFile(FilePath(fileName),

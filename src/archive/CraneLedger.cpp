@@ -10,8 +10,8 @@
 #include "archive/SyncConflict.h"
 #include "image/ImageLayout.h"
 #include "platform/fs/Utf8Path.h"
-#include "protocol/Sha256.h"
 #include "protocol/Protocol.h"
+#include "protocol/Sha256.h"
 #include "report/ReportTable.h"
 #include "summary/Classification.h"
 #include "summary/ReadoutDate.h"
@@ -157,9 +157,9 @@ std::optional<CraneRecord> ParseCraneRecord(std::string_view text, std::string& 
     } else if (!history.empty()) {
         return bad("история не given и не unknown: " + history);
     }
-    for (auto [key, value] : {std::pair{"priorCycles", &r.priorCycles},
-                              std::pair{"priorHours", &r.priorHours},
-                              std::pair{"priorPercent", &r.priorPercent}}) {
+    for (auto [key, value] :
+         {std::pair{"priorCycles", &r.priorCycles}, std::pair{"priorHours", &r.priorHours},
+          std::pair{"priorPercent", &r.priorPercent}}) {
         const std::string v = fields->Get(key);
         if (v.empty()) continue;
         *value = ParseNumber(v);
@@ -466,13 +466,13 @@ std::optional<CraneLife> ComputeCraneLife(const Ledger& ledger, LifeSubject subj
             life.basis = "наработка до первого считывания не указана: учтены только считывания";
             break;
         case PriorDuty::Given:
-            life.basis = "наработка до первого считывания указана: " +
-                         FormatNumber(life.prior, 1, sep) + unit +
-                         (ledger.record.priorPercent &&
-                                  !(crane ? ledger.record.priorCycles : ledger.record.priorHours)
-                              ? " (" + FormatNumber(*ledger.record.priorPercent, 1, sep) +
-                                    " % ресурса)"
-                              : "");
+            life.basis =
+                "наработка до первого считывания указана: " + FormatNumber(life.prior, 1, sep) +
+                unit +
+                (ledger.record.priorPercent &&
+                         !(crane ? ledger.record.priorCycles : ledger.record.priorHours)
+                     ? " (" + FormatNumber(*ledger.record.priorPercent, 1, sep) + " % ресурса)"
+                     : "");
             break;
         case PriorDuty::Unknown:
             life.basis =
@@ -499,8 +499,9 @@ std::optional<std::string> ServiceLifePassed(const Ledger& ledger, std::string_v
     if (!ledger.record.serviceYears || ledger.steps.empty()) return std::nullopt;
     const YearMonth from = LedgerStart(ledger);
     const Date to = LedgerReadDate(ledger);
-    const double months = (to.year * 12 + to.month - 1) - (from.year * 12 + from.month - 1) +
-                          double(std::max(to.day, 1) - 1) / std::max(DaysInMonth(to.year, to.month), 1);
+    const double months =
+        (to.year * 12 + to.month - 1) - (from.year * 12 + from.month - 1) +
+        double(std::max(to.day, 1) - 1) / std::max(DaysInMonth(to.year, to.month), 1);
     const double years = std::max(months, 0.0) / 12.0;
     const int of = *ledger.record.serviceYears;
     return "прошло " + FormatNumber(years, 1, sep) + " года из " + std::to_string(of) +
@@ -590,8 +591,7 @@ std::string RestartText(Restart restart) {
     return "";
 }
 
-std::vector<CraneView> CraneOverview(const Listing& listing,
-                                     const std::vector<CraneRecord>& cranes,
+std::vector<CraneView> CraneOverview(const Listing& listing, const std::vector<CraneRecord>& cranes,
                                      std::string_view sep) {
     std::vector<Ledger> ledgers = BuildLedgers(listing, cranes);
     // Only the limiters of the cranes' last read-outs are read beyond their headers.
@@ -628,7 +628,8 @@ std::vector<CraneView> CraneOverview(const Listing& listing,
         input.today = LedgerReadDate(ledger);
         v.last.craneLife.reset();
         v.last.mechanismLife.reset();
-        if (auto g = GroupOf(ledger, LifeSubject::Crane)) v.last.craneLife = ComputeLifeUsed(input, *g);
+        if (auto g = GroupOf(ledger, LifeSubject::Crane))
+            v.last.craneLife = ComputeLifeUsed(input, *g);
         if (auto g = GroupOf(ledger, LifeSubject::Mechanism))
             v.last.mechanismLife = ComputeLifeUsed(input, *g);
         v.crane = ComputeCraneLife(ledger, LifeSubject::Crane, sep);
@@ -652,8 +653,8 @@ std::string VerdictCell(const CraneView& v) {
     std::string out;
     if (v.crane) out += "кран: " + VerdictSentence(v.crane->verdict);
     if (v.mechanism)
-        out += std::string(out.empty() ? "" : ". ") + "механизм: " +
-               VerdictSentence(v.mechanism->verdict);
+        out += std::string(out.empty() ? "" : ". ") +
+               "механизм: " + VerdictSentence(v.mechanism->verdict);
     return out;
 }
 
@@ -704,14 +705,14 @@ ReportTable CraneListTable(const std::vector<CraneView>& cranes, std::string_vie
         table.SetCell(col++, row, kp);
         table.SetCell(col++, row, v.last.craneLife ? LifeText(*v.last.craneLife, sep) : "");
         table.SetCell(col++, row, TotalText(v.crane, sep));
-        table.SetCell(col++, row,
-                      v.last.mechanismLife ? LifeText(*v.last.mechanismLife, sep) : "");
+        table.SetCell(col++, row, v.last.mechanismLife ? LifeText(*v.last.mechanismLife, sep) : "");
         table.SetCell(col++, row, TotalText(v.mechanism, sep));
         table.SetCell(col++, row,
                       v.last.latest.change ? std::to_string(v.last.latest.change->overloads) : "-");
         table.SetCell(col++, row, VerdictCell(v));
         std::string flags;
-        for (const auto& f : FlagTexts(v.last.latest.flags)) flags += (flags.empty() ? "" : "; ") + f;
+        for (const auto& f : FlagTexts(v.last.latest.flags))
+            flags += (flags.empty() ? "" : "; ") + f;
         table.SetCell(col++, row, flags);
     }
     return table;
@@ -729,15 +730,14 @@ ReportTable LedgerHistoryTable(const Ledger& ledger,
         steps.push_back(&s);
     }
     const ReportTable base = HistoryTable(rows, sep);
-    static constexpr std::string_view kAdded[] = {"Учтено S", "S всего", "Учтено ч",
-                                                  "Ч всего", "Ресурс крана всего, %", "Учет"};
+    static constexpr std::string_view kAdded[] = {
+        "Учтено S", "S всего", "Учтено ч", "Ч всего", "Ресурс крана всего, %", "Учет"};
     // The limiter after the time, the ledger's columns before the flags.
     const std::size_t flagsCol = base.ColCount() - 1;
     ReportTable table(base.ColCount() + 1 + std::size(kAdded), base.RowCount(), 1);
     const auto group = ParsePassportGroup(LifeSubject::Crane, ledger.record.craneGroup);
     const auto design = group ? GroupDesignLife(*group) : std::nullopt;
-    const Counted counted =
-        design ? PriorOf(ledger, LifeSubject::Crane, *design) : Counted{};
+    const Counted counted = design ? PriorOf(ledger, LifeSubject::Crane, *design) : Counted{};
     for (std::size_t r = 0; r < base.RowCount(); ++r) {
         std::size_t col = 0;
         table.SetCell(col++, r, base.Cell(0, r));

@@ -105,19 +105,19 @@ struct LedgerStep {
     std::string limiter;
     Counters counters;
     Restart restart = Restart::No;
-    double cycles = 0;  // S counted for this read-out
-    double hours = 0;   // Sm / 60 counted
-    std::uint64_t n = 0, minutes = 0;  // N and T counted
+    double cycles = 0;                       // S counted for this read-out
+    double hours = 0;                        // Sm / 60 counted
+    std::uint64_t n = 0, minutes = 0;        // N and T counted
     double totalCycles = 0, totalHours = 0;  // recorded so far, without the prior duty
     std::uint64_t totalN = 0, totalMinutes = 0;
 };
 
 struct Ledger {
-    std::string number;       // the crane's number, or the limiter's for a crane of its own
-    bool ownCrane = false;    // a limiter that no crane record names
-    CraneRecord record;       // for a crane of its own: number, name and groups of limiter.json
-    std::vector<std::string> limiters;  // those with read-outs here, in order of first use
-    std::vector<LedgerStep> steps;      // oldest first
+    std::string number;     // the crane's number, or the limiter's for a crane of its own
+    bool ownCrane = false;  // a limiter that no crane record names
+    CraneRecord record;     // for a crane of its own: number, name and groups of limiter.json
+    std::vector<std::string> limiters;   // those with read-outs here, in order of first use
+    std::vector<LedgerStep> steps;       // oldest first
     std::uint16_t firstInstallDate = 0;  // YY * 100 + MM of the first read-out
     bool lowerBound = false;             // a cycle counter at 65535 on some read-out
 };
@@ -159,8 +159,7 @@ std::vector<CraneView> CraneOverview(const Listing& listing, const std::vector<C
                                      std::string_view decimalSeparator);
 
 // The table of `keydec archive list`: a header row, one row per crane.
-ReportTable CraneListTable(const std::vector<CraneView>& cranes,
-                           std::string_view decimalSeparator);
+ReportTable CraneListTable(const std::vector<CraneView>& cranes, std::string_view decimalSeparator);
 
 // The history's table with the ledger's columns: `entries` of the read-outs in `steps` order
 // (matched by path), each with the limiter and what the ledger counted.

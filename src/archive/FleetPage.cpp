@@ -103,11 +103,12 @@ void WriteFleetPage(const std::vector<CraneView>& cranes, std::time_t now,
         std::string verdict;
         if (v.crane) verdict += "Кран: " + VerdictSentence(v.crane->verdict) + ".";
         if (v.mechanism)
-            verdict += std::string(verdict.empty() ? "" : " ") + "Механизм: " +
-                       VerdictSentence(v.mechanism->verdict) + ".";
+            verdict += std::string(verdict.empty() ? "" : " ") +
+                       "Механизм: " + VerdictSentence(v.mechanism->verdict) + ".";
         Cell(out, verdict);
         std::string flags;
-        for (const auto& f : FlagTexts(v.last.latest.flags)) flags += (flags.empty() ? "" : "; ") + f;
+        for (const auto& f : FlagTexts(v.last.latest.flags))
+            flags += (flags.empty() ? "" : "; ") + f;
         Cell(out, flags, "flags");
         out << "</tr>\n";
     }

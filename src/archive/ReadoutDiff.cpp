@@ -76,7 +76,8 @@ Change Compare(const KeyImage& before, const KeyImage& after) {
 std::vector<std::string> FlagTexts(const Flags& flags) {
     std::vector<std::string> texts;
     if (flags.counterDown)
-        texts.push_back("счетчик циклов или времени загрузки уменьшился (ключ заменен или сброшен)");
+        texts.push_back(
+            "счетчик циклов или времени загрузки уменьшился (ключ заменен или сброшен)");
     if (flags.lengthDown) texts.push_back("число записей журнала уменьшилось");
     if (flags.saturated) texts.push_back("счетчик циклов на пределе 65535");
     if (flags.idMismatch) texts.push_back("идентификационный номер не той папки");

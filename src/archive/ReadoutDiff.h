@@ -50,7 +50,7 @@ struct Change {
     // A cycle or load-time counter went down: key replaced or reset. The engine hours do not
     // count here: their one byte wraps at 256 h.
     bool counterDown = false;
-    bool lengthDown = false;   // the length word went down
+    bool lengthDown = false;  // the length word went down
 };
 
 Change Compare(const KeyImage& before, const KeyImage& after);

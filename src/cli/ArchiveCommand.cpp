@@ -2,10 +2,10 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
-#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "archive/Archive.h"
@@ -31,20 +31,12 @@ using archive::Archive;
 
 constexpr OptionSpec kJsonOption[] = {{"json", false}};
 constexpr OptionSpec kHistoryOptions[] = {{"json", false}, {"crane", false}};
-constexpr OptionSpec kCraneOptions[] = {{"name", true},
-                                        kCraneGroupOption,
-                                        kMechanismGroupOption,
-                                        {"service-years", true},
-                                        {"commissioned", true},
-                                        {"attach", true},
-                                        {"from", true},
-                                        {"detach", true},
-                                        {"prior-cycles", true},
-                                        {"prior-hours", true},
-                                        {"prior-percent", true},
-                                        {"history-unknown", false},
-                                        {"history-none", false},
-                                        {"json", false}};
+constexpr OptionSpec kCraneOptions[] = {
+    {"name", true},          kCraneGroupOption,       kMechanismGroupOption,
+    {"service-years", true}, {"commissioned", true},  {"attach", true},
+    {"from", true},          {"detach", true},        {"prior-cycles", true},
+    {"prior-hours", true},   {"prior-percent", true}, {"history-unknown", false},
+    {"history-none", false}, {"json", false}};
 constexpr OptionSpec kReportOptions[] = {{"output", true, 'o'}};
 constexpr OptionSpec kSetOptions[] = {{"crane", true}, kCraneGroupOption, kMechanismGroupOption};
 
@@ -143,8 +135,7 @@ const Command kCrane = {
     "Only the fields given change, under the lock of the crane folder.",
     RunCrane};
 
-const Command* const kSubcommands[] = {&kAdd,    &kList, &kHistory, &kDiff,
-                                       &kReport, &kSet,  &kCrane};
+const Command* const kSubcommands[] = {&kAdd, &kList, &kHistory, &kDiff, &kReport, &kSet, &kCrane};
 
 int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     std::string error;
@@ -396,7 +387,8 @@ void PrintCrane(const archive::CraneRecord& r, bool json, std::ostream& out) {
             prior = "история неизвестна: наработка × 1.5 (ISO 12482)";
             break;
         case archive::PriorDuty::Given:
-            if (r.priorCycles) prior += archive::PlainNumber(*r.priorCycles, 1, ".") + " экв. циклов";
+            if (r.priorCycles)
+                prior += archive::PlainNumber(*r.priorCycles, 1, ".") + " экв. циклов";
             if (r.priorHours)
                 prior += (prior.empty() ? "" : ", ") + archive::PlainNumber(*r.priorHours, 1, ".") +
                          " ч";
@@ -471,9 +463,9 @@ int RunCrane(std::span<const std::string> args, std::ostream& out, std::ostream&
         if (!detach) return fail("--detach '" + *v + "' — не идентификационный номер ограничителя");
     }
     std::optional<double> priorCycles, priorHours, priorPercent;
-    for (auto [option, value] : {std::pair{"prior-cycles", &priorCycles},
-                                 std::pair{"prior-hours", &priorHours},
-                                 std::pair{"prior-percent", &priorPercent}}) {
+    for (auto [option, value] :
+         {std::pair{"prior-cycles", &priorCycles}, std::pair{"prior-hours", &priorHours},
+          std::pair{"prior-percent", &priorPercent}}) {
         if (auto v = parsed.Value(option)) {
             *value = NonNegative(*v);
             if (!*value) return fail("--" + std::string(option) + " '" + *v + "' — не число");
@@ -483,8 +475,9 @@ int RunCrane(std::span<const std::string> args, std::ostream& out, std::ostream&
     const bool none = parsed.Has("history-none");
     const bool given = priorCycles || priorHours || priorPercent;
     if (int(unknown) + int(none) + int(given) > 1)
-        return fail("укажите что-то одно: наработку до первого считывания, --history-unknown "
-                    "или --history-none");
+        return fail(
+            "укажите что-то одно: наработку до первого считывания, --history-unknown "
+            "или --history-none");
     if (priorPercent && (priorCycles || priorHours))
         return fail("--prior-percent не вместе с --prior-cycles и --prior-hours");
     const bool changes = name || groups.crane || groups.mechanism || years || commissioned ||
@@ -497,8 +490,7 @@ int RunCrane(std::span<const std::string> args, std::ostream& out, std::ostream&
             if (groups.mechanism) r.mechanismGroup = groups.mechanism->text;
             if (years) r.serviceYears = years;
             if (commissioned) r.commissioned = commissioned;
-            if (detach)
-                std::erase_if(r.limiters, [&](const auto& l) { return l.id == *detach; });
+            if (detach) std::erase_if(r.limiters, [&](const auto& l) { return l.id == *detach; });
             if (attach) {
                 // Serving from the first day a key can carry: every read-out of it counts.
                 const Date start = from ? *from : r.commissioned.value_or(Date{2000, 1, 1});

@@ -6,11 +6,11 @@
 #include "cli/PassportOptions.h"
 #include "cli/ReadDateOption.h"
 #include "cli/TablePrint.h"
+#include "platform/fs/Utf8Path.h"
 #include "protocol/LifeUsed.h"
 #include "protocol/Protocol.h"
 #include "protocol/Verdict.h"
 #include "report/PadNumber.h"
-#include "platform/fs/Utf8Path.h"
 #include "summary/ReadoutDate.h"
 #include "summary/SummaryTable.h"
 
@@ -18,8 +18,8 @@ namespace keydec::cli {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"json", false},     kCraneGroupOption, kMechanismGroupOption,
-                                   kReadDateOption,    {"archive", false}, {"crane", true}};
+constexpr OptionSpec kOptions[] = {{"json", false}, kCraneGroupOption,  kMechanismGroupOption,
+                                   kReadDateOption, {"archive", false}, {"crane", true}};
 
 std::string Month(const YearMonth& ym) {
     return std::to_string(ym.year) + "-" + PadNumber(static_cast<std::uint64_t>(ym.month), 2);
@@ -160,10 +160,10 @@ void PrintText(const LifeReport& r, std::string_view sep, std::ostream& out) {
                                          "Дата считывания",
                                          "Заключение по ключу"};
     if (r.ledger) {
-        captions.insert(captions.end(), {"Кран в архиве", "Считываний крана",
-                                         "Выработано за весь срок", "Доля за весь срок, %",
-                                         "Темп за весь срок, % в год", "100 % за весь срок",
-                                         "Учет до первого считывания", "Заключение по крану"});
+        captions.insert(captions.end(),
+                        {"Кран в архиве", "Считываний крана", "Выработано за весь срок",
+                         "Доля за весь срок, %", "Темп за весь срок, % в год", "100 % за весь срок",
+                         "Учет до первого считывания", "Заключение по крану"});
         if (r.ledger->record.serviceYears) captions.push_back("Срок службы");
     }
     ReportTable t(3, captions.size());
@@ -191,8 +191,9 @@ void PrintText(const LifeReport& r, std::string_view sep, std::ostream& out) {
         t.SetCell(col, 10, IsoDateText(r.readDate));
         if (r.ledger) {
             const auto& total = col == 1 ? r.craneTotal : r.mechanismTotal;
-            t.SetCell(col, 12, r.ledger->ownCrane ? "ограничитель " + r.ledger->number
-                                                  : "№ " + r.ledger->number);
+            t.SetCell(
+                col, 12,
+                r.ledger->ownCrane ? "ограничитель " + r.ledger->number : "№ " + r.ledger->number);
             t.SetCell(col, 13, std::to_string(r.ledger->steps.size()));
             if (total && total->figure.computable) {
                 const LifeFigure& g = total->figure;
@@ -269,8 +270,8 @@ int RunLife(std::span<const std::string> args, std::ostream& out, std::ostream& 
                        "считываниям в архиве\n";
         }
         for (const auto& p : problems)
-            err << "keydec life: " << keydec::fs::Utf8FromPath(p.path) << ": пропущен: "
-                << p.reason << "\n";
+            err << "keydec life: " << keydec::fs::Utf8FromPath(p.path) << ": пропущен: " << p.reason
+                << "\n";
         auto& record = report.ledger->record;
         if (groups.crane) record.craneGroup = groups.crane->text;
         if (groups.mechanism) record.mechanismGroup = groups.mechanism->text;

@@ -13,13 +13,9 @@ namespace keydec::cli {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"output", true, 'o'},
-                                   {"crane", true},
-                                   {"signature", true},
-                                   kCraneGroupOption,
-                                   kMechanismGroupOption,
-                                   kReadDateOption,
-                                   {"archive", false}};
+constexpr OptionSpec kOptions[] = {
+    {"output", true, 'o'}, {"crane", true}, {"signature", true}, kCraneGroupOption,
+    kMechanismGroupOption, kReadDateOption, {"archive", false}};
 
 int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     ParsedArgs parsed;
@@ -28,7 +24,7 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
     }
     const auto output = parsed.Value("output");
     if (!output || output->empty()) {
-        err << "keydec protocol: missing -o FILE\n"
+        err << "keydec protocol: не указан -o FILE\n"
             << "usage: keydec " << kProtocolCommand.synopsis << "\n";
         return kExitUsage;
     }
@@ -50,11 +46,10 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
     RebuildEventLog(image, events);
 
     Date readDate{};
-    if (auto done = ReadoutDateOfFile(kProtocolCommand, parsed, parsed.positional[0], image,
-                                      readDate, err))
+    if (auto done =
+            ReadoutDateOfFile(kProtocolCommand, parsed, parsed.positional[0], image, readDate, err))
         return *done;
-    ProtocolSource source{image, summary,  events, groups.crane, groups.mechanism,
-                          today, separator};
+    ProtocolSource source{image, summary, events, groups.crane, groups.mechanism, today, separator};
     source.readDate = readDate;
     if (parsed.Has("archive")) {
         const archive::Archive a(archive::ArchiveRoot());

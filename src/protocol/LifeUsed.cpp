@@ -189,8 +189,7 @@ namespace {
 void Pace(LifeFigure& f, const Date& to, int horizonYears) {
     const int fromIndex = f.paceFrom.year * 12 + f.paceFrom.month - 1;
     const int toIndex = to.year * 12 + to.month - 1;
-    f.installationValid =
-        f.paceFrom.month >= 1 && f.paceFrom.month <= 12 && fromIndex <= toIndex;
+    f.installationValid = f.paceFrom.month >= 1 && f.paceFrom.month <= 12 && fromIndex <= toIndex;
     f.horizonYears = horizonYears;
     const int horizonIndex = fromIndex + horizonYears * 12;
     f.horizonEnd = {horizonIndex / 12, horizonIndex % 12 + 1};

@@ -103,10 +103,10 @@ struct LifeFigure {
     bool installationValid = false;
     std::optional<double> percentPerYear;  // since installation; nothing without a pace
     LifeOutlook outlook = LifeOutlook::NoPace;
-    YearMonth fullAt;  // with LifeOutlook::Month
-    YearMonth paceFrom;        // the installation, or LifeInput::start
+    YearMonth fullAt;    // with LifeOutlook::Month
+    YearMonth paceFrom;  // the installation, or LifeInput::start
     int horizonYears = kDefaultHorizonYears;
-    YearMonth horizonEnd;      // paceFrom plus horizonYears
+    YearMonth horizonEnd;  // paceFrom plus horizonYears
 };
 
 // The design life used for the subject of `group`. Time runs from the first day of the

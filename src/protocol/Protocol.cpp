@@ -9,8 +9,8 @@
 #include "eventlog/EventLog.h"
 #include "image/ImageLayout.h"
 #include "protocol/EventStats.h"
-#include "protocol/Verdict.h"
 #include "protocol/Sha256.h"
+#include "protocol/Verdict.h"
 #include "report/CellText.h"
 #include "report/HtmlReport.h"
 #include "report/PadNumber.h"
@@ -412,8 +412,7 @@ void CraneLife(Html& h, const ProtocolSource& src) {
     h.Element("p",
               (c.ownCrane ? "По архиву: кран ограничителя " + c.number
                           : "По архиву: кран № " + c.number) +
-                  ", ограничители " + c.limiters + ", считываний " +
-                  std::to_string(c.readouts) +
+                  ", ограничители " + c.limiters + ", считываний " + std::to_string(c.readouts) +
                   ". Выработка суммирована по всем считываниям: пока счетчики ограничителя "
                   "растут, учитывается их прирост; после сброса счетчиков, замены ключа или "
                   "другого ограничителя учет начинается с показаний этого считывания и "

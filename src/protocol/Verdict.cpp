@@ -52,17 +52,17 @@ std::vector<VerdictLine> Judge(const VerdictInput& in, std::string_view sep) {
     const char classLetter = crane ? 'C' : 'T';
     const std::string factorName = crane ? "Kp" : "Km";
     const std::string amountText =
-        crane ? "N = " + FormatNumber(static_cast<double>(in.amount), 0, sep) + " циклов"
-              : "T = " + FormatNumber(static_cast<double>(in.amount) / 60.0, 1, sep) +
-                    " ч загрузки";
+        crane
+            ? "N = " + FormatNumber(static_cast<double>(in.amount), 0, sep) + " циклов"
+            : "T = " + FormatNumber(static_cast<double>(in.amount) / 60.0, 1, sep) + " ч загрузки";
     const std::string factorText = factorName + " = " + FormatNumber(in.factor, 3, sep);
 
     std::vector<VerdictLine> lines;
     if (in.life && in.life->computable && in.life->percent >= 100.0) {
-        lines.push_back({Finding::Exceeded,
-                         "превышена группа по паспорту " + in.group.text + ": выработано " +
-                             FormatNumber(in.life->percent, 1, sep) +
-                             " % расчетного ресурса (100 % и более)"});
+        lines.push_back({Finding::Exceeded, "превышена группа по паспорту " + in.group.text +
+                                                ": выработано " +
+                                                FormatNumber(in.life->percent, 1, sep) +
+                                                " % расчетного ресурса (100 % и более)"});
     }
     const int mode = Digit(modeLabel);
     const int klass = Digit(classLabel);
@@ -93,10 +93,10 @@ std::vector<VerdictLine> Judge(const VerdictInput& in, std::string_view sep) {
                              " не тяжелее " + modeLetter + std::to_string(*modeLimit)});
     }
     if (classLimit && klass > *classLimit) {
-        lines.push_back({Finding::ClassAbove,
-                         "превышен класс использования: " + classLabel + " (" + amountText +
-                             ") выше паспортного, по паспорту " + in.group.text + classWhere +
-                             " не выше " + classLetter + std::to_string(*classLimit)});
+        lines.push_back({Finding::ClassAbove, "превышен класс использования: " + classLabel + " (" +
+                                                  amountText + ") выше паспортного, по паспорту " +
+                                                  in.group.text + classWhere + " не выше " +
+                                                  classLetter + std::to_string(*classLimit)});
     }
     if (lines.empty()) {
         std::string text = "в пределах группы по паспорту " + in.group.text + ": ";

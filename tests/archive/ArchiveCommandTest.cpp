@@ -10,8 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <set>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "DemoKey.h"
@@ -107,8 +107,7 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     EXPECT_EQ(row[11], "1.9");
     EXPECT_EQ(row[12], "1.9");
     EXPECT_EQ(row[13], "2");  // the two new overloads
-    EXPECT_NE(row[14].find("кран: в пределах группы по паспорту A5"), std::string::npos)
-        << row[14];
+    EXPECT_NE(row[14].find("кран: в пределах группы по паспорту A5"), std::string::npos) << row[14];
     EXPECT_EQ(row[15], "");
 
     const ProgramRun history = Keydec({"archive", "history", "1473"});
@@ -207,8 +206,8 @@ TEST_F(ArchiveCommandTest, ListNamesDamagedFilesAndGoesOn) {
 std::vector<std::string> LatinWords(const std::string& text) {
     std::vector<std::string> words;
     const std::regex word("[A-Za-z]{4,}");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), word);
+         it != std::sregex_iterator(); ++it) {
         const std::string w = it->str();
         if (w.find_first_not_of("0123456789abcdef") != std::string::npos) words.push_back(w);
     }
@@ -227,8 +226,8 @@ TEST_F(ArchiveCommandTest, TheCraneOverItsWholeLife) {
     const auto add = [&](const KeyImage& image, const char* name, int day) {
         const fs::path file = dir_.Dir() / name;
         ASSERT_FALSE(SaveImageFile(file, image));
-        fs::last_write_time(file, fs::file_time_type::clock::now() -
-                                      std::chrono::hours(24 * (40 - day)));
+        fs::last_write_time(file,
+                            fs::file_time_type::clock::now() - std::chrono::hours(24 * (40 - day)));
         ASSERT_EQ(Keydec({"archive", "add", file.string()}).status, 0);
     };
     const auto listRow = [&] {
@@ -257,14 +256,13 @@ TEST_F(ArchiveCommandTest, TheCraneOverItsWholeLife) {
 
     add(key(1473, 300, 3, 5), "reset.512", 20);
     row = listRow();
-    EXPECT_LT(std::stod(row[9]), 1.0);   // the reset key alone
+    EXPECT_LT(std::stod(row[9]), 1.0);    // the reset key alone
     EXPECT_GT(std::stod(row[10]), used);  // the crane
     EXPECT_NE(row[15].find("уменьшился"), std::string::npos);
 
     add(key(1999, 100, 1, 1), "new.512", 30);
-    ASSERT_EQ(Keydec({"archive", "crane", "12", "--name", "КС-45717 №12", "--attach", "1473"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        Keydec({"archive", "crane", "12", "--name", "КС-45717 №12", "--attach", "1473"}).status, 0);
     const ProgramRun crane = Keydec({"archive", "crane", "12", "--attach", "01999", "--from",
                                      "2000-01-01", "--history-unknown"});
     ASSERT_EQ(crane.status, 0) << crane.err;
@@ -279,12 +277,10 @@ TEST_F(ArchiveCommandTest, TheCraneOverItsWholeLife) {
 
     const ProgramRun history = Keydec({"archive", "history", "12", "--crane"});
     ASSERT_EQ(history.status, 0) << history.err;
-    EXPECT_NE(history.out.find("счетчики уменьшились: учтены их новые значения"),
-              std::string::npos)
+    EXPECT_NE(history.out.find("счетчики уменьшились: учтены их новые значения"), std::string::npos)
         << history.out;
     EXPECT_NE(history.out.find("другой ограничитель"), std::string::npos);
-    const ProgramRun life =
-        Keydec({"life", (dir_.Dir() / "new.512").string(), "--archive"});
+    const ProgramRun life = Keydec({"life", (dir_.Dir() / "new.512").string(), "--archive"});
     ASSERT_EQ(life.status, 0) << life.err;
     EXPECT_NE(life.out.find("умножена на 1.5 (по ISO 12482)"), std::string::npos) << life.out;
     const ProgramRun diff = Keydec({"archive", "diff", (dir_.Dir() / "used.512").string(),
@@ -297,8 +293,8 @@ TEST_F(ArchiveCommandTest, TheCraneOverItsWholeLife) {
     EXPECT_NE(html.find("01473, 01999"), std::string::npos);
     for (const ProgramRun* run : {&history, &life, &diff})
         EXPECT_EQ(LatinWords(run->out), std::vector<std::string>{}) << run->out;
-    for (const char* english : {"counter", "length word", "overwritten", "New records",
-                                "Overloads", "Flag:"})
+    for (const char* english :
+         {"counter", "length word", "overwritten", "New records", "Overloads", "Flag:"})
         EXPECT_EQ(html.find(english), std::string::npos) << english;
 }
 
@@ -320,7 +316,9 @@ TEST_F(ArchiveCommandTest, BadArguments) {
         {{"archive", "report"}, 2, "нужен -o FILE.htm"},
         {{"archive", "report", "-o", "/nonexistent/dir/f.htm"}, 3, "Не удается создать файл !"},
         {{"archive", "set", "1", "--colour", "x"}, 2, "unknown option '--colour'"},
-        {{"archive", "set", "1", "--crane-group", "A9"}, 2, "bad crane group 'A9' (accepted: "},
+        {{"archive", "set", "1", "--crane-group", "A9"},
+         2,
+         "группа крана 'A9' не распознана (допустимо: "},
         {{"archive", "crane", "12", "--service-years", "0"}, 2, "не число лет от 1 до 100"},
         {{"archive", "crane", "12", "--commissioned", "2026-02-30"}, 2, "--commissioned — не дата"},
         {{"archive", "crane", "12", "--attach", "x"}, 2, "--attach 'x'"},

@@ -116,7 +116,8 @@ TEST_F(ArchiveWindowTest, ShowsCranesWithTheirLimiters) {
     Form_Main->bsSkinButton1.click();
     TForm_Archive& a = *Form_Archive;
     ASSERT_EQ(a.ListLimiters.Count(), 3);
-    EXPECT_TRUE(a.ListLimiters.Item(0).starts_with("кран 12: 01473  (1)  — ")) << a.ListLimiters.Item(0);
+    EXPECT_TRUE(a.ListLimiters.Item(0).starts_with("кран 12: 01473  (1)  — "))
+        << a.ListLimiters.Item(0);
     EXPECT_TRUE(a.ListLimiters.Item(0).ends_with(" % (×1.5)")) << a.ListLimiters.Item(0);
     EXPECT_TRUE(a.ListLimiters.Item(1).starts_with("кран 12: 01999  (1)  — "));
     EXPECT_EQ(a.ListLimiters.Item(2), "00077  (1)");

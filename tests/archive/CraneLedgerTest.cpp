@@ -150,15 +150,29 @@ TEST_F(CraneLedgerTest, TheTimeBeforeTheFirstReadout) {
         const char* basis;
     } cases[] = {
         {"not stated", PriorDuty::NotStated, {}, {}, {}, s, hours, "учтены только считывания"},
-        {"unknown", PriorDuty::Unknown, {}, {}, {}, 1.5 * s, 1.5 * hours, "умножена на 1.5 (по ISO 12482)"},
-        {"cycles and hours", PriorDuty::Given, 5000, 40, {}, s + 5000, hours + 40, "000.0 экв. циклов"},
+        {"unknown",
+         PriorDuty::Unknown,
+         {},
+         {},
+         {},
+         1.5 * s,
+         1.5 * hours,
+         "умножена на 1.5 (по ISO 12482)"},
+        {"cycles and hours",
+         PriorDuty::Given,
+         5000,
+         40,
+         {},
+         s + 5000,
+         hours + 40,
+         "000.0 экв. циклов"},
         {"a share", PriorDuty::Given, {}, {}, 10, s + 12500, hours + 156.25, "(10.0 % ресурса)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Crane("12", [&](CraneRecord& r) {
-            r.craneGroup = "A5";       // 125,000 cycles
-            r.mechanismGroup = "M5";   // 1,562.5 h
+            r.craneGroup = "A5";      // 125,000 cycles
+            r.mechanismGroup = "M5";  // 1,562.5 h
             r.limiters = {{"01473", {2000, 1, 1}}};
             r.prior = c.prior;
             r.priorCycles = c.cycles;
@@ -279,9 +293,13 @@ TEST_F(CraneLedgerTest, ConcurrentChangesToACraneAllLand) {
             LockWait wait;
             wait.limit = std::chrono::seconds(30);
             const auto id = *ParseLimiterId(std::to_string(100 + t));
-            EXPECT_FALSE(CraneBook(archive_.Root()).Update(
-                "12", [&](CraneRecord& r) { r.limiters.push_back({id, {2020, 1, 1 + t}}); },
-                wait));
+            EXPECT_FALSE(CraneBook(archive_.Root())
+                             .Update(
+                                 "12",
+                                 [&](CraneRecord& r) {
+                                     r.limiters.push_back({id, {2020, 1, 1 + t}});
+                                 },
+                                 wait));
         });
     }
     for (auto& t : threads) t.join();

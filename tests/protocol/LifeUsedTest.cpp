@@ -233,7 +233,10 @@ TEST(LifeUsed, PacedToTheReadoutWithinTheHorizon) {
         // 10 % in 57.6 months: 100 % after 576.5 months, in 2069-08.
         {"within 50 years", 50, {}, LifeOutlook::Month, {2069, 8}},
         {"beyond a service life of 20 years", 20, {}, LifeOutlook::BeyondHorizon, {}},
-        {"from a commissioning long before", 50, YearMonth{1990, 1}, LifeOutlook::BeyondHorizon,
+        {"from a commissioning long before",
+         50,
+         YearMonth{1990, 1},
+         LifeOutlook::BeyondHorizon,
          {}},
         {"a long service life", 100, {}, LifeOutlook::Month, {2069, 8}},
     };

@@ -47,8 +47,7 @@ TEST_F(ProtocolCommandTest, TheVerdictAndThePaceToTheReadout) {
           "Заключение по ключу: превышен режим нагружения: Q2 (Kp = 0.225) тяжелее "
           "паспортного, по паспорту C5/Q1 не тяжелее Q1.",
           "Заключение по ключу: в пределах группы по паспорту M5",
-          "Моточасы в заключении не участвуют",
-          "не заменяет заключения эксперта"}) {
+          "Моточасы в заключении не участвуют", "не заменяет заключения эксперта"}) {
         EXPECT_NE(doc.find(text), std::string::npos) << text;
     }
     // 0.87 % in 57.6 months, not in the months up to the day the protocol is made.
@@ -75,11 +74,13 @@ TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
     } cases[] = {
         {{"protocol", kDemo, "--crane-group", "A9", "-o", out.string()},
          2,
-         "keydec protocol: bad crane group 'A9' (accepted: A1-A8, 1K-8K, C0/Q0-C9/Q4)\n"},
+         "keydec protocol: группа крана 'A9' не распознана (допустимо: A1-A8, 1K-8K, "
+         "C0/Q0-C9/Q4)\n"},
         {{"protocol", kDemo, "--mechanism-group", "L2/T5x", "-o", out.string()},
          2,
-         "keydec protocol: bad mechanism group 'L2/T5x' (accepted: M1-M8, T0/L1-T9/L4)\n"},
-        {{"protocol", kDemo}, 2, "keydec protocol: missing -o FILE\n"},
+         "keydec protocol: группа механизма 'L2/T5x' не распознана (допустимо: M1-M8, "
+         "T0/L1-T9/L4)\n"},
+        {{"protocol", kDemo}, 2, "keydec protocol: не указан -o FILE\n"},
         {{"protocol", KEYDEC_SOURCE_DIR "/samples/CMakeLists.txt", "-o", out.string()},
          1,
          "Файл не верный !\n"},
@@ -90,7 +91,7 @@ TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
          "--read-date '2026-13-01' — не дата"},
         {{"life", kDemo, "--crane-group", "5K", "--mechanism-group", "M0"},
          2,
-         "keydec life: bad mechanism group 'M0'"},
+         "keydec life: группа механизма 'M0' не распознана"},
         {{"protocol", kDemo, "-o", (dir_ / "no" / "p.htm").string()},
          3,
          "протокол не записан (No such file or directory)"},

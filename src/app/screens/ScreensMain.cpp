@@ -17,12 +17,12 @@
 #include <cstdlib>
 #include <functional>
 
+#include "TApplication.h"
 #include "app/Forms.h"
 #include "app/U_archive.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
-#include "TApplication.h"
 
 namespace {
 
