@@ -16,6 +16,7 @@
 
 #include "DemoKey.h"
 #include "archive/Archive.h"
+#include "archive/CraneLedger.h"
 #include "archive/LimiterJson.h"
 #include "image/ImageFile.h"
 #include "protocol/Sha256.h"
@@ -422,6 +423,10 @@ protected:
                 EXPECT_TRUE(archive::ParseFlatJson(text, error)) << error << "\n" << text;
             } else if (p.extension() == ".512") {
                 EXPECT_EQ(fs::file_size(p), kImageSize);
+            } else if (p.parent_path().filename() == archive::kCraneFolder &&
+                       p.extension() == ".json") {
+                std::string error;
+                EXPECT_TRUE(archive::ParseCraneRecord(ReadAll(p), error)) << error;
             } else {
                 EXPECT_EQ(name, ".lock");
             }
@@ -566,6 +571,26 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
                  const archive::LimiterInfo kept = archive::Archive(s.dir.Root()).LoadInfo("01473");
                  EXPECT_EQ(kept.crane, crane);
                  EXPECT_EQ(kept.mechanismGroup, group);
+             }
+         }},
+        {"two changes of one crane at once, many times",
+         {},
+         {},
+         [](Scene& s) {
+             for (int i = 0; i < 10; ++i) {
+                 SCOPED_TRACE(i);
+                 StartedProgram a({KeydecProgram(), "archive", "crane", "12", "--attach",
+                                   std::to_string(1000 + 2 * i)});
+                 StartedProgram b({KeydecProgram(), "archive", "crane", "12", "--attach",
+                                   std::to_string(1001 + 2 * i), "--name",
+                                   "Кран " + std::to_string(i)});
+                 const ProgramRun ra = a.Wait(), rb = b.Wait();
+                 ASSERT_EQ(ra.status, 0) << ra.err;
+                 ASSERT_EQ(rb.status, 0) << rb.err;
+                 const auto kept = archive::CraneBook(s.dir.Root()).Load("12");
+                 ASSERT_TRUE(kept);
+                 EXPECT_EQ(kept->limiters.size(), std::size_t(2 * i + 2));
+                 EXPECT_EQ(kept->name, "Кран " + std::to_string(i));
              }
          }},
         {"odd identification numbers",
