@@ -26,6 +26,7 @@ th { background: #e8e8e8; }
 td.num { text-align: right; white-space: nowrap; }
 td.flags { color: #a00; }
 td.life { white-space: nowrap; }
+td.verdict { min-width: 22em; }
 .bar { display: inline-block; width: 4em; height: 0.8em; border: 1px solid #666;
   vertical-align: middle; margin-right: 0.4em; background: #fff; }
 .bar span { display: block; height: 100%; background: #4a7; }
@@ -105,7 +106,7 @@ void WriteFleetPage(const std::vector<CraneView>& cranes, std::time_t now,
         if (v.mechanism)
             verdict += std::string(verdict.empty() ? "" : " ") +
                        "Механизм: " + VerdictSentence(v.mechanism->verdict) + ".";
-        Cell(out, verdict);
+        Cell(out, verdict, "verdict");
         std::string flags;
         for (const auto& f : FlagTexts(v.last.latest.flags))
             flags += (flags.empty() ? "" : "; ") + f;

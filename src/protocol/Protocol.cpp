@@ -320,13 +320,18 @@ void VerdictParagraph(Html& h, std::string_view lead, const std::vector<VerdictL
               within ? "class=\"verdict\"" : "class=\"verdict warn\"");
 }
 
-std::string VerdictRules() {
+std::string VerdictRules(std::string_view sep) {
     return "Заключение: группа превышена, если выработано 100 % расчетного ресурса и более; "
            "режим нагружения превышен, если режим по коэффициенту распределения нагрузки "
-           "(Kp, Km) тяжелее всех режимов, которые допускает группа по паспорту; класс "
-           "использования превышен, если класс по числу циклов (N) или времени загрузки (T) "
-           "выше всех классов, которые она допускает; иначе — в пределах группы по паспорту. "
-           "Моточасы в заключении не участвуют. Темп выработки считается до даты считывания.";
+           "(Kp, Km) тяжелее режима паспортной пары или, для группы, самого тяжелого режима, "
+           "который группа допускает при классе по данным ключа; класс использования превышен, "
+           "если класс по числу циклов (N) или времени загрузки (T) выше класса паспортной пары "
+           "или, для группы, самого высокого класса, который группа допускает при режиме по "
+           "данным ключа; иначе — в пределах группы по паспорту. За весь срок службы при "
+           "неизвестной истории N и T, как и выработка, умножены на " +
+           FormatNumber(1.5, 1, sep) +
+           ". Моточасы в заключении не участвуют. Темп выработки считается до даты "
+           "считывания.";
 }
 
 void LifeBlock(Html& h, const ProtocolSource& src, std::string_view title,
@@ -437,7 +442,7 @@ void Life(Html& h, const ProtocolSource& src) {
     LifeBlock(h, src, "Кран", src.craneGroup);
     LifeBlock(h, src, "Механизм", src.mechanismGroup);
     CraneLife(h, src);
-    h.Element("p", VerdictRules(), "class=\"note\"");
+    h.Element("p", VerdictRules(src.decimalSeparator), "class=\"note\"");
     h.Element("p", std::string(kExpertNote), "class=\"note warn\"");
 }
 
