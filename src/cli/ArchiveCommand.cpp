@@ -62,8 +62,8 @@ std::optional<std::string> LimiterIdArgument(const Command& command, const std::
 
 bool NoRoot(const Archive& a, std::ostream& err) {
     if (!a.Root().empty()) return false;
-    err << "keydec archive: нет папки архива: задайте KEYDEC_ARCHIVE или "
-        << archive::HomeVariable() << "\n";
+    err << "keydec archive: no archive folder: set KEYDEC_ARCHIVE or " << archive::HomeVariable()
+        << "\n";
     return true;
 }
 
@@ -145,7 +145,7 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
         return FinishOutput(out, err);
     }
     if (!parsed || parsed->positional.empty()) {
-        err << "keydec archive add: " << (parsed ? "не указан файл" : error) << "\n"
+        err << "keydec archive add: " << (parsed ? "missing argument" : error) << "\n"
             << "usage: keydec " << kAdd.synopsis << "\n";
         return kExitUsage;
     }
@@ -188,7 +188,7 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
             status = std::max(status, kExitOutput);
             continue;
         }
-        out << file << ": " << (result.stored->added ? "сохранен как " : "уже сохранен как ")
+        out << file << ": " << (result.stored->added ? "stored as " : "already stored as ")
             << Utf8(result.stored->file) << "\n";
     }
     return FinishOutput(out, err, status);
@@ -236,7 +236,7 @@ int RunHistory(std::span<const std::string> args, std::ostream& out, std::ostrea
         auto limiter = a.Find(*number, &problems);
         ReportProblems(problems, err);
         if (!limiter) {
-            err << "keydec archive history: в архиве нет ограничителя '" << *number << "'\n";
+            err << "keydec archive history: no limiter '" << *number << "' in the archive\n";
             return kExitUsage;
         }
         std::vector<archive::Problem> ignored;
@@ -284,19 +284,19 @@ int RunDiff(std::span<const std::string> args, std::ostream& out, std::ostream& 
     const archive::Counters cb = archive::ReadCounters(b);
     const archive::Change change = archive::Compare(a, b);
     const std::string idA = archive::LimiterId(a), idB = archive::LimiterId(b);
-    if (idA != idB) out << "Разные ограничители: " << idA << " и " << idB << "\n";
+    if (idA != idB) out << "Different limiters: " << idA << " and " << idB << "\n";
     PrintTableText(archive::DiffTable(ca, cb, sep), out);
     archive::Flags flags;
     flags.counterDown = change.counterDown;
     flags.lengthDown = change.lengthDown;
     flags.saturated = archive::CounterSaturated(cb);
-    for (const auto& f : archive::FlagTexts(flags)) out << "Отметка: " << f << "\n";
+    for (const auto& f : archive::FlagTexts(flags)) out << "Flag: " << f << "\n";
     out << "\n";
     if (change.events.overwritten)
-        out << "Журнал переписан: записей в B " << change.events.count << "\n";
+        out << "Log overwritten: B's " << change.events.count << " records\n";
     else
-        out << "Новых записей: " << change.events.count << "\n";
-    out << "Перегрузок: " << change.overloads << "\n";
+        out << "New records: " << change.events.count << "\n";
+    out << "Overloads: " << change.overloads << "\n";
     if (change.events.count > 0) PrintTableText(archive::NewEventTable(b, change.events), out);
     return FinishOutput(out, err);
 }
@@ -307,8 +307,7 @@ int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream
         return *done;
     const auto output = parsed.Value("output");
     if (!output || output->empty()) {
-        err << "keydec archive report: нужен -o FILE.htm\nusage: keydec " << kReport.synopsis
-            << "\n";
+        err << "keydec archive report: -o is required\nusage: keydec " << kReport.synopsis << "\n";
         return kExitUsage;
     }
     const Archive a = OpenArchive();
@@ -548,7 +547,7 @@ int RunArchive(std::span<const std::string> args, std::ostream& out, std::ostrea
         if (c->name.substr(std::string_view("archive ").size()) == args[0])
             return c->run(args.subspan(1), out, err);
     }
-    err << "keydec archive: неизвестная команда '" << args[0] << "'\n";
+    err << "keydec archive: unknown command '" << args[0] << "'\n";
     PrintArchiveUsage(err);
     return kExitUsage;
 }

@@ -284,7 +284,7 @@ int RunLife(std::span<const std::string> args, std::ostream& out, std::ostream& 
     }
     for (const OptionSpec& o : {kCraneGroupOption, kMechanismGroupOption}) {
         if (!(o.name == kCraneGroupOption.name ? groups.crane : groups.mechanism)) {
-            err << "keydec life: не указан --" << o.name << "\n"
+            err << "keydec life: missing --" << o.name << "\n"
                 << "usage: keydec " << kLifeCommand.synopsis << "\n";
             return kExitUsage;
         }

@@ -10,15 +10,15 @@ std::optional<int> ReadPassportOptions(const Command& command, const ParsedArgs&
         const char* what;
         std::optional<PassportGroup>& group;
     } options[] = {
-        {kCraneGroupOption, LifeSubject::Crane, "группа крана", groups.crane},
-        {kMechanismGroupOption, LifeSubject::Mechanism, "группа механизма", groups.mechanism}};
+        {kCraneGroupOption, LifeSubject::Crane, "crane group", groups.crane},
+        {kMechanismGroupOption, LifeSubject::Mechanism, "mechanism group", groups.mechanism}};
     for (const auto& o : options) {
         const std::optional<std::string> text = parsed.Value(o.option.name);
         if (!text) continue;
         o.group = ParsePassportGroup(o.subject, *text);
         if (!o.group) {
-            err << "keydec " << command.name << ": " << o.what << " '" << *text
-                << "' не распознана (допустимо: " << AcceptedGroupForms(o.subject) << ")\n";
+            err << "keydec " << command.name << ": bad " << o.what << " '" << *text
+                << "' (accepted: " << AcceptedGroupForms(o.subject) << ")\n";
             return kExitUsage;
         }
     }

@@ -18,8 +18,8 @@ struct PassportOptions {
 };
 
 // Reads --crane-group and --mechanism-group where given. A text that is no group is reported
-// with the forms accepted ("keydec COMMAND: группа крана 'A9' не распознана (допустимо: ...)"), and
-// gives kExitUsage.
+// with the forms accepted ("keydec COMMAND: bad crane group 'A9' (accepted: ...)"), and gives
+// kExitUsage.
 std::optional<int> ReadPassportOptions(const Command& command, const ParsedArgs& parsed,
                                        PassportOptions& groups, std::ostream& err);
 

@@ -24,7 +24,7 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
     }
     const auto output = parsed.Value("output");
     if (!output || output->empty()) {
-        err << "keydec protocol: не указан -o FILE\n"
+        err << "keydec protocol: missing -o FILE\n"
             << "usage: keydec " << kProtocolCommand.synopsis << "\n";
         return kExitUsage;
     }
@@ -82,7 +82,7 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
             WriteReportFile(keydec::fs::PathFromUtf8(*output),
                             [&](std::ostream& file) { SaveProtocol(source, file); },
                             {.notOver = {keydec::fs::PathFromUtf8(parsed.positional[0])}})) {
-        err << "keydec: " << *output << ": протокол не записан (" << *failure << ")\n";
+        err << "keydec: " << *output << ": cannot write the protocol (" << *failure << ")\n";
         return kExitOutput;
     }
     return kExitOk;

@@ -39,9 +39,9 @@ class WineArchive(unittest.TestCase):
 
             status, out, err = keydec(["archive", "add", image], folder, archive)
             self.assertEqual(status, 0, err)
-            self.assertTrue(out.startswith(image + ": сохранен как " + archive + "\\01473\\"), out)
+            self.assertTrue(out.startswith(image + ": stored as " + archive + "\\01473\\"), out)
             status, out, _ = keydec(["archive", "add", image], folder, archive)
-            self.assertIn(": уже сохранен как ", out)
+            self.assertIn(": already stored as ", out)
             stored = glob.glob(os.path.join(folder, "Архив ключей", "01473", "*.512"))
             self.assertEqual(len(stored), 1)
 
@@ -77,7 +77,7 @@ class WineArchive(unittest.TestCase):
 
             status, out, err = keydec(["archive", "add", image], folder, None)
             self.assertEqual(status, 0, err)
-            stored = out.split(" как ", 1)[1].strip()
+            stored = out.split(" as ", 1)[1].strip()
             self.assertRegex(stored, r"^C:\\users\\[^\\]+\\AppData\\Local\\keydec\\archive\\01473\\")
             unix = os.path.join(PREFIX, "drive_c", *stored[3:].split("\\"))
             with open(unix, "rb") as f, open(DEMO, "rb") as demo:

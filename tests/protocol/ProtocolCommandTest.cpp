@@ -74,30 +74,28 @@ TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
     } cases[] = {
         {{"protocol", kDemo, "--crane-group", "A9", "-o", out.string()},
          2,
-         "keydec protocol: группа крана 'A9' не распознана (допустимо: A1-A8, 1K-8K, "
-         "C0/Q0-C9/Q4)\n"},
+         "keydec protocol: bad crane group 'A9' (accepted: A1-A8, 1K-8K, C0/Q0-C9/Q4)\n"},
         {{"protocol", kDemo, "--mechanism-group", "L2/T5x", "-o", out.string()},
          2,
-         "keydec protocol: группа механизма 'L2/T5x' не распознана (допустимо: M1-M8, "
-         "T0/L1-T9/L4)\n"},
-        {{"protocol", kDemo}, 2, "keydec protocol: не указан -o FILE\n"},
+         "keydec protocol: bad mechanism group 'L2/T5x' (accepted: M1-M8, T0/L1-T9/L4)\n"},
+        {{"protocol", kDemo}, 2, "keydec protocol: missing -o FILE\n"},
         {{"protocol", KEYDEC_SOURCE_DIR "/samples/CMakeLists.txt", "-o", out.string()},
          1,
          "Файл не верный !\n"},
-        {{"life", kDemo, "--crane-group", "A5"}, 2, "keydec life: не указан --mechanism-group\n"},
+        {{"life", kDemo, "--crane-group", "A5"}, 2, "keydec life: missing --mechanism-group\n"},
         {{"life", kDemo, "--crane-group", "A5", "--mechanism-group", "M5", "--read-date",
           "2026-13-01"},
          2,
          "--read-date '2026-13-01' — не дата"},
         {{"life", kDemo, "--crane-group", "5K", "--mechanism-group", "M0"},
          2,
-         "keydec life: группа механизма 'M0' не распознана"},
+         "keydec life: bad mechanism group 'M0'"},
         {{"protocol", kDemo, "-o", (dir_ / "no" / "p.htm").string()},
          3,
-         "протокол не записан (No such file or directory)"},
+         "cannot write the protocol (No such file or directory)"},
         {{"protocol", key.string(), "-o", key.string()},
          3,
-         "протокол не записан (the same file as the input)"},
+         "cannot write the protocol (the same file as the input)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
