@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "TApplication.h"
 #include "app/U_dat1.h"
 #include "app/U_main.h"
+#include "archive/CraneLedger.h"
 #include "image/ImageFile.h"
 #include "platform/fs/Utf8Path.h"
+#include "protocol/Protocol.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec {
@@ -16,10 +19,11 @@ TForm_Archive* Form_Archive = nullptr;
 
 namespace {
 
-std::string LimiterLine(const archive::Limiter& limiter) {
-    std::string line = limiter.id;
+std::string LimiterLine(const archive::Limiter& limiter, const std::string& crane = {},
+                        const std::string& total = {}) {
+    std::string line = crane + limiter.id;
     if (!limiter.info.crane.empty()) line += "  " + limiter.info.crane;
-    return line + "  (" + std::to_string(limiter.readouts.size()) + ")";
+    return line + "  (" + std::to_string(limiter.readouts.size()) + ")" + total;
 }
 
 std::string ReadoutLine(const archive::HistoryEntry& entry) {
@@ -31,8 +35,8 @@ std::string ReadoutLine(const archive::HistoryEntry& entry) {
 }  // namespace
 
 TForm_Archive::TForm_Archive()
-    : TForm(" Архив", 560, 300),
-      LabelLimiters(this, "Ограничители:"),
+    : TForm(" Архив", 700, 300),
+      LabelLimiters(this, "Краны и ограничители:"),
       LabelReadouts(this, "Считывания:"),
       LabelSkipped(this, ""),
       ButtonSkipped(this, "Подробно..."),
@@ -41,15 +45,15 @@ TForm_Archive::TForm_Archive()
       ButtonOpen(this, "Открыть"),
       ButtonCrane(this, "Кран..."),
       ButtonClose(this, "Закрыть") {
-    LabelLimiters.SetBounds(8, 8, 200, 18);
-    LabelReadouts.SetBounds(216, 8, 336, 18);
-    ListLimiters.SetBounds(8, 28, 200, 224);
-    ListReadouts.SetBounds(216, 28, 336, 224);
+    LabelLimiters.SetBounds(8, 8, 340, 18);
+    LabelReadouts.SetBounds(356, 8, 336, 18);
+    ListLimiters.SetBounds(8, 28, 340, 224);
+    ListReadouts.SetBounds(356, 28, 336, 224);
     ButtonCrane.SetBounds(8, 264, 97, 25);
-    LabelSkipped.SetBounds(113, 269, 150, 18);
-    ButtonSkipped.SetBounds(268, 264, 92, 25);
-    ButtonOpen.SetBounds(368, 264, 89, 25);
-    ButtonClose.SetBounds(463, 264, 89, 25);
+    LabelSkipped.SetBounds(113, 269, 290, 18);
+    ButtonSkipped.SetBounds(408, 264, 92, 25);
+    ButtonOpen.SetBounds(508, 264, 89, 25);
+    ButtonClose.SetBounds(603, 264, 89, 25);
 
     ListLimiters.OnClick = [this] { ListLimitersClick(); };
     ListReadouts.OnDblClick = [this] { ButtonOpenClick(); };
@@ -61,9 +65,41 @@ TForm_Archive::TForm_Archive()
 
 void TForm_Archive::FormShow() {
     const int chosen = ListLimiters.ItemIndex();
-    listing_ = archive::Archive(archive::ArchiveRoot()).Scan();
+    const archive::Archive a(archive::ArchiveRoot());
+    listing_ = a.Scan();
+    // Crane records, and the sync conflict copies among them, which are skipped and named.
+    const auto cranes = archive::CraneBook(a.Root()).LoadAll(listing_.problems);
+    const std::string sep = DecimalSeparator();
+    const std::size_t count = listing_.limiters.size();
+    order_.clear();
+    craneOf_.assign(count, "");
+    totalOf_.assign(count, "");
+    craneInfo_.assign(count, {});
+    std::vector<bool> placed(count, false);
+    for (const auto& ledger : archive::BuildLedgers(listing_, cranes)) {
+        std::string total;
+        if (auto life = archive::ComputeCraneLife(ledger, LifeSubject::Crane, sep))
+            total = "  — " + archive::LifeText(life->figure, sep) + " %" +
+                    (life->factor != 1 ? " (×" + FormatNumber(life->factor, 1, sep) + ")" : "");
+        for (const auto& id : ledger.limiters) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (placed[i] || listing_.limiters[i].id != id) continue;
+                placed[i] = true;
+                order_.push_back(i);
+                if (!ledger.ownCrane) {
+                    craneOf_[i] = "кран " + ledger.number + ": ";
+                    craneInfo_[i] = {ledger.record.name, ledger.record.craneGroup,
+                                     ledger.record.mechanismGroup};
+                }
+                totalOf_[i] = total;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (!placed[i]) order_.push_back(i);
     std::vector<std::string> lines;
-    for (const auto& limiter : listing_.limiters) lines.push_back(LimiterLine(limiter));
+    for (std::size_t i : order_)
+        lines.push_back(LimiterLine(listing_.limiters[i], craneOf_[i], totalOf_[i]));
     ListLimiters.SetItems(lines);
     const std::size_t skipped = listing_.problems.size();
     LabelSkipped.SetCaption(skipped ? "Пропущено файлов: " + std::to_string(skipped) : "");
@@ -81,11 +117,16 @@ void TForm_Archive::FormShow() {
 
 void TForm_Archive::ListLimitersClick() { FillReadouts(); }
 
+const archive::Limiter* TForm_Archive::Chosen() {
+    const int chosen = ListLimiters.ItemIndex();
+    if (chosen < 0 || chosen >= static_cast<int>(order_.size())) return nullptr;
+    return &listing_.limiters[order_[chosen]];
+}
+
 void TForm_Archive::FillReadouts() {
     readouts_.clear();
-    const int chosen = ListLimiters.ItemIndex();
-    if (chosen >= 0 && chosen < static_cast<int>(listing_.limiters.size())) {
-        readouts_ = archive::History(listing_.limiters[chosen]);
+    if (const archive::Limiter* limiter = Chosen()) {
+        readouts_ = archive::History(*limiter);
         std::reverse(readouts_.begin(), readouts_.end());
     }
     std::vector<std::string> lines;
@@ -96,24 +137,27 @@ void TForm_Archive::FillReadouts() {
 
 void TForm_Archive::ButtonOpenClick() {
     const int chosen = ListReadouts.ItemIndex();
-    if (chosen < 0 || chosen >= static_cast<int>(readouts_.size())) return;
-    const auto& limiter = listing_.limiters[ListLimiters.ItemIndex()];
+    if (chosen < 0 || chosen >= static_cast<int>(readouts_.size()) || !Chosen()) return;
+    const archive::Limiter& limiter = *Chosen();
+    // The crane record's name and groups where it gives them, else the limiter's own.
+    archive::LimiterInfo info = craneInfo_[order_[ListLimiters.ItemIndex()]];
+    if (info.crane.empty()) info.crane = limiter.info.crane;
+    if (info.craneGroup.empty()) info.craneGroup = limiter.info.craneGroup;
+    if (info.mechanismGroup.empty()) info.mechanismGroup = limiter.info.mechanismGroup;
     Form_Main->OpenImageFile(fs::Utf8FromPath(readouts_[chosen].readout.path));
     if (Form_Main->Height() != TForm_Main::kHeightFull) return;  // the load showed its error
-    if (!limiter.info.crane.empty())
-        Form_Dat1->AdvStringGrid_Dat1.SetCells(1, kCraneRow, limiter.info.crane);
+    if (!info.crane.empty()) Form_Dat1->AdvStringGrid_Dat1.SetCells(1, kCraneRow, info.crane);
     // The passport groups kept for the limiter serve its protocol too.
-    if (auto g = ParsePassportGroup(LifeSubject::Crane, limiter.info.craneGroup))
-        Form_Dat1->CraneGroup = g;
-    if (auto g = ParsePassportGroup(LifeSubject::Mechanism, limiter.info.mechanismGroup))
+    if (auto g = ParsePassportGroup(LifeSubject::Crane, info.craneGroup)) Form_Dat1->CraneGroup = g;
+    if (auto g = ParsePassportGroup(LifeSubject::Mechanism, info.mechanismGroup))
         Form_Dat1->MechanismGroup = g;
     Close();
 }
 
 void TForm_Archive::ButtonCraneClick() {
     const int chosen = ListLimiters.ItemIndex();
-    if (chosen < 0 || chosen >= static_cast<int>(listing_.limiters.size())) return;
-    auto& limiter = listing_.limiters[chosen];
+    if (!Chosen()) return;
+    auto& limiter = listing_.limiters[order_[chosen]];
     const archive::Archive a(archive::ArchiveRoot());
     // What the file holds now, not what the list was made from; a damaged file is the
     // user's to look at, and is left as it is.
@@ -139,7 +183,8 @@ void TForm_Archive::ButtonCraneClick() {
         return;
     }
     limiter.info = a.LoadInfo(limiter.id);
-    ListLimiters.SetItem(chosen, LimiterLine(limiter));
+    const std::size_t i = order_[chosen];
+    ListLimiters.SetItem(chosen, LimiterLine(limiter, craneOf_[i], totalOf_[i]));
 }
 
 void TForm_Archive::ButtonSkippedClick() {

@@ -1,8 +1,9 @@
 #pragma once
-// The archive window: the limiters of the read-out archive, then the read-outs of the chosen
-// one, newest first. Opening a read-out loads it into the main window as a file load does,
-// and the crane name kept for its limiter goes into row 0 of the summary (its passport groups
-// to the summary window's).
+// The archive window: the cranes of the read-out archive with their limiters (a limiter that
+// no crane record names is a crane of its own), then the read-outs of the chosen limiter,
+// newest first; each crane with its design life used over its whole life. Opening a read-out loads
+// it into the main window as a file load does, and the crane name kept for its limiter goes into
+// row 0 of the summary (its passport groups to the summary window's).
 
 #include <filesystem>
 #include <vector>
@@ -46,7 +47,15 @@ protected:
 private:
     void FillReadouts();
 
+    // The limiter a list line shows: an index into listing_.limiters.
+    const archive::Limiter* Chosen();
+
     archive::Listing listing_;
+    std::vector<std::size_t> order_;    // list line -> listing_.limiters
+    std::vector<std::string> craneOf_;  // by listing_.limiters: "кран 12: ", or ""
+    std::vector<std::string> totalOf_;  // by listing_.limiters: "  — 64,1 %", or ""
+    // By listing_.limiters: what the crane record gives (name, groups), over limiter.json's.
+    std::vector<archive::LimiterInfo> craneInfo_;
     std::vector<archive::HistoryEntry> readouts_;
 };
 

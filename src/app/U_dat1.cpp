@@ -161,8 +161,7 @@ void TForm_Dat1::NProtocolClick() {
         bsSkinSaveDialog_Dat1_protocol.FileName + std::string(ReportExtension(ReportFormat::Htm));
     ReportTable events = MakeEventLogTable();
     RebuildEventLog(image, events);
-    const ProtocolSource source{image,          summary, events,   CraneGroup,
-                                MechanismGroup, Today(), separator};
+    ProtocolSource source{image, summary, events, CraneGroup, MechanismGroup, Today(), separator};
     if (auto reason = WriteReportFile(FilePath(fileName),
                                       [&](std::ostream& out) { SaveProtocol(source, out); })) {
         TApplication::ShowException(fileName + ": " + std::string(text::Tr(*reason)));

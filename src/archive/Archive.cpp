@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "archive/LimiterJson.h"
+#include "archive/SyncConflict.h"
 #include "image/ImageFile.h"
 #include "image/ImageLayout.h"
 #include "platform/fs/Utf8Path.h"
@@ -268,6 +269,10 @@ std::optional<Limiter> Archive::ScanFolder(const fs::path& folder, std::string i
         const std::string name = Utf8Name(path);
         // Hidden files are the archive's own: the lock and files being written.
         if (name.starts_with('.') || name == kInfoFile) continue;
+        if (IsSyncConflictCopy(name, kInfoFile)) {
+            problems.push_back({path, SyncConflictReason(kInfoFile)});
+            continue;
+        }
         auto readout = ParseReadoutName(path);
         if (!readout) {
             problems.push_back({path, "не считывание архива: имя не по образцу"});
@@ -278,6 +283,8 @@ std::optional<Limiter> Archive::ScanFolder(const fs::path& folder, std::string i
             continue;
         }
         readout->id = LimiterId(header);
+        static_assert(std::tuple_size_v<decltype(readout->header)> == header::kSize);
+        std::copy_n(header.begin(), header::kSize, readout->header.begin());
         limiter.readouts.push_back(std::move(*readout));
     }
     return limiter;

@@ -6,6 +6,8 @@
 // Every file is written whole or not at all; stores into one limiter's folder take turns
 // under a lock, so two processes storing at once lose nothing.
 
+#include <array>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -70,6 +72,9 @@ struct Readout {
     std::string stamp;  // "2026-12-22T101500"
     std::string hash;   // the 8 hex digits of the name
     std::string id;     // the identification number inside the file
+    // The header area (image bytes 0 to 69) as the scan read it: the counters, without a
+    // second read.
+    std::array<std::uint8_t, 70> header{};
 };
 
 // A file inside the archive that is not a read-out of its folder's limiter.

@@ -1,6 +1,7 @@
 #include "archive/Fleet.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 
 #include "eventlog/EventLog.h"
@@ -10,7 +11,6 @@
 #include "protocol/Protocol.h"
 #include "report/PadNumber.h"
 #include "summary/Classification.h"
-#include "text/Text.h"
 #include "summary/ReadoutDate.h"
 
 namespace keydec::archive {
@@ -80,9 +80,9 @@ ReportTable WithHeader(std::span<const std::string_view> headers, std::size_t ro
 }
 
 std::string NewEventsText(const Change& change) {
-    if (change.events.nothingShared) return std::string(text::Tr("no record shared: 0"));
+    if (change.events.nothingShared) return "общих записей нет: 0";
     if (change.events.overwritten)
-        return text::Tr("log overwritten: {}", std::to_string(change.events.count));
+        return "журнал переписан: " + std::to_string(change.events.count);
     return std::to_string(change.events.count);
 }
 
@@ -128,8 +128,10 @@ std::vector<LimiterOverview> Overview(const Listing& listing, const Date& today)
         o.first = readouts.front().stamp;
         o.last = readouts.back().stamp;
         o.latest = Entry(readouts.back(), last, limiter.id);
-        o.craneLife = Life(last, LifeSubject::Crane, limiter.info.craneGroup, today);
-        o.mechanismLife = Life(last, LifeSubject::Mechanism, limiter.info.mechanismGroup, today);
+        // A key shows nothing of the days after its read-out: the pace ends there.
+        const Date readDate = ParseIsoDate(std::string_view(o.last).substr(0, 10)).value_or(today);
+        o.craneLife = Life(last, LifeSubject::Crane, limiter.info.craneGroup, readDate);
+        o.mechanismLife = Life(last, LifeSubject::Mechanism, limiter.info.mechanismGroup, readDate);
         if (readouts.size() > 1 && !LoadReadout(readouts[readouts.size() - 2].path, before))
             Follow(o.latest, before, last);
         out.push_back(std::move(o));
@@ -141,6 +143,15 @@ std::string LifeText(const LifeFigure& figure, std::string_view decimalSeparator
     if (!figure.computable) return "-";
     const std::string percent = FormatNumber(figure.percent, 1, decimalSeparator);
     return figure.lowerBound ? "не менее " + percent : percent;
+}
+
+std::string PlainNumber(double value, int decimals, std::string_view separator) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    std::string out(buf);
+    if (const std::size_t point = out.find('.'); point != std::string::npos)
+        out.replace(point, 1, separator);
+    return out;
 }
 
 std::string StampText(std::string_view stamp) {
@@ -172,7 +183,7 @@ ReportTable ListTable(const std::vector<LimiterOverview>& limiters,
         table.SetCell(3, row, StampText(o.first));
         table.SetCell(4, row, StampText(o.last));
         table.SetCell(5, row, std::to_string(o.latest.counters.totalCycles));
-        table.SetCell(6, row, NumberText(o.latest.counters.characteristic, decimalSeparator));
+        table.SetCell(6, row, PlainNumber(o.latest.counters.characteristic, 1, decimalSeparator));
         table.SetCell(7, row, o.craneLife ? LifeText(*o.craneLife, decimalSeparator) : "");
         table.SetCell(8, row, o.mechanismLife ? LifeText(*o.mechanismLife, decimalSeparator) : "");
         table.SetCell(9, row, o.latest.change ? std::to_string(o.latest.change->overloads) : "-");
@@ -192,6 +203,7 @@ ReportTable HistoryTable(const std::vector<HistoryEntry>& entries,
                                                     "Q5",
                                                     "N",
                                                     "S",
+                                                    "Kp",
                                                     "Время загрузки",
                                                     "Моточасы",
                                                     "Записей",
@@ -218,7 +230,10 @@ ReportTable HistoryTable(const std::vector<HistoryEntry>& entries,
         table.SetCell(
             col++, row,
             WithChange(c.totalCycles, prior([](const Counters& p) { return p.totalCycles; })));
-        table.SetCell(col++, row, NumberText(c.characteristic, decimalSeparator));
+        table.SetCell(col++, row, PlainNumber(c.characteristic, 1, decimalSeparator));
+        table.SetCell(col++, row,
+                      PlainNumber(c.totalCycles ? c.characteristic / double(c.totalCycles) : 0, 3,
+                                  decimalSeparator));
         table.SetCell(col++, row, WithMinutes(c.totalLoadMinutes, prior([](const Counters& p) {
                                                   return p.totalLoadMinutes;
                                               })));
@@ -261,10 +276,10 @@ ReportTable DiffTable(const Counters& a, const Counters& b, std::string_view dec
     for (std::size_t i = 0; i < a.cycles.size(); ++i)
         count("Циклов Q" + std::to_string(i + 1), a.cycles[i], b.cycles[i]);
     count("N", a.totalCycles, b.totalCycles);
-    add("S", NumberText(a.characteristic, decimalSeparator),
-        NumberText(b.characteristic, decimalSeparator),
+    add("S", PlainNumber(a.characteristic, 1, decimalSeparator),
+        PlainNumber(b.characteristic, 1, decimalSeparator),
         (b.characteristic > a.characteristic ? "+" : "") +
-            NumberText(b.characteristic - a.characteristic, decimalSeparator));
+            PlainNumber(double(b.characteristic) - double(a.characteristic), 1, decimalSeparator));
     for (std::size_t i = 0; i < a.loadMinutes.size(); ++i)
         time("Время загрузки Q" + std::to_string(i + 1), a.loadMinutes[i], b.loadMinutes[i]);
     time("Общее время загрузки", a.totalLoadMinutes, b.totalLoadMinutes);

@@ -39,12 +39,16 @@ struct LimiterOverview {
 };
 
 // Reads only the last two images of each limiter; limiters without read-outs are left out.
-// `today` is where the life figures' pace ends.
+// The life figures' pace ends at the last read-out's stored date (`today` when a stamp is
+// no date).
 std::vector<LimiterOverview> Overview(const Listing& listing, const Date& today);
 
 // The share of the design life used as the list shows it: "34.5", "не менее 34.5" when a
 // counter may have stopped, "-" when the group cannot be computed.
 std::string LifeText(const LifeFigure& figure, std::string_view decimalSeparator);
+
+// A number as the lists show it: `decimals` places, `separator`, no grouping ("65902.4").
+std::string PlainNumber(double value, int decimals, std::string_view separator);
 
 // "2026-12-22 10:15:00" from "2026-12-22T101500".
 std::string StampText(std::string_view stamp);

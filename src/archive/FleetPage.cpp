@@ -26,6 +26,7 @@ th { background: #e8e8e8; }
 td.num { text-align: right; white-space: nowrap; }
 td.flags { color: #a00; }
 td.life { white-space: nowrap; }
+td.verdict { min-width: 22em; }
 .bar { display: inline-block; width: 4em; height: 0.8em; border: 1px solid #666;
   vertical-align: middle; margin-right: 0.4em; background: #fff; }
 .bar span { display: block; height: 100%; background: #4a7; }
@@ -61,37 +62,68 @@ void LifeCell(std::ostream& out, const std::optional<LifeFigure>& figure,
 
 }  // namespace
 
-void WriteFleetPage(const std::vector<LimiterOverview>& limiters, std::time_t now,
+void WriteFleetPage(const std::vector<CraneView>& cranes, std::time_t now,
                     std::string_view decimalSeparator, std::ostream& out) {
+    const std::string_view sep = decimalSeparator;
     out << kHead << "<h1>Парк кранов</h1>\n<p class=\"made\">"
-        << HtmlEscape("Ограничителей: " + std::to_string(limiters.size()) + ". Составлено " +
+        << HtmlEscape("Кранов: " + std::to_string(cranes.size()) + ". Составлено " +
                       StampText(LocalStamp(now)) + ".")
-        << "</p>\n<table>\n<tr><th>Номер ограничителя</th><th>Кран</th>"
+        << "</p>\n<table>\n<tr><th>Кран №</th><th>Кран</th><th>Ограничители</th>"
            "<th>Последнее считывание</th><th>Дней назад</th><th>N</th><th>S</th>"
-           "<th>Ресурс крана</th><th>Ресурс механизма</th>"
-           "<th>Перегрузок с предыдущего</th><th>Отметки</th></tr>\n";
-    for (const LimiterOverview& o : limiters) {
+           "<th>Ресурс крана по ключу</th><th>Ресурс крана всего</th>"
+           "<th>Ресурс механизма по ключу</th><th>Ресурс механизма всего</th>"
+           "<th>Учет до первого считывания</th>"
+           "<th>Перегрузок с предыдущего</th><th>Заключение</th><th>Отметки</th></tr>\n";
+    for (const CraneView& v : cranes) {
+        const Ledger& l = v.ledger;
         out << "<tr>";
-        Cell(out, o.id);
-        Cell(out, o.info.crane);
-        Cell(out, StampText(o.last));
-        const auto when = StampTime(o.last);
+        Cell(out, l.ownCrane ? "" : l.number);
+        Cell(out, l.record.name);
+        std::string limiters;
+        for (const auto& id : l.limiters) limiters += (limiters.empty() ? "" : ", ") + id;
+        Cell(out, limiters);
+        const std::string& last = l.steps.back().readout.stamp;
+        Cell(out, StampText(last));
+        const auto when = StampTime(last);
         Cell(out,
              when ? std::to_string(
                         static_cast<long long>(std::floor(std::difftime(now, *when) / 86400)))
                   : "",
              "num");
-        Cell(out, std::to_string(o.latest.counters.totalCycles), "num");
-        Cell(out, NumberText(o.latest.counters.characteristic, decimalSeparator), "num");
-        LifeCell(out, o.craneLife, decimalSeparator);
-        LifeCell(out, o.mechanismLife, decimalSeparator);
-        Cell(out, o.latest.change ? std::to_string(o.latest.change->overloads) : "-", "num");
+        const Counters& c = l.steps.back().counters;
+        Cell(out, std::to_string(c.totalCycles), "num");
+        Cell(out, PlainNumber(c.characteristic, 1, sep), "num");
+        LifeCell(out, v.last.craneLife, sep);
+        LifeCell(out, v.crane ? std::optional(v.crane->figure) : std::nullopt, sep);
+        LifeCell(out, v.last.mechanismLife, sep);
+        LifeCell(out, v.mechanism ? std::optional(v.mechanism->figure) : std::nullopt, sep);
+        const std::optional<CraneLife>& basis = v.crane ? v.crane : v.mechanism;
+        Cell(out, basis ? basis->basis : "");
+        Cell(out, v.last.latest.change ? std::to_string(v.last.latest.change->overloads) : "-",
+             "num");
+        std::string verdict;
+        if (v.crane) verdict += "Кран: " + VerdictSentence(v.crane->verdict) + ".";
+        if (v.mechanism)
+            verdict += std::string(verdict.empty() ? "" : " ") +
+                       "Механизм: " + VerdictSentence(v.mechanism->verdict) + ".";
+        Cell(out, verdict, "verdict");
         std::string flags;
-        for (const auto& f : FlagTexts(o.latest.flags)) flags += (flags.empty() ? "" : "; ") + f;
+        for (const auto& f : FlagTexts(v.last.latest.flags))
+            flags += (flags.empty() ? "" : "; ") + f;
         Cell(out, flags, "flags");
         out << "</tr>\n";
     }
-    out << "</table>\n</body>\n</html>\n";
+    out << "</table>\n<p class=\"made\">"
+        << HtmlEscape(
+               "Ресурс всего — сумма по считываниям всех ограничителей крана: пока счетчики "
+               "ограничителя растут, учитывается их прирост; после сброса счетчиков, замены "
+               "ключа или другого ограничителя учет начинается с показаний этого считывания и "
+               "продолжает итог. Моточасы в учете не участвуют. При неизвестной истории до "
+               "первого считывания учтенная наработка умножена на " +
+               FormatNumber(kUnknownHistoryFactor, 1, sep) +
+               " (по ISO 12482). Темп выработки считается от ввода в эксплуатацию (или от даты "
+               "установки ограничителя) до даты последнего считывания. ")
+        << HtmlEscape(kExpertNote) << "</p>\n</body>\n</html>\n";
 }
 
 }  // namespace keydec::archive

@@ -12,6 +12,10 @@
 namespace keydec::archive {
 
 Counters ReadCounters(const KeyImage& image) {
+    return ReadCounters(std::span<const std::uint8_t>(image.data(), header::kSize));
+}
+
+Counters ReadCounters(std::span<const std::uint8_t> image) {
     Counters c;
     ClassificationInput input;
     for (std::size_t b = 0; b < header::kBands; ++b) {
@@ -63,7 +67,7 @@ Change Compare(const KeyImage& before, const KeyImage& after) {
         if (b.cycles[i] < a.cycles[i] || b.loadMinutes[i] < a.loadMinutes[i])
             change.counterDown = true;
     }
-    if (b.engineMinutes < a.engineMinutes) change.counterDown = true;
+    // The engine hours are one byte and wrap past 255 h: lower engine hours alone are no reset.
     change.lengthDown = b.lengthWord < a.lengthWord;
     return change;
 }
@@ -71,10 +75,11 @@ Change Compare(const KeyImage& before, const KeyImage& after) {
 std::vector<std::string> FlagTexts(const Flags& flags) {
     std::vector<std::string> texts;
     if (flags.counterDown)
-        texts.emplace_back(text::Tr("counter went down (key replaced or reset)"));
-    if (flags.lengthDown) texts.emplace_back(text::Tr("length word went down"));
-    if (flags.saturated) texts.emplace_back(text::Tr("cycle counter at 65535"));
-    if (flags.idMismatch) texts.emplace_back(text::Tr("identification number not its folder's"));
+        texts.push_back(
+            "счетчик циклов или времени загрузки уменьшился (ключ заменен или сброшен)");
+    if (flags.lengthDown) texts.push_back("число записей журнала уменьшилось");
+    if (flags.saturated) texts.push_back("счетчик циклов на пределе 65535");
+    if (flags.idMismatch) texts.push_back("идентификационный номер не той папки");
     texts.insert(texts.end(), flags.remarks.begin(), flags.remarks.end());
     return texts;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct Counters {
 };
 
 Counters ReadCounters(const KeyImage& image);
+// The same from the header area alone (image bytes 0 to 69).
+Counters ReadCounters(std::span<const std::uint8_t> header);
 
 // A cycle counter stands at 65,535 and may have stopped counting.
 bool CounterSaturated(const Counters& counters);
@@ -47,8 +50,10 @@ std::uint64_t CountOverloads(const KeyImage& image, const NewEvents& events);
 struct Change {
     NewEvents events;
     std::uint64_t overloads = 0;
-    bool counterDown = false;  // a counter went down: key replaced or reset
-    bool lengthDown = false;   // the length word went down
+    // A cycle or load-time counter went down: key replaced or reset. The engine hours do not
+    // count here: their one byte wraps at 256 h.
+    bool counterDown = false;
+    bool lengthDown = false;  // the length word went down
 };
 
 Change Compare(const KeyImage& before, const KeyImage& after);

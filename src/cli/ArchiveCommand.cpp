@@ -1,10 +1,15 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "archive/Archive.h"
+#include "archive/CraneLedger.h"
 #include "archive/Fleet.h"
 #include "archive/FleetPage.h"
 #include "cli/ArchiveHook.h"
@@ -14,6 +19,7 @@
 #include "cli/TablePrint.h"
 #include "image/ImageFile.h"
 #include "platform/fs/Utf8Path.h"
+#include "summary/ReadoutDate.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec::cli {
@@ -24,6 +30,13 @@ namespace fs = std::filesystem;
 using archive::Archive;
 
 constexpr OptionSpec kJsonOption[] = {{"json", false}};
+constexpr OptionSpec kHistoryOptions[] = {{"json", false}, {"crane", false}};
+constexpr OptionSpec kCraneOptions[] = {
+    {"name", true},          kCraneGroupOption,       kMechanismGroupOption,
+    {"service-years", true}, {"commissioned", true},  {"attach", true},
+    {"from", true},          {"detach", true},        {"prior-cycles", true},
+    {"prior-hours", true},   {"prior-percent", true}, {"history-unknown", false},
+    {"history-none", false}, {"json", false}};
 constexpr OptionSpec kReportOptions[] = {{"output", true, 'o'}};
 constexpr OptionSpec kSetOptions[] = {{"crane", true}, kCraneGroupOption, kMechanismGroupOption};
 
@@ -60,6 +73,7 @@ int RunHistory(std::span<const std::string> args, std::ostream& out, std::ostrea
 int RunDiff(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunCrane(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 const Command kAdd = {"archive add", "archive add FILE...",
                       N_("Stores image files (.512) in the archive, by their modification time.\n"
@@ -69,25 +83,28 @@ const Command kAdd = {"archive add", "archive add FILE...",
                       RunAdd};
 const Command kList = {
     "archive list", "archive list [--json]",
-    N_("Prints a line per limiter of the archive: identification number, crane,\n"
-       "read-outs, first and last, N and S of the last, the design life used\n"
-       "where the passport groups are known, overloads since the read-out before. "
-       "Damaged or foreign files are named on standard error\n"
-       "and skipped.\n"
+    N_("Prints a line per crane of the archive (a limiter that no crane record names is a\n"
+       "crane of its own): crane number and name, its limiters, read-outs, first and last,\n"
+       "N, S and Kp of the last, the design life used by the last key alone and by the crane\n"
+       "over its whole life (summed across resets and replaced limiters, paced to the\n"
+       "read-out), overloads since the read-out before, the verdict and the flags.\n"
+       "Damaged or foreign files are named on standard error and skipped.\n"
        "  --json  the table as a JSON array of rows"),
     RunList};
 const Command kHistory = {
-    "archive history", "archive history ID [--json]",
+    "archive history", "archive history ID [--crane] [--json]",
     N_("Prints every read-out of one limiter with its counters and their change\n"
-       "since the read-out before, the new event records and the flags.\n"
-       "  --json  the table as a JSON array of rows"),
+       "since the read-out before, the new event records, what the crane's ledger counted\n"
+       "for it and the crane's total so far, and the flags.\n"
+       "  --crane  ID is a crane number: every read-out of every limiter of that crane\n"
+       "  --json   the table as a JSON array of rows"),
     RunHistory};
 const Command kDiff = {"archive diff", "archive diff A B",
                        N_("Compares two image files: the counters and their change, the flags,\n"
                           "and the event records of B that A does not have."),
                        RunDiff};
 const Command kReport = {"archive report", "archive report -o FILE.htm",
-                         N_("Writes the fleet page: one HTML page with a row per limiter."),
+                         N_("Writes the fleet page: one HTML page with a row per crane."),
                          RunReport};
 const Command kSet = {
     "archive set", "archive set ID [--crane TEXT] [--crane-group G] [--mechanism-group G]",
@@ -96,7 +113,30 @@ const Command kSet = {
        "shows it: digits, 1473 is 01473. Only the fields given change."),
     RunSet};
 
-const Command* const kSubcommands[] = {&kAdd, &kList, &kHistory, &kDiff, &kReport, &kSet};
+const Command kCrane = {
+    "archive crane",
+    "archive crane NUMBER [--name TEXT] [--crane-group G] [--mechanism-group G]\n"
+    "    [--service-years N] [--commissioned YYYY-MM-DD] [--attach ID [--from YYYY-MM-DD]]\n"
+    "    [--detach ID] [--prior-cycles X --prior-hours Y | --prior-percent P |\n"
+    "    --history-unknown | --history-none] [--json]",
+    N_("Keeps a crane record: the crane's registration or factory number (at most 40\n"
+       "characters), its name, passport groups, design service life and commissioning date,\n"
+       "and the limiters that served it, each from a date. The crane's design life used is\n"
+       "summed over the read-outs of those limiters. Without options it prints the record.\n"
+       "  --attach ID        the limiter ID serves the crane from --from (default: the\n"
+       "                     commissioning date, else from the first read-out on)\n"
+       "  --detach ID        the limiter no longer belongs to the crane record\n"
+       "  --prior-cycles X, --prior-hours Y\n"
+       "                     duty before the first read-out: equivalent full-load cycles of\n"
+       "                     the crane, full-load hours of the mechanism\n"
+       "  --prior-percent P  duty before the first read-out as a share of the design life\n"
+       "  --history-unknown  the history before the first read-out is unknown: the recorded\n"
+       "                     duty is multiplied by 1.5 (ISO 12482)\n"
+       "  --history-none     nothing before the first read-out is counted\n"
+       "Only the fields given change, under the lock of the crane folder."),
+    RunCrane};
+
+const Command* const kSubcommands[] = {&kAdd, &kList, &kHistory, &kDiff, &kReport, &kSet, &kCrane};
 
 int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     std::string error;
@@ -161,30 +201,72 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
 int RunList(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     ParsedArgs parsed;
     if (auto done = ParseCommandArgs(kList, args, kJsonOption, 0, parsed, out, err)) return *done;
-    const archive::Listing listing = OpenArchive().Scan();
+    const Archive a = OpenArchive();
+    const archive::Listing listing = a.Scan();
     ReportProblems(listing.problems, err);
-    PrintTable(archive::ListTable(archive::Overview(listing, Today()), LocaleDecimalSeparator()),
+    std::vector<archive::Problem> problems;
+    const auto cranes = archive::CraneBook(a.Root()).LoadAll(problems);
+    ReportProblems(problems, err);
+    const std::string sep = LocaleDecimalSeparator();
+    PrintTable(archive::CraneListTable(archive::CraneOverview(listing, cranes, sep), sep),
                parsed.Has("json"), out);
     return FinishOutput(out, err);
 }
 
 int RunHistory(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     ParsedArgs parsed;
-    if (auto done = ParseCommandArgs(kHistory, args, kJsonOption, 1, parsed, out, err))
+    if (auto done = ParseCommandArgs(kHistory, args, kHistoryOptions, 1, parsed, out, err))
         return *done;
-    // "1473" is limiter 01473, as the summary writes it.
-    const auto number = LimiterIdArgument(kHistory, parsed.positional[0], err);
-    if (!number) return kExitUsage;
-    const std::string& id = *number;
+    const Archive a = OpenArchive();
     std::vector<archive::Problem> problems;
-    const auto limiter = OpenArchive().Find(id, &problems);
-    ReportProblems(problems, err);
-    if (!limiter) {
-        err << "keydec archive history: " << Tr("no limiter '{}' in the archive", id) << "\n";
-        return kExitUsage;
+    std::optional<archive::Ledger> ledger;
+    std::vector<archive::Limiter> limiters;
+    if (parsed.Has("crane")) {
+        const std::string& number = parsed.positional[0];
+        ledger = archive::LedgerForCrane(a, number, problems);
+        ReportProblems(problems, err);
+        if (!ledger) {
+            err << "keydec archive history: в архиве нет крана '" << number << "'\n";
+            return kExitUsage;
+        }
+        for (const auto& id : ledger->limiters) {
+            std::vector<archive::Problem> ignored;  // named above already
+            if (auto l = a.Find(id, &ignored)) limiters.push_back(std::move(*l));
+        }
+    } else {
+        // "1473" is limiter 01473, as the summary writes it.
+        const auto number = LimiterIdArgument(kHistory, parsed.positional[0], err);
+        if (!number) return kExitUsage;
+        auto limiter = a.Find(*number, &problems);
+        ReportProblems(problems, err);
+        if (!limiter) {
+            err << "keydec archive history: " << Tr("no limiter '{}' in the archive", *number)
+                << "\n";
+            return kExitUsage;
+        }
+        std::vector<archive::Problem> ignored;
+        const auto listing = a.Scan();
+        const auto cranes = archive::CraneBook(a.Root()).LoadAll(ignored);
+        // The crane that took the limiter's last read-out, with the totals of its ledger.
+        for (auto& l : archive::BuildLedgers(listing, cranes)) {
+            if (std::any_of(l.steps.begin(), l.steps.end(), [&](const archive::LedgerStep& s) {
+                    return s.readout.path == limiter->readouts.back().path;
+                }))
+                ledger = std::move(l);
+        }
+        limiters.push_back(std::move(*limiter));
     }
-    PrintTable(archive::HistoryTable(archive::History(*limiter), LocaleDecimalSeparator()),
-               parsed.Has("json"), out);
+    std::map<fs::path, archive::HistoryEntry> entries;
+    for (const auto& l : limiters)
+        for (auto& e : archive::History(l)) entries.emplace(e.readout.path, std::move(e));
+    const std::string sep = LocaleDecimalSeparator();
+    if (!ledger) {
+        std::vector<archive::HistoryEntry> plain;
+        for (auto& [path, e] : entries) plain.push_back(e);
+        PrintTable(archive::HistoryTable(plain, sep), parsed.Has("json"), out);
+    } else {
+        PrintTable(archive::LedgerHistoryTable(*ledger, entries, sep), parsed.Has("json"), out);
+    }
     return FinishOutput(out, err);
 }
 
@@ -238,11 +320,16 @@ int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream
             << Tr("usage:") << " keydec " << kReport.synopsis << "\n";
         return kExitUsage;
     }
-    const archive::Listing listing = OpenArchive().Scan();
+    const Archive a = OpenArchive();
+    const archive::Listing listing = a.Scan();
     ReportProblems(listing.problems, err);
+    std::vector<archive::Problem> problems;
+    const auto cranes = archive::CraneBook(a.Root()).LoadAll(problems);
+    ReportProblems(problems, err);
+    const std::string sep = LocaleDecimalSeparator();
     std::ostringstream page;
-    archive::WriteFleetPage(archive::Overview(listing, Today()), std::time(nullptr),
-                            LocaleDecimalSeparator(), page);
+    archive::WriteFleetPage(archive::CraneOverview(listing, cranes, sep), std::time(nullptr), sep,
+                            page);
     const std::string text = page.str();
     const fs::path target = keydec::fs::PathFromUtf8(*output);
     if (auto error = archive::WriteFileWhole(
@@ -284,6 +371,169 @@ int RunSet(std::span<const std::string> args, std::ostream& out, std::ostream& e
         return error->badRecord ? kExitUsage : kExitOutput;
     }
     return kExitOk;
+}
+
+// A number an option gives: not negative, finite, in the program's own notation (a point).
+std::optional<double> NonNegative(const std::string& text) {
+    double v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !(v >= 0) || v > 1e12)
+        return std::nullopt;
+    return v;
+}
+
+void PrintCrane(const archive::CraneRecord& r, bool json, std::ostream& out) {
+    ReportTable t(2, 10, 1);
+    std::string limiters;
+    for (const auto& l : r.limiters)
+        limiters += (limiters.empty() ? "" : ", ") + l.id + " с " + IsoDateText(l.from);
+    std::string prior;
+    switch (r.prior) {
+        case archive::PriorDuty::NotStated:
+            prior = "не указана";
+            break;
+        case archive::PriorDuty::Unknown:
+            prior = "история неизвестна: наработка × 1.5 (ISO 12482)";
+            break;
+        case archive::PriorDuty::Given:
+            if (r.priorCycles)
+                prior += archive::PlainNumber(*r.priorCycles, 1, ".") + " экв. циклов";
+            if (r.priorHours)
+                prior += (prior.empty() ? "" : ", ") + archive::PlainNumber(*r.priorHours, 1, ".") +
+                         " ч";
+            if (r.priorPercent)
+                prior += (prior.empty() ? "" : ", ") +
+                         archive::PlainNumber(*r.priorPercent, 1, ".") + " % ресурса";
+            break;
+    }
+    const std::pair<const char*, std::string> rows[] = {
+        {"Поле", "Значение"},
+        {"Кран №", r.number},
+        {"Кран", r.name},
+        {"Группа крана по паспорту", r.craneGroup},
+        {"Группа механизма по паспорту", r.mechanismGroup},
+        {"Срок службы, лет", r.serviceYears ? std::to_string(*r.serviceYears) : ""},
+        {"Ввод в эксплуатацию", r.commissioned ? IsoDateText(*r.commissioned) : ""},
+        {"Ограничители", limiters},
+        {"Наработка до первого считывания", prior},
+        {"Файл", ""},
+    };
+    for (std::size_t i = 0; i < 9; ++i) {
+        t.SetCell(0, i, rows[i].first);
+        t.SetCell(1, i, rows[i].second);
+    }
+    t.SetRowCount(9);
+    PrintTable(t, json, out);
+}
+
+int RunCrane(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    ParsedArgs parsed;
+    if (auto done = ParseCommandArgs(kCrane, args, kCraneOptions, 1, parsed, out, err))
+        return *done;
+    const Archive a = OpenArchive();
+    if (NoRoot(a, err)) return kExitOutput;
+    const std::string number = parsed.positional[0];
+    const auto fail = [&](const std::string& why) {
+        err << "keydec archive crane: " << why << "\n";
+        return kExitUsage;
+    };
+    if (auto bad = archive::CraneNumberProblem(number)) return fail(*bad);
+    PassportOptions groups;
+    if (auto done = ReadPassportOptions(kCrane, parsed, groups, err)) return *done;
+    const auto name = parsed.Value("name");
+    if (name)
+        if (auto bad = archive::CraneNameProblem(*name)) return fail(*bad);
+    std::optional<int> years;
+    if (auto v = parsed.Value("service-years")) {
+        const auto n = NonNegative(*v);
+        if (!n || *n != std::floor(*n) || *n < 1 || *n > archive::kMaxServiceYears)
+            return fail("--service-years '" + *v + "' — не число лет от 1 до " +
+                        std::to_string(archive::kMaxServiceYears));
+        years = static_cast<int>(*n);
+    }
+    const auto date = [&](const char* option, std::optional<Date>& to) -> bool {
+        const auto v = parsed.Value(option);
+        if (!v) return true;
+        to = ParseIsoDate(*v);
+        return to.has_value();
+    };
+    std::optional<Date> commissioned, from;
+    if (!date("commissioned", commissioned))
+        return fail("--commissioned — не дата: нужна ГГГГ-ММ-ДД");
+    if (!date("from", from)) return fail("--from — не дата: нужна ГГГГ-ММ-ДД");
+    std::optional<std::string> attach, detach;
+    if (auto v = parsed.Value("attach")) {
+        attach = archive::ParseLimiterId(*v);
+        if (!attach) return fail("--attach '" + *v + "' — не идентификационный номер ограничителя");
+    }
+    if (from && !attach) return fail("--from относится к --attach");
+    if (auto v = parsed.Value("detach")) {
+        detach = archive::ParseLimiterId(*v);
+        if (!detach) return fail("--detach '" + *v + "' — не идентификационный номер ограничителя");
+    }
+    std::optional<double> priorCycles, priorHours, priorPercent;
+    for (auto [option, value] :
+         {std::pair{"prior-cycles", &priorCycles}, std::pair{"prior-hours", &priorHours},
+          std::pair{"prior-percent", &priorPercent}}) {
+        if (auto v = parsed.Value(option)) {
+            *value = NonNegative(*v);
+            if (!*value) return fail("--" + std::string(option) + " '" + *v + "' — не число");
+        }
+    }
+    const bool unknown = parsed.Has("history-unknown");
+    const bool none = parsed.Has("history-none");
+    const bool given = priorCycles || priorHours || priorPercent;
+    if (int(unknown) + int(none) + int(given) > 1)
+        return fail(
+            "укажите что-то одно: наработку до первого считывания, --history-unknown "
+            "или --history-none");
+    if (priorPercent && (priorCycles || priorHours))
+        return fail("--prior-percent не вместе с --prior-cycles и --prior-hours");
+    const bool changes = name || groups.crane || groups.mechanism || years || commissioned ||
+                         attach || detach || unknown || none || given;
+    const archive::CraneBook book(a.Root());
+    if (changes) {
+        const auto change = [&](archive::CraneRecord& r) {
+            if (name) r.name = *name;
+            if (groups.crane) r.craneGroup = groups.crane->text;
+            if (groups.mechanism) r.mechanismGroup = groups.mechanism->text;
+            if (years) r.serviceYears = years;
+            if (commissioned) r.commissioned = commissioned;
+            if (detach) std::erase_if(r.limiters, [&](const auto& l) { return l.id == *detach; });
+            if (attach) {
+                // Serving from the first day a key can carry: every read-out of it counts.
+                const Date start = from ? *from : r.commissioned.value_or(Date{2000, 1, 1});
+                std::erase_if(r.limiters, [&](const auto& l) { return l.id == *attach; });
+                r.limiters.push_back({*attach, start});
+            }
+            if (unknown || none) {
+                r.prior = unknown ? archive::PriorDuty::Unknown : archive::PriorDuty::NotStated;
+                r.priorCycles = r.priorHours = r.priorPercent = std::nullopt;
+            }
+            if (given) {
+                r.prior = archive::PriorDuty::Given;
+                r.priorCycles = priorCycles;
+                r.priorHours = priorHours;
+                r.priorPercent = priorPercent;
+            }
+        };
+        if (auto error = book.Update(number, change, TerminalWait(err))) {
+            err << "keydec archive crane: " << error->what << ": " << error->reason << "\n";
+            return error->badRecord ? kExitUsage : kExitOutput;
+        }
+    }
+    std::optional<archive::Problem> problem;
+    const auto record = book.Load(number, &problem);
+    if (problem) {
+        err << "keydec archive crane: " << Utf8(problem->path) << ": " << problem->reason << "\n";
+        return kExitUsage;
+    }
+    if (!record) {
+        err << "keydec archive crane: в архиве нет крана '" << number << "'\n";
+        return kExitUsage;
+    }
+    PrintCrane(*record, parsed.Has("json"), out);
+    return FinishOutput(out, err);
 }
 
 void PrintArchiveUsage(std::ostream& out) {
@@ -330,7 +580,7 @@ void ArchiveDeviceRead(const KeyImage& image, std::ostream& err) {
 
 const Command kArchiveCommand = {
     "archive",
-    "archive add|list|history|diff|report|set ...",
+    "archive add|list|history|diff|report|set|crane ...",
     N_("Keeps every read-out by limiter and shows what changed between them; see\n"
        "\"keydec archive --help\"."),
     RunArchive,

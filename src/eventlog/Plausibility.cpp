@@ -162,17 +162,23 @@ std::vector<Remark> CheckPlausibility(const KeyImage& image, const Date& readout
         }
     }
 
-    // Engine hours against the load time: the engine runs whenever the crane lifts.
+    // Engine hours against the load time: the engine runs whenever the crane lifts. The engine
+    // hours are one byte of hours and pass 255 back to 0, so they say nothing once the load
+    // time alone reaches 256 h; below that, fewer engine hours than load time is a doubt that
+    // only a wrap of that byte would explain, and the remark says so.
     {
+        constexpr std::uint32_t kEngineWrap = 256 * 60;  // minutes
         const std::uint32_t engine =
             field(header::kEngineHours) * 60 + field(header::kEngineMinutes);
         std::uint32_t load = 0;
         for (std::size_t b = 0; b < header::kBands; ++b)
             load += field(header::LoadHours(b)) * 60 + field(header::LoadMinutes(b));
-        if (engine < load) {
+        if (load < kEngineWrap && engine < load) {
             remarks.push_back({RemarkKind::EngineBelowLoad,
                                "«Количество моточасов» " + HoursText(engine) +
-                                   " меньше, чем «Общее время загрузки» " + HoursText(load) + ".",
+                                   " меньше, чем «Общее время загрузки» " + HoursText(load) +
+                                   ": так может быть, только если счетчик моточасов (один байт "
+                                   "часов) прошел 255 ч и начал счет с 0.",
                                {}});
         }
     }

@@ -183,36 +183,24 @@ LifeInput ReadLifeInput(const KeyImage& image, const Date& today) {
     return input;
 }
 
-LifeFigure ComputeLifeUsed(const LifeInput& input, const PassportGroup& group) {
-    LifeFigure f;
-    f.group = group;
-    f.installed = {2000 + input.installDate / 100, input.installDate % 100};
-    const int installedIndex = f.installed.year * 12 + f.installed.month - 1;
-    const int todayIndex = input.today.year * 12 + input.today.month - 1;
-    f.installationValid =
-        f.installed.month >= 1 && f.installed.month <= 12 && installedIndex <= todayIndex;
+namespace {
 
-    const std::optional<DesignLife> design = GroupDesignLife(group);
-    if (!design) return f;
-    f.computable = true;
-    f.design = *design;
-
-    const ClassificationValues v = Classify(input.counters, ".").values;
-    if (group.subject == LifeSubject::Crane) {
-        f.used = v.characteristic;
-        for (std::uint16_t c : input.counters.cycles) f.lowerBound |= c == kSaturated;
-    } else {
-        f.used = v.mechanismSum / 60.0;
-        for (std::uint32_t t : input.counters.minutes) f.lowerBound |= t / 60 >= kSaturated;
-    }
+// The pace from the first day of f.paceFrom to `to`, and the month 100 % comes at it.
+void Pace(LifeFigure& f, const Date& to, int horizonYears) {
+    const int fromIndex = f.paceFrom.year * 12 + f.paceFrom.month - 1;
+    const int toIndex = to.year * 12 + to.month - 1;
+    f.installationValid = f.paceFrom.month >= 1 && f.paceFrom.month <= 12 && fromIndex <= toIndex;
+    f.horizonYears = horizonYears;
+    const int horizonIndex = fromIndex + horizonYears * 12;
+    f.horizonEnd = {horizonIndex / 12, horizonIndex % 12 + 1};
+    if (!f.computable) return;
     f.percent = f.used / f.design.capacity * 100.0;
 
-    // Months since the first day of the installation month, today's part month included.
+    // Months since the first day of the start month, the end's part month included.
     double months = 0;
-    if (f.installationValid && input.today.month >= 1 && input.today.month <= 12) {
-        const int day = input.today.day < 1 ? 1 : input.today.day;
-        months = todayIndex - installedIndex +
-                 static_cast<double>(day - 1) / DaysIn(input.today.year, input.today.month);
+    if (f.installationValid && to.month >= 1 && to.month <= 12) {
+        const int day = to.day < 1 ? 1 : to.day;
+        months = toIndex - fromIndex + static_cast<double>(day - 1) / DaysIn(to.year, to.month);
     }
     if (months > 0) f.percentPerYear = f.percent / (months / 12.0);
 
@@ -225,15 +213,57 @@ LifeFigure ComputeLifeUsed(const LifeInput& input, const PassportGroup& group) {
     } else {
         // The month in which the share, growing at the same pace, passes 100 %.
         const double toFull = months * 100.0 / f.percent;
-        const double index = installedIndex + std::floor(toFull);
+        const double index = fromIndex + std::floor(toFull);
         if (index > static_cast<double>(kLastYear) * 12 + 11) {
             f.outlook = LifeOutlook::Beyond;
+        } else if (index >= horizonIndex) {
+            f.outlook = LifeOutlook::BeyondHorizon;
         } else {
             const int i = static_cast<int>(index);
             f.outlook = LifeOutlook::Month;
             f.fullAt = {i / 12, i % 12 + 1};
         }
     }
+}
+
+}  // namespace
+
+LifeFigure ComputeLifeUsed(const LifeInput& input, const PassportGroup& group) {
+    LifeFigure f;
+    f.group = group;
+    f.installed = {2000 + input.installDate / 100, input.installDate % 100};
+    f.paceFrom = input.start.value_or(f.installed);
+
+    const std::optional<DesignLife> design = GroupDesignLife(group);
+    if (design) {
+        f.computable = true;
+        f.design = *design;
+        const ClassificationValues v = Classify(input.counters, ".").values;
+        if (group.subject == LifeSubject::Crane) {
+            f.used = v.characteristic;
+            for (std::uint16_t c : input.counters.cycles) f.lowerBound |= c == kSaturated;
+        } else {
+            f.used = v.mechanismSum / 60.0;
+            for (std::uint32_t t : input.counters.minutes) f.lowerBound |= t / 60 >= kSaturated;
+        }
+    }
+    Pace(f, input.today, input.horizonYears);
+    return f;
+}
+
+LifeFigure LifeFromUsed(double used, bool lowerBound, const PassportGroup& group,
+                        const YearMonth& from, const Date& to, int horizonYears) {
+    LifeFigure f;
+    f.group = group;
+    f.installed = from;
+    f.paceFrom = from;
+    if (const auto design = GroupDesignLife(group)) {
+        f.computable = true;
+        f.design = *design;
+        f.used = used;
+        f.lowerBound = lowerBound;
+    }
+    Pace(f, to, horizonYears);
     return f;
 }
 

@@ -60,11 +60,19 @@ struct YearMonth {
     bool operator==(const YearMonth&) const = default;
 };
 
+// How far ahead a forecast is given when the crane's design service life is not known.
+inline constexpr int kDefaultHorizonYears = 50;
+
 // What the life figures are computed from.
 struct LifeInput {
     ClassificationInput counters;   // as the summary reads them
     std::uint16_t installDate = 0;  // header bytes 9-10: YY * 100 + MM
+    // Where the pace ends: the read-out's date (a key shows nothing of the days after it).
     Date today{};
+    // Where the pace starts when not at the installation: the crane's commissioning.
+    std::optional<YearMonth> start;
+    // The forecast is given only within this many years from the start.
+    int horizonYears = kDefaultHorizonYears;
 };
 
 // The header fields LifeInput takes, and `today`.
@@ -76,6 +84,8 @@ enum class LifeOutlook {
     NoWear,   // nothing counted: no pace to go by
     NoPace,   // no usable installation date, or no time since it
     Beyond,   // after the year 9999
+    // after the horizon: the design service life, or kDefaultHorizonYears without one
+    BeyondHorizon,
 };
 
 struct LifeFigure {
@@ -93,11 +103,20 @@ struct LifeFigure {
     bool installationValid = false;
     std::optional<double> percentPerYear;  // since installation; nothing without a pace
     LifeOutlook outlook = LifeOutlook::NoPace;
-    YearMonth fullAt;  // with LifeOutlook::Month
+    YearMonth fullAt;    // with LifeOutlook::Month
+    YearMonth paceFrom;  // the installation, or LifeInput::start
+    int horizonYears = kDefaultHorizonYears;
+    YearMonth horizonEnd;  // paceFrom plus horizonYears
 };
 
 // The design life used for the subject of `group`. Time runs from the first day of the
-// installation month to `today`.
+// installation month (or of LifeInput::start) to `today`.
 LifeFigure ComputeLifeUsed(const LifeInput& input, const PassportGroup& group);
+
+// The same for a share used that is known already (a crane's summed duty): `used` in the
+// group's unit, paced from the first day of `from` to `to`.
+LifeFigure LifeFromUsed(double used, bool lowerBound, const PassportGroup& group,
+                        const YearMonth& from, const Date& to,
+                        int horizonYears = kDefaultHorizonYears);
 
 }  // namespace keydec

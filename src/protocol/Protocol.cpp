@@ -11,6 +11,7 @@
 #include "protocol/EventStats.h"
 #include "protocol/ProtocolEvents.h"
 #include "protocol/Sha256.h"
+#include "protocol/Verdict.h"
 #include "report/CellText.h"
 #include "report/HtmlReport.h"
 #include "report/PadNumber.h"
@@ -248,6 +249,7 @@ void Identification(Html& h, const ProtocolSource& src) {
     Row(h, "Идентификационный номер ограничителя:", t.Cell(1, 5));
     Row(h, "Дата установки ограничителя:", t.Cell(1, 2));
     Row(h, "Дата считывания информации:", t.Cell(1, 3));
+    Row(h, "Дата считывания (с годом):", DateText(ProtocolReadoutDate(src)));
     Row(h, "Дата протокола:", DateText(src.today));
     Row(h, "Образ ключа, SHA-256:", Sha256Hex(src.image), "mono");
     Row(h, "Программа:", "keydec " + std::string(ProgramVersion()));
@@ -305,8 +307,33 @@ std::string OutlookText(const LifeFigure& f, std::string_view sep) {
             return "Срок выработки 100 % не прогнозируется: нет темпа от даты установки.";
         case LifeOutlook::Beyond:
             return "100 % — не ранее " + FormatNumber(10000, 0, sep) + " года.";
+        case LifeOutlook::BeyondHorizon:
+            return "При этом темпе 100 % не будет выработано в пределах " +
+                   std::to_string(f.horizonYears) +
+                   (f.horizonYears == kDefaultHorizonYears ? " лет" : " лет срока службы крана") +
+                   " (до " + MonthText(f.horizonEnd) + "): срок не прогнозируется.";
     }
     return {};
+}
+
+void VerdictParagraph(Html& h, std::string_view lead, const std::vector<VerdictLine>& lines) {
+    const bool within = lines.size() == 1 && lines[0].finding == Finding::Within;
+    h.Element("p", std::string(lead) + VerdictSentence(lines) + ".",
+              within ? "class=\"verdict\"" : "class=\"verdict warn\"");
+}
+
+std::string VerdictRules(std::string_view sep) {
+    return "Заключение: группа превышена, если выработано 100 % расчетного ресурса и более; "
+           "режим нагружения превышен, если режим по коэффициенту распределения нагрузки "
+           "(Kp, Km) тяжелее режима паспортной пары или, для группы, самого тяжелого режима, "
+           "который группа допускает при классе по данным ключа; класс использования превышен, "
+           "если класс по числу циклов (N) или времени загрузки (T) выше класса паспортной пары "
+           "или, для группы, самого высокого класса, который группа допускает при режиме по "
+           "данным ключа; иначе — в пределах группы по паспорту. За весь срок службы при "
+           "неизвестной истории N и T, как и выработка, умножены на " +
+           FormatNumber(1.5, 1, sep) +
+           ". Моточасы в заключении не участвуют. Темп выработки считается до даты "
+           "считывания.";
 }
 
 void LifeBlock(Html& h, const ProtocolSource& src, std::string_view title,
@@ -318,7 +345,9 @@ void LifeBlock(Html& h, const ProtocolSource& src, std::string_view title,
         return;
     }
     const std::string_view sep = src.decimalSeparator;
-    const LifeFigure f = ComputeLifeUsed(ReadLifeInput(src.image, src.today), *group);
+    LifeInput input = ReadLifeInput(src.image, ProtocolReadoutDate(src));
+    input.horizonYears = src.serviceYears.value_or(kDefaultHorizonYears);
+    const LifeFigure f = ComputeLifeUsed(input, *group);
     const bool crane = group->subject == LifeSubject::Crane;
     if (!f.computable) {
         h.Element("p", "Группа по паспорту " + group->text + ": у класса " +
@@ -353,7 +382,55 @@ void LifeBlock(Html& h, const ProtocolSource& src, std::string_view title,
                       "535 и мог перестать считать: выработка не меньше указанной.",
                   "class=\"warn\"");
     }
+    const ClassificationValues v = Classify(input.counters, ".").values;
+    VerdictParagraph(h, "Заключение по ключу: ",
+                     Judge({*group, f, crane ? v.kp : v.km, crane ? v.cycles : v.minutes}, sep));
     h.Raw("</div>\n");
+}
+
+void CraneTotalBlock(Html& h, const ProtocolSource& src, std::string_view title,
+                     const std::optional<CraneTotal>& total) {
+    if (!total || !total->figure.computable) return;
+    const std::string_view sep = src.decimalSeparator;
+    const LifeFigure& f = total->figure;
+    const bool crane = f.group.subject == LifeSubject::Crane;
+    const std::string unit = crane ? " эквивалентных циклов нагружения" : " ч при полной нагрузке";
+    h.Raw("<div class=\"keep\">\n").Element("h3", std::string(title) + " за весь срок службы");
+    h.Element("p", "Группа по паспорту " + f.group.text + ": расчетный ресурс " +
+                       FormatNumber(f.design.capacity, crane ? 0 : 1, sep) + unit +
+                       "; учтено по считываниям " + FormatNumber(total->recorded, 1, sep) +
+                       ", всего с учетом истории " + FormatNumber(f.used, 1, sep) + " — " +
+                       Percent(f.percent, sep) + ".");
+    h.Raw("<figure>\n").Raw(LifeBar(f.percent, sep)).Raw("</figure>\n");
+    h.Element("p", "Учет до первого считывания: " + total->basis + ".");
+    if (f.percentPerYear) {
+        h.Element("p", "Темп с " + MonthText(f.paceFrom) + " до даты считывания: " +
+                           Percent(*f.percentPerYear, sep) + " в год. " + OutlookText(f, sep));
+    } else {
+        h.Element("p", OutlookText(f, sep));
+    }
+    VerdictParagraph(h, "Заключение по крану: ", total->verdict);
+    h.Raw("</div>\n");
+}
+
+void CraneLife(Html& h, const ProtocolSource& src) {
+    if (!src.crane) return;
+    const CraneTotals& c = *src.crane;
+    h.Element("p",
+              (c.ownCrane ? "По архиву: кран ограничителя " + c.number
+                          : "По архиву: кран № " + c.number) +
+                  ", ограничители " + c.limiters + ", считываний " + std::to_string(c.readouts) +
+                  ". Выработка суммирована по всем считываниям: пока счетчики ограничителя "
+                  "растут, учитывается их прирост; после сброса счетчиков, замены ключа или "
+                  "другого ограничителя учет начинается с показаний этого считывания и "
+                  "продолжает итог. Моточасы в учете не участвуют.",
+              "class=\"note\"");
+    if (!c.imageStored)
+        h.Element("p", "Этого образа нет в архиве: итог крана — по его считываниям в архиве.",
+                  "class=\"warn\"");
+    CraneTotalBlock(h, src, "Кран", c.crane);
+    CraneTotalBlock(h, src, "Механизм", c.mechanism);
+    if (c.serviceLifePassed) h.Element("p", "Срок службы крана: " + *c.serviceLifePassed + ".");
 }
 
 void Life(Html& h, const ProtocolSource& src) {
@@ -366,10 +443,9 @@ void Life(Html& h, const ProtocolSource& src) {
               "class=\"note\"");
     LifeBlock(h, src, "Кран", src.craneGroup);
     LifeBlock(h, src, "Механизм", src.mechanismGroup);
-    h.Element("p",
-              "Оценка расчетная и не заменяет заключения эксперта о техническом состоянии "
-              "крана.",
-              "class=\"note warn\"");
+    CraneLife(h, src);
+    h.Element("p", VerdictRules(src.decimalSeparator), "class=\"note\"");
+    h.Element("p", std::string(kExpertNote), "class=\"note warn\"");
 }
 
 void Spectrum(Html& h, const ProtocolSource& src) {

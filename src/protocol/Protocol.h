@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "image/KeyImage.h"
+#include "protocol/CraneTotals.h"
 #include "protocol/LifeUsed.h"
 #include "report/ReportTable.h"
 #include "summary/SummaryTable.h"
@@ -22,12 +23,17 @@ struct ProtocolSource {
     const ReportTable& events;   // the event-log table, header row included
     std::optional<PassportGroup> craneGroup;
     std::optional<PassportGroup> mechanismGroup;
-    Date today;  // the protocol's date, and the end of the life-used pace
+    Date today;  // the protocol's date
     std::string_view decimalSeparator;
     // The read-out's date with its year (the archive's stored read time, or one the user
-    // gives); without it the key's reading date is taken on or before `today`.
+    // gives): the events are dated and the life-used pace ends by it. Without it the key's
+    // reading date is taken on or before `today`.
     std::optional<Date> readout = {};
     std::string_view imageName = "ФАЙЛ.512";  // the file as the lists' commands name it
+    // The crane's whole life, when the protocol is made from the archive.
+    std::optional<CraneTotals> crane = {};
+    // The design service life, for the forecast's horizon.
+    std::optional<int> serviceYears = {};
 };
 
 // The read-out's date the protocol dates the events by.

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <thread>
 
 #include "DemoKey.h"
 #include "archive/Archive.h"
+#include "archive/CraneLedger.h"
 #include "archive/LimiterJson.h"
 #include "image/ImageFile.h"
 #include "protocol/Sha256.h"
@@ -98,14 +100,20 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     ASSERT_TRUE(rows) << list.out;
     ASSERT_EQ(rows->size(), 2u);
     const auto& row = (*rows)[1];
-    EXPECT_EQ(row[0], "01473");
+    EXPECT_EQ(row[0], "");  // no crane record: the limiter is a crane of its own
     EXPECT_EQ(row[1], "КС-45717 <№12>");
-    EXPECT_EQ(row[2], "2");
-    EXPECT_EQ(row[5], "2566");  // N of the later image
-    EXPECT_EQ(row[7], "0.5");   // S 577.23 of A5's 125,000 equivalent cycles
-    EXPECT_EQ(row[8], "1.9");
-    EXPECT_EQ(row[9], "2");  // the two new overloads
-    EXPECT_EQ(row[10], "");
+    EXPECT_EQ(row[2], "01473");
+    EXPECT_EQ(row[3], "2");
+    EXPECT_EQ(row[6], "2566");   // N of the later image
+    EXPECT_EQ(row[7], "577.2");  // S as a number
+    EXPECT_EQ(row[8], "0.225");  // Kp
+    EXPECT_EQ(row[9], "0.5");    // S 577.23 of A5's 125,000 equivalent cycles
+    EXPECT_EQ(row[10], "0.5");   // the crane's total: the later key grew on the first
+    EXPECT_EQ(row[11], "1.9");
+    EXPECT_EQ(row[12], "1.9");
+    EXPECT_EQ(row[13], "2");  // the two new overloads
+    EXPECT_NE(row[14].find("кран: в пределах группы по паспорту A5"), std::string::npos) << row[14];
+    EXPECT_EQ(row[15], "");
 
     const ProgramRun history = Keydec({"archive", "history", "1473"});
     ASSERT_EQ(history.status, 0) << history.err;
@@ -121,11 +129,12 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     EXPECT_NE(diff.out.find(std::to_string(records)), std::string::npos);  // the "Блок" column
     const ProgramRun back =
         Keydec({"archive", "diff", laterFile.string(), KEYDEC_SOURCE_DIR "/samples/demo.512"});
-    const auto flag = [](std::string_view what) { return Tr("Flag: {}", text::Tr(what)); };
-    EXPECT_NE(back.out.find(flag("counter went down (key replaced or reset)")), std::string::npos)
+    const auto flag = [](std::string_view what) { return Tr("Flag: {}", what); };
+    EXPECT_NE(back.out.find(flag("счетчик циклов или времени загрузки уменьшился")),
+              std::string::npos)
         << back.out;
-    EXPECT_NE(back.out.find(flag("length word went down")), std::string::npos);
-    const std::string overwritten(Tr("Log overwritten: B's {} records"));
+    EXPECT_NE(back.out.find(flag("число записей журнала уменьшилось")), std::string::npos);
+    const std::string overwritten(Tr("Log overwritten: B's {} records after those it shares with A"));
     EXPECT_NE(back.out.find(overwritten.substr(0, overwritten.find("{}"))), std::string::npos);
 
     const fs::path page = dir_.Dir() / "fleet.htm";
@@ -201,6 +210,103 @@ TEST_F(ArchiveCommandTest, ListNamesDamagedFilesAndGoesOn) {
               "keydec archive: " + damaged.string() + ": пропущен: не образ ключа: 4 байт\n");
 }
 
+// Latin words of four letters or more, hexadecimal digits aside: English left in a text.
+std::vector<std::string> LatinWords(const std::string& text) {
+    std::vector<std::string> words;
+    const std::regex word("[A-Za-z]{4,}");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), word);
+         it != std::sregex_iterator(); ++it) {
+        const std::string w = it->str();
+        if (w.find_first_not_of("0123456789abcdef") != std::string::npos) words.push_back(w);
+    }
+    return words;
+}
+
+// A used key (passport C5/Q1), its counters reset, a key whose engine hours wrapped, then a
+// second limiter on the same crane: one crane, never below the used key's share, every text
+// Russian.
+TEST_F(ArchiveCommandTest, TheCraneOverItsWholeLife) {
+    const auto key = [](std::uint16_t id, std::uint16_t q4, std::uint16_t q5, int hours) {
+        ImageBuilder b = test::LimiterKey(id, 0, 0);
+        b.SetCycles(4, q4).SetCycles(5, q5).SetLoadTime(4, 900, 0).SetLoadTime(5, 20, 0);
+        return b.SetEngineHours(static_cast<std::uint8_t>(hours), 10).Image();
+    };
+    const auto add = [&](const KeyImage& image, const char* name, int day) {
+        const fs::path file = dir_.Dir() / name;
+        ASSERT_FALSE(SaveImageFile(file, image));
+        fs::last_write_time(file,
+                            fs::file_time_type::clock::now() - std::chrono::hours(24 * (40 - day)));
+        ASSERT_EQ(Keydec({"archive", "add", file.string()}).status, 0);
+    };
+    const auto listRow = [&] {
+        const ProgramRun list = Keydec({"archive", "list", "--json"});
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_EQ(list.err, "");
+        auto rows = testing::ParseJsonRows(list.out);
+        EXPECT_TRUE(rows && rows->size() == 2) << list.out;
+        return rows && rows->size() == 2 ? (*rows)[1] : std::vector<std::string>(16);
+    };
+    add(key(1473, 39600, 400, 250), "used.512", 0);
+    ASSERT_EQ(Keydec({"archive", "set", "01473", "--crane", "КС-45717 №12", "--crane-group",
+                      "C5/Q1", "--mechanism-group", "M5"})
+                  .status,
+              0);
+    auto row = listRow();
+    const double used = std::stod(row[10]);
+    EXPECT_NEAR(used, 63.7, 1.0);
+    EXPECT_EQ(row[9], row[10]);
+    EXPECT_NE(row[14].find("превышен режим нагружения"), std::string::npos) << row[14];
+
+    add(key(1473, 39700, 401, 4), "wrapped.512", 10);  // 250:10 to 4:10 h
+    row = listRow();
+    EXPECT_EQ(row[15], "");  // no flag from the engine hours
+    EXPECT_GT(std::stod(row[10]), used);
+
+    add(key(1473, 300, 3, 5), "reset.512", 20);
+    row = listRow();
+    EXPECT_LT(std::stod(row[9]), 1.0);    // the reset key alone
+    EXPECT_GT(std::stod(row[10]), used);  // the crane
+    EXPECT_NE(row[15].find("уменьшился"), std::string::npos);
+
+    add(key(1999, 100, 1, 1), "new.512", 30);
+    ASSERT_EQ(
+        Keydec({"archive", "crane", "12", "--name", "КС-45717 №12", "--attach", "1473"}).status, 0);
+    const ProgramRun crane = Keydec({"archive", "crane", "12", "--attach", "01999", "--from",
+                                     "2000-01-01", "--history-unknown"});
+    ASSERT_EQ(crane.status, 0) << crane.err;
+    EXPECT_NE(crane.out.find("01473 с 2000-01-01, 01999 с 2000-01-01"), std::string::npos)
+        << crane.out;
+    row = listRow();  // one crane, with the groups of its limiter
+    EXPECT_EQ(row[0], "12");
+    EXPECT_EQ(row[2], "01473, 01999");
+    EXPECT_EQ(row[3], "4");
+    EXPECT_NE(row[10].find("(×1.5)"), std::string::npos);
+    EXPECT_GT(std::stod(row[10]), 1.5 * used);
+
+    const ProgramRun history = Keydec({"archive", "history", "12", "--crane"});
+    ASSERT_EQ(history.status, 0) << history.err;
+    EXPECT_NE(history.out.find("счетчики уменьшились: учтены их новые значения"), std::string::npos)
+        << history.out;
+    EXPECT_NE(history.out.find("другой ограничитель"), std::string::npos);
+    const ProgramRun life = Keydec({"life", (dir_.Dir() / "new.512").string(), "--archive"});
+    ASSERT_EQ(life.status, 0) << life.err;
+    EXPECT_NE(life.out.find("умножена на 1.5 (по ISO 12482)"), std::string::npos) << life.out;
+    const ProgramRun diff = Keydec({"archive", "diff", (dir_.Dir() / "used.512").string(),
+                                    (dir_.Dir() / "reset.512").string()});
+    ASSERT_EQ(diff.status, 0) << diff.err;
+    const fs::path page = dir_.Dir() / "fleet.htm";
+    ASSERT_EQ(Keydec({"archive", "report", "-o", page.string()}).status, 0);
+    const std::string html = ReadAll(page);
+    EXPECT_NE(html.find("по ISO 12482"), std::string::npos);
+    EXPECT_NE(html.find("01473, 01999"), std::string::npos);
+    // The tables and pages; the command lines' own messages are the catalogue's.
+    for (const ProgramRun* run : {&history, &life})
+        EXPECT_EQ(LatinWords(run->out), std::vector<std::string>{}) << run->out;
+    for (const char* english :
+         {"counter", "length word", "overwritten", "New records", "Overloads", "Flag:"})
+        EXPECT_EQ(html.find(english), std::string::npos) << english;
+}
+
 TEST_F(ArchiveCommandTest, BadArguments) {
     struct Case {
         std::vector<std::string> args;
@@ -221,6 +327,16 @@ TEST_F(ArchiveCommandTest, BadArguments) {
         {{"archive", "set", "1", "--crane-group", "A9"},
          2,
          Tr("bad crane group '{}' (accepted: {})", "A9", "A1-A8, 1K-8K, C0/Q0-C9/Q4")},
+        {{"archive", "history", "12", "--crane"}, 2, "в архиве нет крана '12'"},
+        {{"archive", "crane", "12", "--service-years", "0"}, 2, "не число лет от 1 до 100"},
+        {{"archive", "crane", "12", "--commissioned", "2026-02-30"}, 2, "--commissioned — не дата"},
+        {{"archive", "crane", "12", "--attach", "x"}, 2, "--attach 'x'"},
+        {{"archive", "crane", "12", "--from", "2026-01-01"}, 2, "--from относится к --attach"},
+        {{"archive", "crane", "12", "--prior-cycles", "5", "--history-unknown"},
+         2,
+         "укажите что-то одно"},
+        {{"archive", "crane", "12", "--prior-percent", "-3"}, 2, "--prior-percent '-3'"},
+        {{"archive", "crane", "12"}, 2, "в архиве нет крана '12'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -315,6 +431,10 @@ protected:
                 EXPECT_TRUE(archive::ParseFlatJson(text, error)) << error << "\n" << text;
             } else if (p.extension() == ".512") {
                 EXPECT_EQ(fs::file_size(p), kImageSize);
+            } else if (p.parent_path().filename() == archive::kCraneFolder &&
+                       p.extension() == ".json") {
+                std::string error;
+                EXPECT_TRUE(archive::ParseCraneRecord(ReadAll(p), error)) << error;
             } else {
                 EXPECT_EQ(name, ".lock");
             }
@@ -459,6 +579,26 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
                  const archive::LimiterInfo kept = archive::Archive(s.dir.Root()).LoadInfo("01473");
                  EXPECT_EQ(kept.crane, crane);
                  EXPECT_EQ(kept.mechanismGroup, group);
+             }
+         }},
+        {"two changes of one crane at once, many times",
+         {},
+         {},
+         [](Scene& s) {
+             for (int i = 0; i < 10; ++i) {
+                 SCOPED_TRACE(i);
+                 StartedProgram a({KeydecProgram(), "archive", "crane", "12", "--attach",
+                                   std::to_string(1000 + 2 * i)});
+                 StartedProgram b({KeydecProgram(), "archive", "crane", "12", "--attach",
+                                   std::to_string(1001 + 2 * i), "--name",
+                                   "Кран " + std::to_string(i)});
+                 const ProgramRun ra = a.Wait(), rb = b.Wait();
+                 ASSERT_EQ(ra.status, 0) << ra.err;
+                 ASSERT_EQ(rb.status, 0) << rb.err;
+                 const auto kept = archive::CraneBook(s.dir.Root()).Load("12");
+                 ASSERT_TRUE(kept);
+                 EXPECT_EQ(kept->limiters.size(), std::size_t(2 * i + 2));
+                 EXPECT_EQ(kept->name, "Кран " + std::to_string(i));
              }
          }},
         {"odd identification numbers",

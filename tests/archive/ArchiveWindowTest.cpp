@@ -9,6 +9,7 @@
 
 #include "app/U_archive.h"
 #include "archive/Archive.h"
+#include "archive/CraneLedger.h"
 #include "platform/comm/CommOpen.h"
 #include "tests/app/GuiTest.h"
 #include "tests/archive/ArchiveFixture.h"
@@ -66,7 +67,8 @@ TEST_F(ArchiveWindowTest, OpensEitherReadOutAsAFileLoadWould) {
                   ": не образ ключа: 7 байт");
     seam_.messages.clear();
     EXPECT_EQ(a.ListLimiters.Item(0), "00077  (1)");
-    EXPECT_EQ(a.ListLimiters.Item(1), "04242  КС-45717 №12  (2)");
+    // The limiter is a crane of its own, with its design life used as the list shows it.
+    EXPECT_EQ(a.ListLimiters.Item(1), "04242  КС-45717 №12  (2)  — 0.0 %");
 
     a.ListLimiters.SetItemIndex(1);
     ASSERT_EQ(a.ListReadouts.Count(), 2);
@@ -93,6 +95,44 @@ TEST_F(ArchiveWindowTest, OpensEitherReadOutAsAFileLoadWould) {
     EXPECT_EQ(Form_Dat1->CraneGroup->text, "A5");
     EXPECT_FALSE(Form_Dat1->MechanismGroup);
     EXPECT_TRUE(seam_.messages.empty());
+}
+
+// Cranes first, each with its limiters and its life used over all of them; a sync tool's
+// conflict copy is counted among the skipped files and not taken.
+TEST_F(ArchiveWindowTest, ShowsCranesWithTheirLimiters) {
+    ASSERT_TRUE(archive_.Store(GoodImage(3, 1473), 1798020000).stored);
+    ASSERT_TRUE(archive_.Store(GoodImage(3, 1999), 1798020000 + 86400).stored);
+    ASSERT_TRUE(archive_.Store(GoodImage(1, 77), 1798020000).stored);
+    ASSERT_FALSE(archive::CraneBook(dir_.Root()).Update("12", [](archive::CraneRecord& r) {
+        r.name = "КС-45717 №12";
+        r.craneGroup = "A5";
+        r.mechanismGroup = "M5";
+        r.limiters = {{"01473", {2000, 1, 1}}, {"01999", {2000, 1, 1}}};
+        r.prior = archive::PriorDuty::Unknown;
+    }));
+    std::ofstream(dir_.Root() / std::string(archive::kCraneFolder) / "12 (conflicted copy).json")
+        << R"({"number": "12", "name": "копия"})";
+    ChooseSource("Архив");
+    Form_Main->bsSkinButton1.click();
+    TForm_Archive& a = *Form_Archive;
+    ASSERT_EQ(a.ListLimiters.Count(), 3);
+    EXPECT_TRUE(a.ListLimiters.Item(0).starts_with("кран 12: 01473  (1)  — "))
+        << a.ListLimiters.Item(0);
+    EXPECT_TRUE(a.ListLimiters.Item(0).ends_with(" % (×1.5)")) << a.ListLimiters.Item(0);
+    EXPECT_TRUE(a.ListLimiters.Item(1).starts_with("кран 12: 01999  (1)  — "));
+    EXPECT_EQ(a.ListLimiters.Item(2), "00077  (1)");
+    EXPECT_EQ(a.LabelSkipped.text(), "Пропущено файлов: 1");
+    EXPECT_NE(a.LabelSkipped.toolTip().indexOf("копия программы синхронизации"), -1);
+    // Opening a read-out of the crane's limiter takes the crane record's name and groups.
+    a.ListLimiters.SetItemIndex(1);
+    a.ListLimitersClick();
+    a.ListReadouts.SetItemIndex(0);
+    a.ButtonOpen.click();
+    EXPECT_EQ(Form_Main->Key_Image, GoodImage(3, 1999));
+    Form_Main->bsSkinButton2.click();
+    EXPECT_EQ(Form_Dat1->AdvStringGrid_Dat1.Cells(1, 0), "КС-45717 №12");
+    ASSERT_TRUE(Form_Dat1->MechanismGroup);
+    EXPECT_EQ(Form_Dat1->MechanismGroup->text, "M5");
 }
 
 TEST_F(ArchiveWindowTest, TheCraneNameIsTypedForALimiter) {

@@ -61,7 +61,8 @@ TEST(ReadoutDiffTest, FlagsWhereTheHistoryIsNotPlain) {
         {"counters up", LimiterKey(1, 150, 12).Image(), false, false},
         {"one band down", ImageBuilder(base).SetCycles(3, 99).Image(), true, false},
         {"load time down", ImageBuilder(base).SetLoadTime(5, 9, 0).Image(), true, false},
-        {"engine hours down", ImageBuilder(base).SetEngineHours(9, 59).Image(), true, false},
+        // One byte of hours wraps past 255 h (250:30 to 4:10): no reset.
+        {"engine hours wrapped", ImageBuilder(base).SetEngineHours(4, 10).Image(), false, false},
         {"length word down", ImageBuilder(base).SetLengthWord(9).Image(), false, true},
     };
     for (const Case& c : cases) {

@@ -51,7 +51,15 @@ class WineArchive(unittest.TestCase):
             status, out, err = keydec(["archive", "list", "--json"], folder, archive)
             self.assertEqual((status, err), (0, ""))
             rows = json.loads(out)
-            self.assertEqual(rows[1][:3], ["01473", "КС-45717 №12", "1"])
+            self.assertEqual(rows[1][:4], ["", "КС-45717 №12", "01473", "1"])
+            # A crane record in the hidden folder, under its lock: one crane with its limiter.
+            status, out, err = keydec(["archive", "crane", "Р-12", "--name", "Кран Р-12",
+                                       "--attach", "1473", "--history-unknown"], folder, archive)
+            self.assertEqual(status, 0, err)
+            self.assertIn("01473 с 2000-01-01", out)
+            status, out, err = keydec(["archive", "list", "--json"], folder, archive)
+            self.assertEqual((status, err), (0, ""))
+            self.assertEqual(json.loads(out)[1][:3], ["Р-12", "Кран Р-12", "01473"])
 
             status, _, err = keydec(["protocol", image, "-o", "Протокол осмотра.htm",
                                      "--crane", "КС-45717 №12", "--crane-group", "A5",

@@ -112,6 +112,16 @@ TEST(Plausibility, EachRemarkFromOneKey) {
     }
 }
 
+// The engine hours are one byte of hours: once the load time alone passes 255 h they have
+// wrapped, and fewer of them than of load time is no remark.
+TEST(Plausibility, EngineHoursThatWrappedAreNoRemark) {
+    ImageBuilder b(MakeDemoKey());
+    b.SetEngineHours(4, 10).SetLoadTime(1, 300, 0);
+    EXPECT_TRUE(CheckPlausibility(b.Image(), kRead).empty());
+    b.SetLoadTime(1, 100, 0);  // 100 h plus the other bands' load time: below 256 h
+    EXPECT_EQ(Kinds(CheckPlausibility(b.Image(), kRead)), std::set{RemarkKind::EngineBelowLoad});
+}
+
 // A New Year, a winter's rest and a leap day are no remarks; a 29 February of a year that
 // has none is one.
 TEST(Plausibility, TheCalendarIsNoRemark) {

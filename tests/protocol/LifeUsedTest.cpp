@@ -172,6 +172,7 @@ TEST(LifeUsed, InstallationDates) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.installed);
         LifeInput in = Input(c.today, c.installed);
+        in.horizonYears = 9000;  // the month itself, however far
         in.counters.cycles[2] = 100;
         const LifeFigure f = ComputeLifeUsed(in, Crane("A3"));
         EXPECT_EQ(f.installationValid, c.valid);
@@ -188,6 +189,7 @@ TEST(LifeUsed, InstallationDates) {
 
 TEST(LifeUsed, AProjectionPastTheYear9999IsSaidSo) {
     LifeInput in = Input();
+    in.horizonYears = 9000;
     in.counters.cycles[0] = 1;
     EXPECT_EQ(ComputeLifeUsed(in, Crane("A8")).outlook, LifeOutlook::Beyond);
 }
@@ -201,6 +203,54 @@ TEST(LifeUsed, ReadsTheCountersAndTheDateFromTheImage) {
     EXPECT_EQ(in.counters.minutes[4], 12u * 60 + 30);
     EXPECT_EQ(in.today.day, 2);
     EXPECT_EQ(ComputeLifeUsed(in, Crane("A1")).installed, (YearMonth{2013, 5}));
+}
+
+}  // namespace
+}  // namespace keydec
+
+namespace keydec {
+namespace {
+
+// The pace ends at the read-out's date and the forecast only within the horizon: the design
+// service life, or 50 years without one.
+TEST(LifeUsed, PacedToTheReadoutWithinTheHorizon) {
+    // The demo key: installed 2021-08, read 05-21 of 2026: 57.6 months, not the months to a
+    // later day the file is looked at.
+    LifeInput in;
+    in.installDate = 2108;
+    in.today = {2026, 5, 21};
+    in.counters.cycles[3] = 6250;  // 10 % of A4's 62,500
+    const LifeFigure f = ComputeLifeUsed(in, PassportGroup{LifeSubject::Crane, "A4"});
+    EXPECT_DOUBLE_EQ(*f.percentPerYear, f.percent / ((57 + 20.0 / 31) / 12));
+
+    const struct {
+        const char* name;
+        int horizonYears;
+        std::optional<YearMonth> start;
+        LifeOutlook outlook;
+        YearMonth fullAt;
+    } cases[] = {
+        // 10 % in 57.6 months: 100 % after 576.5 months, in 2069-08.
+        {"within 50 years", 50, {}, LifeOutlook::Month, {2069, 8}},
+        {"beyond a service life of 20 years", 20, {}, LifeOutlook::BeyondHorizon, {}},
+        {"from a commissioning long before",
+         50,
+         YearMonth{1990, 1},
+         LifeOutlook::BeyondHorizon,
+         {}},
+        {"a long service life", 100, {}, LifeOutlook::Month, {2069, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LifeInput i = in;
+        i.horizonYears = c.horizonYears;
+        i.start = c.start;
+        const LifeFigure g = ComputeLifeUsed(i, PassportGroup{LifeSubject::Crane, "A4"});
+        EXPECT_EQ(g.outlook, c.outlook);
+        if (c.outlook == LifeOutlook::Month) EXPECT_EQ(g.fullAt, c.fullAt);
+        const YearMonth from = c.start.value_or(YearMonth{2021, 8});
+        EXPECT_EQ(g.horizonEnd, (YearMonth{from.year + c.horizonYears, from.month}));
+    }
 }
 
 }  // namespace

@@ -34,6 +34,35 @@ TEST_F(ProtocolCommandTest, WritesTheProtocolOfTheDemoKey) {
     }
 }
 
+// The demo key (Kp 0.225, mode Q2) against a passport of mode Q1: the verdict says so in
+// words, with its figures and its rule; the pace ends at the read-out's date.
+TEST_F(ProtocolCommandTest, TheVerdictAndThePaceToTheReadout) {
+    const fs::path out = dir_ / "p.htm";
+    const auto r = Run({"protocol", kDemo, "--crane-group", "C5/Q1", "--mechanism-group", "M5",
+                        "--read-date", "2026-05-21", "-o", out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string doc = ReadWhole(out);
+    for (const char* text :
+         {"Дата считывания (с годом):</td><td>2026-05-21",
+          "Заключение по ключу: превышен режим нагружения: Q2 (Kp = 0.225) тяжелее "
+          "паспортного, по паспорту C5/Q1 не тяжелее Q1.",
+          "Заключение по ключу: в пределах группы по паспорту M5",
+          "Моточасы в заключении не участвуют", "не заменяет заключения эксперта"}) {
+        EXPECT_NE(doc.find(text), std::string::npos) << text;
+    }
+    // 0.87 % in 57.6 months, not in the months up to the day the protocol is made.
+    const auto life = Run({"life", kDemo, "--crane-group", "C5/Q1", "--mechanism-group", "M5",
+                           "--read-date", "2026-05-21", "--json"});
+    ASSERT_EQ(life.status, 0) << life.err;
+    EXPECT_NE(life.out.find("\"readDate\": \"2026-05-21\""), std::string::npos) << life.out;
+    EXPECT_NE(life.out.find("\"finding\": \"mode-heavier\""), std::string::npos);
+    const double percent = 545.46875 / 62500 * 100;
+    EXPECT_NE(life.out.find("\"percentPerYear\": " +
+                            std::to_string(percent / ((57 + 20.0 / 31) / 12)).substr(0, 6)),
+              std::string::npos)
+        << life.out;
+}
+
 TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
     const fs::path out = dir_ / "p.htm";
     const fs::path key = dir_ / "k.512";
@@ -54,6 +83,10 @@ TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
          1,
          "Файл не верный !\n"},
         {{"life", kDemo, "--crane-group", "A5"}, 2, "keydec life: missing --mechanism-group\n"},
+        {{"life", kDemo, "--crane-group", "A5", "--mechanism-group", "M5", "--read-date",
+          "2026-13-01"},
+         2,
+         "--read-date 2026-13-01: дата считывания пишется как ГГГГ-ММ-ДД"},
         {{"life", kDemo, "--crane-group", "5K", "--mechanism-group", "M0"},
          2,
          "keydec life: bad mechanism group 'M0'"},
@@ -77,10 +110,18 @@ TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
 TEST_F(ProtocolCommandTest, LifePrintsTheFigures) {
     const auto text = Run({"life", kDemo, "--crane-group", "C5/Q2", "--mechanism-group", "T5/L2"});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_NE(text.out.find("Клетка расчета           C5/Q2             T5/L2"), std::string::npos)
-        << text.out;
-    EXPECT_NE(text.out.find("Дата установки           2021-08           2021-08"),
-              std::string::npos);
+    const auto line = [&](std::string_view caption) {
+        const std::size_t at = text.out.find(caption);
+        if (at == std::string::npos) return std::string();
+        std::string l = text.out.substr(at, text.out.find('\n', at) - at);
+        // Blanks as one, so the columns' padding does not matter.
+        std::string out;
+        for (char c : l)
+            if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+        return out;
+    };
+    EXPECT_EQ(line("Клетка расчета"), "Клетка расчета C5/Q2 T5/L2") << text.out;
+    EXPECT_EQ(line("Дата установки"), "Дата установки 2021-08 2021-08");
 
     const auto json =
         Run({"life", kDemo, "--crane-group", "a5", "--mechanism-group", "M5", "--json"});

@@ -7,10 +7,12 @@ import re
 COMMAND_WORDS = {
     "keydec", "gui", "summary", "events", "export", "read", "ports", "protocol", "life",
     "archive", "add", "list", "history", "diff", "report", "set", "auto", "txt", "doc", "xls",
-    "htm", "check", "overload", "sensor", "bypass", "control", "relay",
+    "htm", "check", "crane", "overload", "sensor", "bypass", "control", "relay",
 }
 # Names of formats and products, written in Latin letters in Russian texts as well.
 PROPER_NAMES = {"Word", "Excel", "Windows", "Bluetooth"}
+# The summary's own symbols for the load spectrum factors (" Коэф-т распр-я нагрузки ' Kp ' :").
+SYMBOLS = {"Kp", "Km"}
 
 WORD = re.compile(r"[A-Za-z][A-Za-z0-9_]*")
 
@@ -29,7 +31,7 @@ def foreign_words(text):
             before = chunk[: m.start()]
             if before.endswith("-"):  # an option, "--json", "-o"; or "1K-8K", "A1-A8"
                 continue
-            if word in COMMAND_WORDS or word in PROPER_NAMES:
+            if word in COMMAND_WORDS or word in PROPER_NAMES or word in SYMBOLS:
                 continue
             # Placeholders, variables and abbreviations (IMAGE, KEYDEC_COMn, JSON, UTF),
             # classification codes (A1, C4, T5, 1K) and single letters (N, S, G).
@@ -41,7 +43,7 @@ def foreign_words(text):
 
 COMMANDS = ["summary", "events", "check", "export", "read", "ports", "protocol", "life", "archive",
             ["archive", "add"], ["archive", "list"], ["archive", "history"], ["archive", "diff"],
-            ["archive", "report"], ["archive", "set"]]
+            ["archive", "report"], ["archive", "set"], ["archive", "crane"]]
 
 
 def help_runs():

@@ -14,10 +14,12 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "TApplication.h"
 #include "app/Forms.h"
+#include "app/U_archive.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
@@ -144,6 +146,14 @@ int main(int argc, char** argv) {
         ok &= Shoot(*keydec::Form_Dat2, out.filePath("dat2-choice.png"));
         keydec::Form_Dat2->Choice = {};
         keydec::Form_Dat2->N2Click();
+
+        // The archive window over the archive KEYDEC_ARCHIVE names (docs/screens.sh makes one).
+        if (std::getenv("KEYDEC_ARCHIVE")) {
+            keydec::Form_Archive->Show();
+            Settle(200);
+            ok &= Shoot(*keydec::Form_Archive, out.filePath("archive-window.png"));
+            keydec::Form_Archive->Close();
+        }
     }
     return ok ? 0 : 1;
 }
