@@ -28,6 +28,8 @@ constexpr auto kStallCheck = std::chrono::milliseconds(100);
 // ...and aborts a write only after this many looks in a row without progress: a loaded
 // machine may leave the worker unscheduled for a while, and queued bytes must still go out.
 constexpr int kStalledChecks = 10;
+// How long FlushInBuffer waits for the read worker's pass before it aborts the read again.
+constexpr auto kFlushWait = std::chrono::milliseconds(20);
 
 // XoffLim is kept within the receive queue and the control block's 16 bits.
 std::uint16_t ClampXoffLim(std::uint16_t Value, std::uint32_t InSize) {
@@ -95,6 +97,7 @@ void TCommPort::OpenPort() {
     FShared.WriteRequest.ResetEvent();
     FShared.DataReady.ResetEvent();
     FShared.StatusReady.ResetEvent();
+    FShared.StoredAtFlush = 0;  // the flush count of the new ring
     comm::TCommDevice& device = *FHandle;
     FStatusThread = std::make_unique<TStatusThread>(FShared, device, *FOutRing, MonitorEvents);
     FReadThread = std::make_unique<TReadThread>(FShared, device, *FInRing);
@@ -259,8 +262,17 @@ std::int32_t TCommPort::GetInQueCount() {
 }
 
 void TCommPort::FlushInBuffer() {
-    if (FHandle) FHandle->PurgeComm(comm::PURGE_RXABORT | comm::PURGE_RXCLEAR);
-    if (FInRing) FInRing->Flush();
+    if (!FHandle) {
+        if (FInRing) FInRing->Flush();
+        return;
+    }
+    // The read worker's pass ends with the read it has begun, which asks only for bytes the
+    // driver holds; one that waits all the same (bytes taken by a purge from elsewhere) is
+    // aborted until the pass lets go.
+    std::unique_lock<std::timed_mutex> pass(FShared.ReadPass, std::defer_lock);
+    while (!pass.try_lock_for(kFlushWait)) FHandle->PurgeComm(comm::PURGE_RXABORT);
+    FHandle->PurgeComm(comm::PURGE_RXABORT | comm::PURGE_RXCLEAR);
+    FInRing->Flush();
 }
 
 void TCommPort::FlushOutBuffer() {
@@ -428,6 +440,9 @@ bool TCommPort::GetModemState(int Which) {
 // worker is waiting for it (StopWorkers).
 void TCommPort::DataDispatch() {
     if (!OnDataReceived) return;
+    // Every byte this dispatch was for has been discarded by a flush since; the handler's
+    // next call comes with bytes that arrived after it.
+    if (FInRing && FShared.StoredAtFlush != FInRing->Flushes()) return;
     ++FDataDispatches;
     struct TDone {
         int& Count;

@@ -26,6 +26,9 @@
 //   - FlushOutBuffer while the write worker sends: the bytes of that write are discarded
 //     (OutBuffUsed is 0 at once) but stay in the ring, not yet counted as room in
 //     OutBuffFree, until the write has ended, so new bytes never take their place.
+//   - FlushInBuffer and the read worker: see TPortShared::ReadPass. The flush waits at most
+//     for one read of bytes the driver already holds; nothing the worker read before the
+//     flush is stored after it, and no OnDataReceived comes for bytes it discarded.
 //   - CTS, DSR, DCD, Ring and the last event mask are written by the status worker and read
 //     without a lock; the counts are read without a lock by GetInBuffUsed, GetOutBuffUsed and
 //     CharReady.
@@ -40,6 +43,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/comm/ByteRing.h"
@@ -131,6 +135,15 @@ struct TPortShared {
     std::atomic<bool> Ring{false};
     std::atomic<std::uint32_t> LastEventMask{0};
     std::atomic<TComControl> Control{ccNone};
+    // A pass of the read worker, from its look at the driver's count to the commit of what it
+    // read, runs under ReadPass, and FlushInBuffer discards under it. A read under way at a
+    // flush may already hold bytes from before it even where its completion is reported
+    // later (Wine's driver reports a read of bytes that are there as pending), so a flush
+    // waits for the pass instead of guessing which side of it the bytes came from.
+    std::timed_mutex ReadPass;
+    // The receive ring's flush count when the read worker last stored bytes: a data dispatch
+    // whose bytes a flush has discarded since is not delivered (TCommPort::DataDispatch).
+    std::atomic<std::uint32_t> StoredAtFlush{0};
 
     void ReadLineStates(std::uint32_t ModemStatus);
 };

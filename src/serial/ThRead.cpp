@@ -1,6 +1,7 @@
 #include "serial/ThRead.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace keydec {
 
@@ -16,6 +17,9 @@ void TReadThread::Execute() {
     while (!Terminated()) {
         FShared.ReadRequest.WaitFor();
         for (;;) {
+            // The whole pass under ReadPass: a flush comes before the look at the count or
+            // after the commit, never in between (TPortShared::ReadPass).
+            std::unique_lock<std::timed_mutex> pass(FShared.ReadPass);
             std::uint32_t errors = 0;
             comm::TComStat stat;
             FDevice.ClearCommError(errors, &stat);
@@ -26,9 +30,7 @@ void TReadThread::Execute() {
 
             std::uint32_t got = 0;
             bool ok = FDevice.ReadFile(room.Data, n, got, FOverlapped);
-            bool pended = false;
             if (!ok && comm::GetLastError() == comm::ERROR_IO_PENDING) {
-                pended = true;
                 ok = FDevice.GetOverlappedResult(FOverlapped, got, true);
                 if (ok) FEvent.ResetEvent();
             }
@@ -36,11 +38,8 @@ void TReadThread::Execute() {
                 if (Terminated()) break;
                 continue;
             }
-            if (got != 0) {
-                // A flush in between discarded the ring. A read that completed at once took
-                // bytes from before it and is dropped; one that had to wait did so because
-                // that flush emptied the driver, so its bytes came after it.
-                FRing.Commit(room, got, pended ? 1 : 0);
+            if (got != 0 && FRing.Commit(room, got)) {
+                FShared.StoredAtFlush = room.Flushes;
                 FShared.DataReady.SetEvent();
             }
             // Closing discards the ring; bytes moved now would only be thrown away, and

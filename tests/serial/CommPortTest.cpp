@@ -382,6 +382,48 @@ TEST_F(CommPortTest, FlushesDiscardWhatWasReceivedOrQueued) {
     EXPECT_EQ(Line.TakeSent(), "fresh");
 }
 
+// Bytes that came before a flush, whether the read worker still has them in hand (their read
+// reported as pending, as Wine's driver does) or has stored them and their data event waits for
+// the UI thread: neither they nor a data event for them may come after the flush. Bytes that
+// come after it are kept.
+TEST_F(CommPortTest, AFlushLeavesNothingOfWhatCameBeforeIt) {
+    std::vector<std::uint32_t> events;
+    Port.OnDataReceived = [&](TCommPort*, std::uint32_t count) { events.push_back(count); };
+    Port.SetOpen(true);
+    auto readStarted = [&] {
+        for (const auto& call : Line.Calls())
+            if (call.rfind("ReadFile", 0) == 0) return true;
+        return false;
+    };
+    // Waits without processing messages, so that the data event stays queued.
+    auto stored = [&] {
+        for (int i = 0; i < 2000 && Port.GetInBuffUsed() == 0; ++i)
+            std::this_thread::sleep_for(1ms);
+        return Port.GetInBuffUsed() != 0;
+    };
+    for (const bool inHand : {true, false, true}) {
+        SCOPED_TRACE(inHand ? "read under way" : "stored, event queued");
+        Line.DelayReadCompletions(inHand ? 40ms : 0ms);
+        Line.ClearCalls();
+        events.clear();
+        Line.Send("stale bytes");
+        if (inHand)
+            ASSERT_TRUE(PumpUntil(readStarted));
+        else
+            ASSERT_TRUE(stored());
+        Port.FlushInBuffer();
+        PumpFor(80ms);
+        EXPECT_EQ(Port.GetInBuffUsed(), 0u);
+        EXPECT_EQ(events, std::vector<std::uint32_t>{});
+        Line.Send("new");
+        ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }));
+        EXPECT_EQ(events.back(), 3u);
+        char buf[8];
+        ASSERT_EQ(Port.GetBlock(buf, 8), 3u);
+        EXPECT_EQ(std::string(buf, 3), "new");
+    }
+}
+
 // A flush that comes while the write worker starts a write: new bytes must not be written
 // over the ones it is sending, or the far end gets them twice ("NEW!oooo...NEW!").
 TEST_F(CommPortTest, BytesQueuedAfterAFlushNeverTakeThePlaceOfOnesBeingSent) {

@@ -26,6 +26,7 @@ struct TFakeLine::TState {
     bool Present = true;
     bool Hold = false;
     std::chrono::milliseconds WriteDelay{0};
+    std::chrono::milliseconds ReadCompletionDelay{0};
     bool Cts = false, Dsr = false, Dcd = false, Ring = false;
     bool Dtr = false, Rts = false, Brk = false;
     TDcb Dcb;
@@ -77,6 +78,38 @@ public:
         }
         std::this_thread::sleep_for(delay);
         return TCommDriver::WriteFile(Buffer, Count, Written, Overlapped);
+    }
+    bool ReadFile(void* Buffer, std::uint32_t Count, std::uint32_t& Read,
+                  TOverlapped& Overlapped) override {
+        if (!TCommDriver::ReadFile(Buffer, Count, Read, Overlapped)) return false;
+        std::lock_guard<std::mutex> lock(Lock());
+        if (FState->ReadCompletionDelay.count() == 0) return true;
+        FLateRead = &Overlapped;
+        FLateCount = Read;
+        FLateDue = std::chrono::steady_clock::now() + FState->ReadCompletionDelay;
+        Read = 0;
+        SetLastError(ERROR_IO_PENDING);
+        return false;
+    }
+    bool GetOverlappedResult(TOverlapped& Overlapped, std::uint32_t& Transferred,
+                             bool Wait) override {
+        std::chrono::steady_clock::time_point due;
+        bool late = false;
+        {
+            std::lock_guard<std::mutex> lock(Lock());
+            late = FLateRead == &Overlapped;
+            due = FLateDue;
+        }
+        if (!late) return TCommDriver::GetOverlappedResult(Overlapped, Transferred, Wait);
+        if (!Wait && std::chrono::steady_clock::now() < due) {
+            SetLastError(ERROR_IO_INCOMPLETE);
+            return false;
+        }
+        std::this_thread::sleep_until(due);
+        std::lock_guard<std::mutex> lock(Lock());
+        FLateRead = nullptr;
+        Transferred = FLateCount;
+        return true;
     }
     void Gone() { HangUp(); }
     std::size_t Queued() const { return RxQueued(); }
@@ -131,6 +164,10 @@ protected:
 
 private:
     std::shared_ptr<TFakeLine::TState> FState;
+    // A read that has its bytes and reports them late (DelayReadCompletions).
+    TOverlapped* FLateRead = nullptr;
+    std::uint32_t FLateCount = 0;
+    std::chrono::steady_clock::time_point FLateDue;
 };
 
 namespace {
@@ -220,6 +257,11 @@ void TFakeLine::HoldTransmitter(bool Hold) {
 void TFakeLine::DelayWrites(std::chrono::milliseconds Delay) {
     std::lock_guard<std::mutex> lock(*FState->Mutex);
     FState->WriteDelay = Delay;
+}
+
+void TFakeLine::DelayReadCompletions(std::chrono::milliseconds Delay) {
+    std::lock_guard<std::mutex> lock(*FState->Mutex);
+    FState->ReadCompletionDelay = Delay;
 }
 
 void TFakeLine::HangUp() {

@@ -46,6 +46,9 @@ public:
     void HoldTransmitter(bool Hold);
     // Each WriteFile of the device first sleeps this long, before it looks at anything.
     void DelayWrites(std::chrono::milliseconds Delay);
+    // A ReadFile that finds its bytes takes them at once but reports ERROR_IO_PENDING, and its
+    // completion comes this much later (as Wine's driver does with an overlapped read).
+    void DelayReadCompletions(std::chrono::milliseconds Delay);
     void HangUp();
     // A line that is not present cannot be opened (ERROR_FILE_NOT_FOUND).
     void SetPresent(bool Present);

@@ -138,6 +138,59 @@ TEST(Win32Comm, ReceivedBytesAreReportedWhateverTheDriverRefusesOfTheMask) {
     }
 }
 
+// EV_RXCHAR stands for bytes that came since the previous wait, not for bytes still waiting
+// to be read (Wine's driver reports those again and again): the status worker would go round
+// without its pause while the read worker takes them. An empty mask ends a wait left pending so.
+TEST(Win32Comm, ReceivedBytesAreReportedOnceAndNewOnesAgain) {
+    TCommHandle a = Open("KEYDEC_PORT_A");
+    TCommHandle b = Open("KEYDEC_PORT_B");
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(a->SetCommMask(EV_RXCHAR | EV_ERR));
+    loop::TEvent writeDone(true);
+    TOverlapped write{&writeDone};
+    const auto send = [&](const char* text) {
+        std::uint32_t sent = 0;
+        const bool wrote = b->WriteFile(text, 3, sent, write);
+        ASSERT_EQ(Finish(*b, write, wrote, sent), 3u);
+    };
+    send("one");
+    ASSERT_TRUE(WaitLikeTheWorker(*a, EV_RXCHAR) & EV_RXCHAR);
+    std::this_thread::sleep_for(50ms);  // all three in, none read
+
+    loop::TEvent waitDone(true);
+    TOverlapped wait{&waitDone};
+    std::uint32_t events = 0;
+    // At most twice more for bytes of "one" that came after its report.
+    bool completed = true;
+    for (int i = 0; i < 3 && completed; ++i) completed = a->WaitCommEvent(events, wait);
+    ASSERT_FALSE(completed) << "nothing new: " << events;
+    ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+    send("two");
+    std::uint32_t unused = 0;
+    ASSERT_TRUE(a->GetOverlappedResult(wait, unused, true)) << GetLastError();
+    EXPECT_EQ(events & EV_RXCHAR, EV_RXCHAR);
+    EXPECT_TRUE(waitDone.WaitFor(0ms));
+
+    std::this_thread::sleep_for(50ms);
+    completed = true;
+    for (int i = 0; i < 3 && completed; ++i) {
+        events = 0xFFFF;
+        completed = a->WaitCommEvent(events, wait);
+    }
+    ASSERT_FALSE(completed);
+    ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+    ASSERT_TRUE(a->SetCommMask(0));
+    EXPECT_TRUE(a->GetOverlappedResult(wait, unused, true) ||
+                GetLastError() == ERROR_OPERATION_ABORTED);
+    EXPECT_EQ(events, 0u);
+
+    std::uint32_t errors = 0;
+    TComStat stat;
+    ASSERT_TRUE(a->ClearCommError(errors, &stat));
+    EXPECT_EQ(stat.cbInQue, 6u) << "the bytes are all there to be read";
+    a->PurgeComm(PURGE_RXCLEAR);  // none left for the next test
+}
+
 TEST(Win32Comm, PurgingAbortsAPendingRead) {
     TCommHandle a = Open("KEYDEC_PORT_A");
     ASSERT_TRUE(a);

@@ -11,6 +11,7 @@ import pty
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 EXE = os.environ["KEYDEC_EXE"]
@@ -158,6 +159,35 @@ class WineRead(unittest.TestCase):
             self.assertIn("Считано ...100%", err)
             with open(os.path.join(folder, "k.512"), "rb") as f:
                 self.assertTrue(f.read() == expected(device, 30))
+
+    def test_a_read_right_after_one_cut_off_mid_block(self):
+        # keydec.exe ended while the device sends a block, at the line rate: the rest of the
+        # block waits in the line when the next read opens the port, and its flush before the
+        # probe must leave none of it.
+        device = device_key(20)
+        with tempfile.TemporaryDirectory() as folder:
+            sim = Sim(folder, 31, device, [])
+            try:
+                for cut in range(4):
+                    with self.subTest(cut=cut):
+                        before = sim.requests()
+                        first = subprocess.Popen(
+                            [WINE, EXE, "read", "--port", "COM31", "-o", "a.512"], cwd=folder,
+                            env=dict(os.environ, WINEDEBUG="-all"),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                        while sim.requests() < before + 1 + cut % 2:
+                            time.sleep(0.005)
+                        time.sleep(0.03 + 0.02 * cut)  # well inside the next block
+                        first.kill()
+                        first.wait(30)
+                        time.sleep(0.5)
+                        status, _, err = keydec(["read", "--port", "COM31", "-o", "b.512"],
+                                                folder)
+                        self.assertEqual((status, without_notice(err)), (0, ""))
+                        with open(os.path.join(folder, "b.512"), "rb") as f:
+                            self.assertTrue(f.read() == expected(device, 3))
+            finally:
+                sim.stop()
 
     def test_a_port_that_is_not_there(self):
         with tempfile.TemporaryDirectory() as folder:

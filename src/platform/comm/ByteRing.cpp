@@ -75,6 +75,11 @@ bool TByteRing::Flushed(const TSpan& Span) {
     return Span.Flushes != FFlushes;
 }
 
+std::uint32_t TByteRing::Flushes() {
+    std::lock_guard<loop::TCriticalSection> lock(FLock);
+    return FFlushes;
+}
+
 std::uint32_t TByteRing::Put(const void* Data, std::uint32_t Len) {
     const TSpan span = FreeSpan();
     const std::uint32_t first = std::min(Len, span.Length);

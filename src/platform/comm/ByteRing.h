@@ -14,7 +14,7 @@
 // Threading contract:
 //   - One producer (FreeSpan + Commit, or Put) and one consumer (DataSpan + Consume, or Get)
 //     at a time; each span is given back before that side takes the next. Flush, Free,
-//     Flushed and ClearIfEmpty may be called from any thread.
+//     Flushed, Flushes and ClearIfEmpty may be called from any thread.
 //   - The ring's lock guards the start, the count, the held bytes and the flush count. It is
 //     held only while those are read or changed, never while bytes are copied or moved.
 //   - Used() reads the count without the lock (a word read whole).
@@ -66,6 +66,8 @@ public:
     std::uint32_t Consume(const TSpan& Span, std::uint32_t Count);
     // A flush came since Span was taken.
     bool Flushed(const TSpan& Span);
+    // How many flushes there have been; a span taken now carries this stamp.
+    std::uint32_t Flushes();
 
     // Copies in at most Len bytes, as many as there is room for; returns how many.
     std::uint32_t Put(const void* Data, std::uint32_t Len);

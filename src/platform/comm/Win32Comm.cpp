@@ -12,6 +12,18 @@
 // errors, breaks); the line states are then read only at open (GetCommModemStatus). Nothing
 // is said: the read does not need them, and the user could do nothing about it. Errors other than
 // these refusals, and refusals of a mask without modem-status events, go to the caller unchanged.
+//
+// Received bytes are reported as our device interface has it: EV_RXCHAR once for the bytes
+// that came since the previous wait. Wine's driver reports it for bytes still in the queue, so
+// a wait begun while the read worker takes the bytes just reported completes at once, again
+// and again, each pass through Wine's server, before one stays pending; on a pseudo-terminal
+// (no modem lines) that pending wait is then ended at once, so every wait costs a thread of
+// Wine's as well. The status worker looks again only 50 ms after a wait that did not complete
+// at once, so those passes lengthened each of its rounds (a block takes three) and cost
+// processor time in the program and in Wine's server. So a wait begun when nothing has come
+// since the last EV_RXCHAR is left with us until its result is asked for (GetOverlappedResult),
+// and only then given to the driver; while bytes keep coming, their count (ClearCommError)
+// answers it without the driver's wait.
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -42,6 +54,13 @@ public:
     }
 
     ~TWin32Device() override {
+        {
+            std::lock_guard<std::mutex> lock(FWaitLock);
+            if (FDeferred) {
+                FDeferred = false;
+                End(FWait, ERROR_OPERATION_ABORTED, 0);
+            }
+        }
         ::CancelIoEx(FHandle, nullptr);
         for (TSlot* slot : {&FWait, &FRead, &FWrite}) {
             std::uint32_t unused = 0;
@@ -112,6 +131,16 @@ public:
     }
 
     bool SetCommMask(std::uint32_t Mask) override {
+        {
+            // A wait still with us ends with no bits, as the driver ends its own.
+            std::lock_guard<std::mutex> lock(FWaitLock);
+            FRxReported = false;
+            if (FDeferred) {
+                FDeferred = false;
+                if (FWait.EventsOut) *FWait.EventsOut = 0;
+                End(FWait, ERROR_SUCCESS, 0);
+            }
+        }
         std::lock_guard<std::mutex> lock(FMaskLock);
         FWanted = Mask;
         if (::SetCommMask(FHandle, Mask & ~FRefused)) return true;
@@ -122,18 +151,17 @@ public:
 
     bool WaitCommEvent(std::uint32_t& Events, TOverlapped& Overlapped) override {
         TSlot& slot = Begin(FWait, Overlapped);
-        for (;;) {
-            if (::WaitCommEvent(FHandle, &slot.Events, &slot.Native)) {
-                Events = slot.Events;
+        std::lock_guard<std::mutex> lock(FWaitLock);
+        if (FRxReported) {
+            if (MoreReceived()) {
+                Events = EV_RXCHAR;
                 return End(slot, ERROR_SUCCESS, 0);
             }
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_IO_PENDING) {
-                slot.EventsOut = &Events;
-                return FailWith(error);
-            }
-            if (error != ERROR_NOT_SUPPORTED || !RefuseModemEvents()) return End(slot, error, 0);
+            FDeferred = true;
+            slot.EventsOut = &Events;
+            return FailWith(ERROR_IO_PENDING);
         }
+        return StartWait(slot, Events);
     }
 
     bool ReadFile(void* Buffer, std::uint32_t Count, std::uint32_t& Read,
@@ -142,6 +170,7 @@ public:
         DWORD got = 0;
         const BOOL done = ::ReadFile(FHandle, Buffer, Count, &got, &slot.Native);
         Read = got;
+        if (done) FReadTotal += got;
         return Started(slot, done, got);
     }
 
@@ -165,10 +194,36 @@ public:
             Transferred = Overlapped.InternalHigh;
             return Overlapped.Internal == ERROR_SUCCESS || FailWith(Overlapped.Internal);
         }
+        if (slot == &FWait) {
+            // A wait left with us goes to the driver now; it may complete at once.
+            std::unique_lock<std::mutex> lock(FWaitLock);
+            if (FDeferred) {
+                FDeferred = false;
+                std::uint32_t* out = FWait.EventsOut;
+                if (MoreReceived()) {
+                    *out = EV_RXCHAR;
+                    return End(FWait, ERROR_SUCCESS, 0);
+                }
+                std::uint32_t events = 0;
+                const bool completed = StartWait(FWait, events);
+                if (completed) {
+                    *out = events;
+                    return true;
+                }
+                if (::GetLastError() != ERROR_IO_PENDING) return false;
+                FWait.EventsOut = out;
+                if (!Wait) return FailWith(ERROR_IO_INCOMPLETE);
+            }
+        }
         DWORD moved = 0;
         const BOOL ok = ::GetOverlappedResult(FHandle, &slot->Native, &moved, Wait);
         const DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
         if (error == ERROR_IO_INCOMPLETE) return FailWith(error);
+        if (slot == &FWait) {
+            std::lock_guard<std::mutex> lock(FWaitLock);
+            Reported(ok ? slot->Events : 0);
+        }
+        if (slot == &FRead && ok) FReadTotal += moved;
         if (slot->EventsOut) *slot->EventsOut = ok ? slot->Events : 0;
         Transferred = moved;
         return End(*slot, error, moved);
@@ -176,6 +231,10 @@ public:
 
     bool PurgeComm(std::uint32_t Flags) override {
         if (!::PurgeComm(FHandle, Flags)) return FailFromSystem();
+        if (Flags & PURGE_RXCLEAR) {
+            std::lock_guard<std::mutex> lock(FWaitLock);
+            FRxReported = false;  // the count starts again from what comes now
+        }
         // Windows' driver ends the transfer itself; Wine's leaves it pending.
         if ((Flags & PURGE_RXABORT) && FRead.Owner) ::CancelIoEx(FHandle, &FRead.Native);
         if ((Flags & PURGE_TXABORT) && FWrite.Owner) ::CancelIoEx(FHandle, &FWrite.Native);
@@ -186,7 +245,7 @@ public:
         DWORD errors = 0;
         COMSTAT stat{};
         if (!::ClearCommError(FHandle, &errors, &stat)) return FailFromSystem();
-        Errors = errors;
+        Errors = errors | FErrorsTaken.exchange(0);
         if (Stat) {
             Stat->cbInQue = stat.cbInQue;
             Stat->cbOutQue = stat.cbOutQue;
@@ -259,6 +318,54 @@ private:
         return End(Slot, error, 0);
     }
 
+    // Gives the wait to the driver, with FWaitLock held; true when it completed at once.
+    bool StartWait(TSlot& Slot, std::uint32_t& Events) {
+        for (;;) {
+            if (::WaitCommEvent(FHandle, &Slot.Events, &Slot.Native)) {
+                Events = Slot.Events;
+                Reported(Slot.Events);
+                return End(Slot, ERROR_SUCCESS, 0);
+            }
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_IO_PENDING) {
+                Slot.EventsOut = &Events;
+                return FailWith(error);
+            }
+            if (error != ERROR_NOT_SUPPORTED || !RefuseModemEvents()) {
+                Reported(0);
+                return End(Slot, error, 0);
+            }
+        }
+    }
+
+    // Every byte received so far that is still counted: those in the driver's queue and those
+    // our reads took out of it. A read under way is counted when it ends, so the figure may
+    // lag behind, never run ahead. The driver's line errors are kept for ClearCommError.
+    std::uint64_t Received() {
+        DWORD errors = 0;
+        COMSTAT stat{};
+        if (!::ClearCommError(FHandle, &errors, &stat)) return ~std::uint64_t{0};
+        FErrorsTaken |= errors;
+        return stat.cbInQue + FReadTotal.load();
+    }
+
+    // Bytes have come since the last EV_RXCHAR, which is then reported again; with FWaitLock
+    // held. While bytes keep coming the driver is not asked, so its other events (errors,
+    // breaks, the transmitter's end) come with the first wait the driver is given after them.
+    bool MoreReceived() {
+        const std::uint64_t received = Received();
+        if (received == ~std::uint64_t{0} || received <= FRxSeen) return false;
+        FRxSeen = received;
+        return true;
+    }
+
+    // A wait ended with Events, with FWaitLock held.
+    void Reported(DWORD Events) {
+        FRxReported = (Events & EV_RXCHAR) != 0;
+        if (FRxReported) FRxSeen = Received();
+        if (FRxSeen == ~std::uint64_t{0}) FRxReported = false;  // the count could not be read
+    }
+
     // Takes the modem-status events out of the driver's mask; false when there were none to
     // take out (the refusal is then about something else).
     bool RefuseModemEvents() {
@@ -279,6 +386,14 @@ private:
     std::mutex FMaskLock;  // FWanted, FRefused and the driver's mask with them
     DWORD FWanted = 0;
     DWORD FRefused = 0;
+    // The wait left with us (see the top of the file). FWaitLock guards FDeferred, FRxReported
+    // and FRxSeen; it is taken before FMaskLock, never after it.
+    std::mutex FWaitLock;
+    bool FDeferred = false;                    // FWait is ours, not yet the driver's
+    bool FRxReported = false;                  // the last wait that ended held EV_RXCHAR...
+    std::uint64_t FRxSeen = 0;                 // ...when Received() was this
+    std::atomic<std::uint64_t> FReadTotal{0};  // bytes our reads have delivered
+    std::atomic<DWORD> FErrorsTaken{0};        // line errors read by Received()
 };
 
 // The system's error of the last failed open on this thread, which may say more than the

@@ -1,5 +1,7 @@
 #include "platform/loop/Thread.h"
 
+#include <algorithm>
+
 namespace keydec::loop {
 
 TThread::TThread() : FLoop(MainLoop()) {}
@@ -59,8 +61,19 @@ std::exception_ptr TThread::FatalException() const { return Finished() ? FFatal 
 void TThread::Synchronize(const std::function<void()>& Method) { MainLoop().Synchronize(Method); }
 
 bool TThread::SleepUnlessTerminated(std::chrono::milliseconds Duration) {
+    // A timed wait on a condition may end a millisecond or two late (the Windows build's thread
+    // library rounds it up, twice), and a worker that sleeps between passes would lose that on
+    // every pass. So the wait ends a little early and the rest is slept plainly; a stop asked
+    // for in that rest is seen when it ends.
+    constexpr auto kSlack = std::chrono::milliseconds(3);
+    const auto deadline = std::chrono::steady_clock::now() + Duration;
     std::unique_lock<std::mutex> lock(FSleepMutex);
-    return !FSleepCond.wait_for(lock, Duration, [this] { return Terminated(); });
+    if (FSleepCond.wait_until(lock, deadline - std::min(kSlack, Duration),
+                              [this] { return Terminated(); }))
+        return false;
+    lock.unlock();
+    std::this_thread::sleep_until(deadline);
+    return !Terminated();
 }
 
 }  // namespace keydec::loop

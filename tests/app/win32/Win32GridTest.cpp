@@ -17,8 +17,10 @@
 
 #include "Modal.h"
 #include "Skin.h"
+#include "SkinControls.h"
 #include "SkinDialogs.h"
 #include "TAdvStringGrid.h"
+#include "TApplication.h"
 #include "TForm.h"
 #include "Win32Filter.h"
 #include "eventlog/EventLog.h"
@@ -213,6 +215,61 @@ TEST_F(GridTest, TopRowAndLeftColStayWithinTheTableWithItsLastPageFull) {
     summary.SetTopRow(5);
     EXPECT_EQ(summary.TopRow(), 1);
     EXPECT_EQ(summary.VisibleRows(), 0);
+}
+
+// A grid moved by the window's own bars, as in the report windows: the wheel over the grid or
+// over a bar, and the keys with the window's focus, move the bars, and the bars the grid.
+TEST_F(GridTest, TheWheelAndTheKeysMoveTheWindowsBars) {
+    TAdvStringGrid grid(&form_, Numbered(8, 101, 1));
+    grid.SetBounds(0, 0, 300, 21 * 11);  // the header and ten whole rows
+    for (int c = 0; c < 8; ++c) grid.SetColWidths(c, 100);
+    TbsSkinScrollBar rows(&form_, TScrollBarKind::sbVertical);
+    TbsSkinScrollBar cols(&form_, TScrollBarKind::sbHorizontal);
+    rows.SetBounds(300, 0, 19, 21 * 11);
+    cols.SetBounds(0, 21 * 11, 300, 19);
+    rows.SetMax(grid.RowCount());
+    cols.SetMax(grid.ColCount());
+    rows.OnChange = [&] { grid.SetTopRow(rows.Position() + 1); };
+    cols.OnChange = [&] { grid.SetLeftCol(cols.Position()); };
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    const int notch = static_cast<int>(lines);
+
+    const auto wheel = [](const TControl& over, int delta, WPARAM keys = 0,
+                          UINT message = WM_MOUSEWHEEL) {
+        SendMessageW(Window(over), message, MAKEWPARAM(keys, static_cast<WORD>(delta)), 0);
+    };
+    wheel(grid, -WHEEL_DELTA);
+    EXPECT_EQ(rows.Position(), notch) << "turned towards the user: down";
+    EXPECT_EQ(grid.TopRow(), notch + 1);
+    wheel(rows, -2 * WHEEL_DELTA);
+    EXPECT_EQ(rows.Position(), 3 * notch) << "over the bar";
+    wheel(grid, WHEEL_DELTA / 2);
+    EXPECT_EQ(rows.Position(), 3 * notch) << "half a notch is kept";
+    wheel(grid, WHEEL_DELTA / 2);
+    EXPECT_EQ(rows.Position(), 2 * notch);
+    wheel(grid, -WHEEL_DELTA, MK_SHIFT);
+    EXPECT_EQ(cols.Position(), 1) << "with Shift: across";
+    wheel(grid, WHEEL_DELTA, 0, WM_MOUSEHWHEEL);
+    EXPECT_EQ(cols.Position(), 2) << "tilted right";
+    EXPECT_EQ(grid.LeftCol(), 2);
+
+    rows.SetPosition(20);
+    cols.SetPosition(0);
+    const struct {
+        WPARAM key;
+        int row, col;
+    } keys[] = {{VK_DOWN, 21, 0}, {VK_UP, 20, 0},    {VK_NEXT, 30, 0},  {VK_PRIOR, 20, 0},
+                {VK_PRIOR, 10, 0}, {VK_PRIOR, 0, 0}, {VK_END, 101, 0},  {VK_HOME, 0, 0},
+                {VK_RIGHT, 0, 1}, {VK_RIGHT, 0, 2},  {VK_LEFT, 0, 1},   {VK_UP, 0, 1}};
+    for (const auto& k : keys) {
+        PostMessageW(Window(form_), WM_KEYDOWN, k.key, 0);
+        TApplication::ProcessMessages();
+        EXPECT_EQ(rows.Position(), k.row) << k.key;
+        EXPECT_EQ(cols.Position(), k.col) << k.key;
+    }
+    EXPECT_EQ(grid.TopRow(), 1);
+    EXPECT_EQ(grid.LeftCol(), 1);
 }
 
 TEST_F(GridTest, ColumnsKeepTheirWidthsAndTheLastOneReachesTheRightEdge) {

@@ -422,6 +422,67 @@ TEST(Win32Shims, GaugeTextAndValueHeldWithinItsRange) {
     }
 }
 
+// The closed box at the main window's 73 pixels shows "Поиск УСИ" whole, and the focus marks
+// it: the frame in the selection colour, as on the buttons, and a dotted line round the choice.
+TEST(Win32Shims, ClosedComboBoxShowsTheWholeChoiceAndItsFocus) {
+    TestForm form;
+    TbsSkinComboBox combo(&form, {"Файл", "COM 1", "COM 2", "COM 3", "Поиск УСИ", "Архив"});
+    TbsSkinButton other(&form, "Считать");
+    combo.SetBounds(128, 16, 73, 25);
+    other.SetBounds(216, 16, 62, 25);
+    combo.SetItemIndex(4);
+    form.Show();
+    const int w = combo.Width(), h = combo.Height();
+    // The box as it draws itself, one pixel per word 0xRRGGBB.
+    const auto picture = [&] {
+        HDC screen = ::GetDC(nullptr);
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        ::SendMessageW(Wnd(combo), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const COLORREF c = ::GetPixel(dc, x, y);
+                pixels.push_back(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
+            }
+        }
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+        ::ReleaseDC(nullptr, screen);
+        return pixels;
+    };
+    ::SetFocus(Wnd(other));
+    const std::vector<std::uint32_t> plain = picture();
+    ::SetFocus(Wnd(combo));
+    const std::vector<std::uint32_t> focused = picture();
+    form.Hide();
+
+    HDC dc = ::GetDC(Wnd(combo));
+    HGDIOBJ oldFont = ::SelectObject(dc, static_cast<HFONT>(SkinFont()));
+    SIZE text{};
+    ::GetTextExtentPoint32W(dc, L"Поиск УСИ", 9, &text);
+    ::SelectObject(dc, oldFont);
+    ::ReleaseDC(Wnd(combo), dc);
+    // The rightmost column of dark ink in the middle rows: the last letter's, not the end of
+    // "У...", which stops well short of the text's width.
+    // The drop button, 11 pixels and its line at the right edge, is dark too: left of it.
+    int inkRight = -1;
+    for (int y = h / 2 - 4; y <= h / 2 + 4; ++y) {
+        for (int x = 0; x < w - 14; ++x) {
+            if ((plain[std::size_t(y) * w + x] & 0xff) < 0x60) inkRight = std::max(inkRight, x);
+        }
+    }
+    const SkinColours& skin = Skin();
+    EXPECT_GE(inkRight, static_cast<int>(text.cx)) << "text " << text.cx << " of box " << w;
+    EXPECT_EQ(plain[std::size_t(h / 2) * w], skin.border);
+    EXPECT_EQ(focused[std::size_t(h / 2) * w], skin.selection);
+    int marked = 0;
+    for (int x = 2; x < w / 2; ++x) marked += focused[std::size_t(2) * w + x] != plain[2 * w + x];
+    EXPECT_GT(marked, 5) << "a dotted line along the top of the choice";
+}
+
 TEST(Win32Shims, GaugePaintsItsFilledPartUpToTheValue) {
     TestForm form;
     TbsSkinGauge gauge(&form, "");

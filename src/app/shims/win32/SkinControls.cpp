@@ -107,6 +107,89 @@ std::wstring ComboItem(HWND combo, int index) {
     return text;
 }
 
+// The closed source list, drawn whole by us: the system's drop button (as wide as a scroll
+// bar) would leave the choice too little room, and the system marks the focus only in the
+// field it draws itself. Ours: the skin's frame, in the selection colour with the focus as on
+// the buttons, a dotted focus mark round the choice, and a narrow button with a triangle.
+constexpr int kComboButtonWidth = 11;
+
+void PaintCombo(HWND window, HDC dc) {
+    const SkinColours& skin = Skin();
+    RECT r;
+    ::GetClientRect(window, &r);
+    const bool enabled = ::IsWindowEnabled(window) != FALSE;
+    const bool focused = ::GetFocus() == window;
+    ::FillRect(dc, &r, SkinBrush(skin.gridCell));
+
+    RECT button{r.right - 1 - kComboButtonWidth, r.top + 1, r.right - 1, r.bottom - 1};
+    FillGradient(dc, button, 0xfbfcfd, 0xe4e9ef, 0xc3ccd8);
+    RECT line{button.left - 1, button.top, button.left, button.bottom};
+    ::FillRect(dc, &line, SkinBrush(skin.border));
+    const int cx = (button.left + button.right) / 2;
+    const int cy = (button.top + button.bottom) / 2;
+    const POINT triangle[] = {{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}};
+    const COLORREF mark = Rgb(enabled ? skin.text : skin.disabledText);
+    HBRUSH markBrush = ::CreateSolidBrush(mark);
+    HPEN markPen = ::CreatePen(PS_SOLID, 1, mark);
+    HGDIOBJ oldBrush = ::SelectObject(dc, markBrush);
+    HGDIOBJ oldPen = ::SelectObject(dc, markPen);
+    ::Polygon(dc, triangle, 3);
+    ::SelectObject(dc, oldPen);
+    ::SelectObject(dc, oldBrush);
+    ::DeleteObject(markPen);
+    ::DeleteObject(markBrush);
+
+    RECT field{r.left + 1, r.top + 1, line.left, r.bottom - 1};
+    const int index = static_cast<int>(::SendMessageW(window, CB_GETCURSEL, 0, 0));
+    const std::wstring text = index < 0 ? std::wstring() : ComboItem(window, index);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, Rgb(enabled ? skin.text : skin.disabledText));
+    HGDIOBJ oldFont = ::SelectObject(dc, static_cast<HFONT>(SkinFont()));
+    RECT t{field.left + 2, field.top, field.right - 1, field.bottom};
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &t,
+                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    ::SelectObject(dc, oldFont);
+    if (focused) {
+        RECT focus = field;
+        ::InflateRect(&focus, -1, -1);
+        ::SetTextColor(dc, Rgb(skin.text));
+        ::SetBkColor(dc, Rgb(skin.gridCell));
+        ::DrawFocusRect(dc, &focus);
+    }
+    FrameBox(dc, r, !enabled ? 0xa5afbc : focused ? skin.selection : skin.border);
+}
+
+LRESULT CALLBACK ComboPaint(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                            DWORD_PTR) {
+    switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = ::BeginPaint(window, &ps);
+            PaintCombo(window, dc);
+            ::EndPaint(window, &ps);
+            return 0;
+        }
+        case WM_PRINTCLIENT:
+            PaintCombo(window, reinterpret_cast<HDC>(wparam));
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+        case WM_ENABLE: {
+            const LRESULT result = ::DefSubclassProc(window, message, wparam, lparam);
+            ::InvalidateRect(window, nullptr, FALSE);
+            return result;
+        }
+        case WM_NCDESTROY:
+            ::RemoveWindowSubclass(window, ComboPaint, 1);
+            break;
+        default:
+            break;
+    }
+    return ::DefSubclassProc(window, message, wparam, lparam);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -203,6 +286,7 @@ TbsSkinComboBox::TbsSkinComboBox(TForm* parent, const std::vector<std::string>& 
     }
     // The first item is selected from the start.
     if (!items.empty()) SetItemIndex(0);
+    ::SetWindowSubclass(window, ComboPaint, 1, 0);
 }
 
 int TbsSkinComboBox::ItemIndex() const {
@@ -262,8 +346,14 @@ bool TbsSkinComboBox::Reflected(unsigned message, std::uintptr_t wparam, std::in
                                           ? std::wstring()
                                           : ComboItem(window, static_cast<int>(item.itemID));
             const bool field = (item.itemState & ODS_COMBOBOXEDIT) != 0;
-            // The closed box shows its choice plainly; the open list highlights in the skin's
-            // selection colour.
+            // The closed box is drawn whole by its own painting (PaintCombo): a change of the
+            // choice or the focus, which the system draws here at once, repaints it instead.
+            if (field) {
+                ::InvalidateRect(window, nullptr, FALSE);
+                result = TRUE;
+                return true;
+            }
+            // The open list highlights in the skin's selection colour.
             DrawListLine(item.hDC, item.rcItem, text, !field && (item.itemState & ODS_SELECTED),
                          (item.itemState & ODS_DISABLED) == 0);
             result = TRUE;

@@ -104,6 +104,7 @@ private:
 class TbsSkinScrollBar : public TControl {
 public:
     TbsSkinScrollBar(TForm* parent, TScrollBarKind kind);
+    TScrollBarKind Kind() const { return kind_; }
     int Min() const { return min_; }
     int Max() const { return max_; }
     int Position() const { return position_; }

@@ -226,7 +226,15 @@ struct GridWindow {
             case WM_SIZE:
                 if (grid != nullptr) Clamp(*grid);
                 break;
-            // The grid takes no input: clicks and the wheel go to the window under it.
+            // The grid takes no input: clicks and the wheel go to the window under it. The wheel
+            // is passed on here as well, where it comes to the grid all the same (as the
+            // focus window's, or tilted, which not every system passes on by itself).
+            case WM_MOUSEWHEEL:
+            case WM_MOUSEHWHEEL:
+                if (HWND parent = GetParent(window)) {
+                    return SendMessageW(parent, message, wparam, lparam);
+                }
+                break;
             case WM_NCHITTEST:
                 return HTTRANSPARENT;
             case WM_MOUSEACTIVATE:
@@ -307,6 +315,11 @@ int TAdvStringGrid::VisibleRows() const {
     if (room <= 0) return 0;
     const int inView = (room + rowHeight_ - 1) / rowHeight_;
     return std::max(0, std::min(inView, RowCount() - topRow_));
+}
+
+int TAdvStringGrid::FullRows() const {
+    const int room = ClientRect(handle_).bottom - GridWindow::HeaderHeight(*this);
+    return std::max(0, room / rowHeight_);
 }
 
 void TAdvStringGrid::AutoSizeColumns() {

@@ -49,6 +49,8 @@ public:
     bool ColumnsFit() const;
     // The rows wholly or partly in view under the header.
     int VisibleRows() const;
+    // The rows wholly in view under the header (a page of the keys).
+    int FullRows() const;
 
     // Writes the whole table, fixed rows included, as a text, Word, Excel or HTML report:
     // nullopt when written, else the system's reason.

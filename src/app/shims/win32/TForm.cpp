@@ -150,6 +150,13 @@ struct FormWindow {
             case WM_SETFOCUS:
                 RestoreFocus(window);
                 return 0;
+            case WM_MOUSEWHEEL:
+            case WM_MOUSEHWHEEL: {
+                bool moved = false;
+                TApplication::Guard([&] { moved = WheelMovesBars(window, message, wparam); });
+                if (moved) return 0;
+                break;
+            }
             case WM_ENDSESSION:
                 if (wparam) CloseAllForms();
                 return 0;
@@ -296,6 +303,9 @@ bool FormKeyboardMessage(MSG& msg) {
     if (root == nullptr || dynamic_cast<TForm*>(TControl::FromHandle(root)) == nullptr) {
         return false;
     }
+    bool moved = false;
+    TApplication::Guard([&] { moved = KeyMovesBars(msg); });
+    if (moved) return true;
     return ::IsDialogMessageW(root, &msg) != FALSE;
 }
 

@@ -34,6 +34,10 @@ void CloseAllForms();
 bool AnyFormVisible();
 // Tab, Shift+Tab, Space and Enter among a form's controls: true when msg was taken for that.
 bool FormKeyboardMessage(MSG& msg);
+// A window whose grid its own scroll bars move: the wheel and the arrow, page, Home and End
+// keys move the bars (BarScrolling.cpp). True when the message was taken for that.
+bool WheelMovesBars(HWND window, UINT message, WPARAM wparam);
+bool KeyMovesBars(const MSG& msg);
 
 // A window's text in UTF-8.
 std::string WindowText(HWND window);
