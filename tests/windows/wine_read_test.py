@@ -183,7 +183,7 @@ class WineRead(unittest.TestCase):
                         time.sleep(0.5)
                         status, _, err = keydec(["read", "--port", "COM31", "-o", "b.512"],
                                                 folder)
-                        self.assertEqual((status, without_notice(err)), (0, ""))
+                        self.assertEqual((status, err), (0, ""))
                         with open(os.path.join(folder, "b.512"), "rb") as f:
                             self.assertTrue(f.read() == expected(device, 3))
             finally:
