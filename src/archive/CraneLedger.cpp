@@ -402,7 +402,14 @@ std::vector<Ledger> BuildLedgers(const Listing& listing, const std::vector<Crane
 
 Date LedgerReadDate(const Ledger& ledger) {
     if (ledger.steps.empty()) return {};
-    return StampDate(ledger.steps.back().readout.stamp).value_or(Date{});
+    const Readout& last = ledger.steps.back().readout;
+    const auto stored = StampDate(last.stamp);
+    if (!stored) return {};
+    // The key's own reading date (month and day) on or before the day it was stored: a file
+    // added to the archive later keeps the day the limiter wrote it.
+    return LatestOnOrBefore(last.header[header::kReadingDate1.offset],
+                            last.header[header::kReadingDate2.offset], *stored)
+        .value_or(*stored);
 }
 
 YearMonth LedgerStart(const Ledger& ledger) {

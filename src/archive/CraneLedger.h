@@ -130,7 +130,8 @@ std::vector<Ledger> BuildLedgers(const Listing& listing, const std::vector<Crane
 // The crane's life used for one subject.
 using CraneLife = CraneTotal;
 
-// The date of the last read-out (its stored time), the pace's end.
+// The date of the last read-out, the pace's end: the key's reading date (month and day) in
+// the latest year that does not pass the day the archive stored it.
 Date LedgerReadDate(const Ledger& ledger);
 // Where the pace starts: commissioning, else the installation the first read-out's key holds.
 YearMonth LedgerStart(const Ledger& ledger);

@@ -129,7 +129,7 @@ std::vector<LimiterOverview> Overview(const Listing& listing, const Date& today)
         o.last = readouts.back().stamp;
         o.latest = Entry(readouts.back(), last, limiter.id);
         // A key shows nothing of the days after its read-out: the pace ends there.
-        const Date readDate = ParseIsoDate(std::string_view(o.last).substr(0, 10)).value_or(today);
+        const Date readDate = ReadoutDate(readouts.back(), last).value_or(today);
         o.craneLife = Life(last, LifeSubject::Crane, limiter.info.craneGroup, readDate);
         o.mechanismLife = Life(last, LifeSubject::Mechanism, limiter.info.mechanismGroup, readDate);
         if (readouts.size() > 1 && !LoadReadout(readouts[readouts.size() - 2].path, before))

@@ -190,10 +190,12 @@ TEST_F(CraneLedgerTest, TheTimeBeforeTheFirstReadout) {
     }
 }
 
-// The pace ends at the last read-out's stored date; the forecast stays within the design
-// service life, and how much of it passed is said.
+// The pace ends at the last read-out: the key's reading date in the latest year that does not
+// pass the day it was stored; the forecast stays within the design service life, and how much
+// of it passed is said.
 TEST_F(CraneLedgerTest, PacedFromCommissioningToTheReadout) {
-    Store(LimiterKey(1473, 1000, 0).Image(), 0);
+    const KeyImage key = LimiterKey(1473, 1000, 0).SetReadingDate(5, 21, 14, 7).Image();
+    Store(key, 0);
     Crane("12", [&](CraneRecord& r) {
         r.craneGroup = "A5";
         r.limiters = {{"01473", {2000, 1, 1}}};
@@ -202,7 +204,8 @@ TEST_F(CraneLedgerTest, PacedFromCommissioningToTheReadout) {
     });
     const Ledger l = Ledgers()[0];
     const Date read = LedgerReadDate(l);
-    EXPECT_EQ(CompareDates(read, LocalDate(test::kNoon)), 0);
+    EXPECT_EQ(IsoDateText(read), "2026-05-21");
+    ASSERT_EQ(LocalDate(test::kNoon).year, 2026);
     const auto life = ComputeCraneLife(l, LifeSubject::Crane, ".");
     ASSERT_TRUE(life);
     EXPECT_EQ(life->figure.paceFrom, (YearMonth{2016, 12}));
