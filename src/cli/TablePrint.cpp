@@ -121,8 +121,10 @@ void JsonRowsPrinter::OwnRow(std::span<const std::string_view> cells) {
             out += kSeparator.size();
         }
         *out++ = '"';
-        std::memcpy(out, cells[c].data(), cells[c].size());
-        out += cells[c].size();
+        if (!cells[c].empty()) {  // an empty cell's data may be null, which memcpy may not take
+            std::memcpy(out, cells[c].data(), cells[c].size());
+            out += cells[c].size();
+        }
         *out++ = '"';
     }
     *out++ = ']';

@@ -61,7 +61,7 @@ bool EventRowDecoder::Decode(std::uint32_t index, EventRow& row) const {
     std::size_t col = 0;
     const auto endCell = [&] { row.start_[++col] = static_cast<std::uint8_t>(end - row.text_); };
     const auto put = [&](std::string_view text) {
-        std::memcpy(end, text.data(), text.size());
+        if (!text.empty()) std::memcpy(end, text.data(), text.size());  // data may be null
         end += text.size();
         endCell();
     };

@@ -269,8 +269,15 @@ void TCommPort::FlushInBuffer() {
     // The read worker's pass ends with the read it has begun, which asks only for bytes the
     // driver holds; one that waits all the same (bytes taken by a purge from elsewhere) is
     // aborted until the pass lets go.
-    std::unique_lock<std::timed_mutex> pass(FShared.ReadPass, std::defer_lock);
-    while (!pass.try_lock_for(kFlushWait)) FHandle->PurgeComm(comm::PURGE_RXABORT);
+    std::unique_lock<std::mutex> pass(FShared.ReadPass, std::defer_lock);
+    auto abortAt = std::chrono::steady_clock::now() + kFlushWait;
+    while (!pass.try_lock()) {
+        if (std::chrono::steady_clock::now() >= abortAt) {
+            FHandle->PurgeComm(comm::PURGE_RXABORT);
+            abortAt = std::chrono::steady_clock::now() + kFlushWait;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     FHandle->PurgeComm(comm::PURGE_RXABORT | comm::PURGE_RXCLEAR);
     FInRing->Flush();
 }

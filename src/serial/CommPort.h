@@ -139,8 +139,9 @@ struct TPortShared {
     // read, runs under ReadPass, and FlushInBuffer discards under it. A read under way at a
     // flush may already hold bytes from before it even where its completion is reported
     // later (Wine's driver reports a read of bytes that are there as pending), so a flush
-    // waits for the pass instead of guessing which side of it the bytes came from.
-    std::timed_mutex ReadPass;
+    // waits for the pass instead of guessing which side of it the bytes came from. A plain
+    // mutex, tried in a loop: ThreadSanitizer does not follow a timed lock's clock wait.
+    std::mutex ReadPass;
     // The receive ring's flush count when the read worker last stored bytes: a data dispatch
     // whose bytes a flush has discarded since is not delivered (TCommPort::DataDispatch).
     std::atomic<std::uint32_t> StoredAtFlush{0};

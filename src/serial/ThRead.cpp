@@ -19,7 +19,7 @@ void TReadThread::Execute() {
         for (;;) {
             // The whole pass under ReadPass: a flush comes before the look at the count or
             // after the commit, never in between (TPortShared::ReadPass).
-            std::unique_lock<std::timed_mutex> pass(FShared.ReadPass);
+            std::unique_lock<std::mutex> pass(FShared.ReadPass);
             std::uint32_t errors = 0;
             comm::TComStat stat;
             FDevice.ClearCommError(errors, &stat);
