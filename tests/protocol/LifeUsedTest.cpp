@@ -247,7 +247,9 @@ TEST(LifeUsed, PacedToTheReadoutWithinTheHorizon) {
         i.start = c.start;
         const LifeFigure g = ComputeLifeUsed(i, PassportGroup{LifeSubject::Crane, "A4"});
         EXPECT_EQ(g.outlook, c.outlook);
-        if (c.outlook == LifeOutlook::Month) EXPECT_EQ(g.fullAt, c.fullAt);
+        if (c.outlook == LifeOutlook::Month) {
+            EXPECT_EQ(g.fullAt, c.fullAt);
+        }
         const YearMonth from = c.start.value_or(YearMonth{2021, 8});
         EXPECT_EQ(g.horizonEnd, (YearMonth{from.year + c.horizonYears, from.month}));
     }
