@@ -117,6 +117,16 @@ class WinePorts(unittest.TestCase):
             wine(["reg", "add", MAP, "/v", name, "/d", value, "/f"])
         self.folder.cleanup()
 
+    def keydec(self, args):
+        """keydec.exe in the test's folder, once every port of the test is in the map: a value
+        written by `reg add` has been seen missing there when the machine was loaded."""
+        _, out, _ = wine(["reg", "query", MAP])
+        present = {line.split()[0] for line in out.splitlines() if "REG_SZ" in line}
+        for port in self.ports:
+            if port.value not in present:
+                wine(["reg", "add", MAP, "/v", port.value, "/d", "COM%d" % port.number, "/f"])
+        return wine([EXE] + args, cwd=self.folder.name)
+
     def port(self, number, image, args=()):
         self.ports.append(Port(self.folder.name, number, image, ["--verbose"] + list(args)))
         return self.ports[-1]
@@ -124,14 +134,14 @@ class WinePorts(unittest.TestCase):
     def test_the_map_is_listed_and_a_missing_port_names_the_others(self):
         self.port(41, device_key(5), ["--no-pace"])
         self.port(43, device_key(5), ["--no-pace"])
-        status, out, err = wine([EXE, "ports"])
+        status, out, err = self.keydec(["ports"])
         self.assertEqual(status, 0, err)
         lines = [line for line in out.splitlines() if not line.startswith("    ")]
         self.assertEqual(lines, ["COM41: встроенный порт; можно открыть; свободен",
                                  "COM43: встроенный порт; можно открыть; свободен"])
         self.assertIn("или задайте: set KEYDEC_COM1=COM41", out)
 
-        status, _, err = wine([EXE, "read", "--port", "COM42", "-o", "k.512"], cwd=self.folder.name)
+        status, _, err = self.keydec(["read", "--port", "COM42", "-o", "k.512"])
         self.assertEqual(status, 4)
         self.assertIn("Порт COM42 не найден !\nЕсть порты: COM41, COM43.\n", err)
 
@@ -139,8 +149,7 @@ class WinePorts(unittest.TestCase):
         self.port(44, device_key(312), ["--silent", "--no-pace"])
         device = device_key(312)
         self.port(45, device, ["--no-pace"])
-        status, _, err = wine([EXE, "read", "--port", "auto", "-o", "ключ.512"],
-                              cwd=self.folder.name)
+        status, _, err = self.keydec(["read", "--port", "auto", "-o", "ключ.512"])
         self.assertEqual(status, 0, err)
         self.assertIn("УСИ найден на порту COM45\n", err)
         with open(os.path.join(self.folder.name, "ключ.512"), "rb") as f:
@@ -150,7 +159,7 @@ class WinePorts(unittest.TestCase):
         for port in self.ports:
             port.close()
         self.ports = []
-        status, _, err = wine([EXE, "read", "--port", "auto", "-o", "k.512"], cwd=self.folder.name)
+        status, _, err = self.keydec(["read", "--port", "auto", "-o", "k.512"])
         self.assertEqual(status, 4)
         self.assertIn("Нет связи с УСИ !\nПоследовательных портов в системе нет.\n", err)
 
@@ -159,7 +168,7 @@ class WinePorts(unittest.TestCase):
         self.ports.append(FarEnd(45, "echo"))
         device = device_key(5)
         self.port(46, device, ["--no-pace"])
-        status, _, err = wine([EXE, "read", "--port", "auto", "-o", "k.512"], cwd=self.folder.name)
+        status, _, err = self.keydec(["read", "--port", "auto", "-o", "k.512"])
         self.assertEqual(status, 0, err)
         self.assertIn("Пропущен порт COM44 (шлёт данные без остановки)\n"
                       "Пропущен порт COM45 (ответил одним байтом, но не 0x01)\n"
@@ -168,7 +177,7 @@ class WinePorts(unittest.TestCase):
             self.assertEqual(f.read(128), device[:128])
 
         self.ports.pop().close()
-        status, _, err = wine([EXE, "read", "--port", "auto", "-o", "k.512"], cwd=self.folder.name)
+        status, _, err = self.keydec(["read", "--port", "auto", "-o", "k.512"])
         self.assertEqual(status, 4)
         self.assertIn("Ключ не вставлен в УСИ !\nВозможно, УСИ без ключа на порту COM45: ", err)
         self.assertIn("\nОпрошены порты: COM45.\nПропущены: COM44 (шлёт данные без остановки).\n",
