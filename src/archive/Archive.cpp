@@ -14,6 +14,7 @@
 #include "protocol/Sha256.h"
 #include "report/PadNumber.h"
 #include "report/ReportTable.h"
+#include "summary/ReadoutDate.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec::archive {
@@ -288,6 +289,19 @@ std::optional<Limiter> Archive::ScanFolder(const fs::path& folder, std::string i
         limiter.readouts.push_back(std::move(*readout));
     }
     return limiter;
+}
+
+std::optional<Date> StoredDay(const Readout& readout) {
+    if (readout.stamp.size() < 10) return std::nullopt;
+    return ParseIsoDate(std::string_view(readout.stamp).substr(0, 10));
+}
+
+std::optional<Date> ReadoutDay(const Readout& readout) {
+    const auto stored = StoredDay(readout);
+    if (!stored) return std::nullopt;
+    return LatestOnOrBefore(readout.header[header::kReadingDate1.offset],
+                            readout.header[header::kReadingDate2.offset], *stored)
+        .value_or(*stored);
 }
 
 Listing Archive::Scan() const {

@@ -18,6 +18,7 @@
 
 #include "archive/ArchiveSystem.h"
 #include "image/KeyImage.h"
+#include "summary/SummaryTable.h"
 
 namespace keydec::archive {
 
@@ -76,6 +77,16 @@ struct Readout {
     // second read.
     std::array<std::uint8_t, 70> header{};
 };
+
+// The day the archive stored a read-out: the date of its stamp; nothing for a stamp that is no
+// date.
+std::optional<Date> StoredDay(const Readout& readout);
+
+// The read-out's date, where its pace ends and its events take their years: the key's reading
+// date (month and day, from the header) in the latest year that does not pass the day it was
+// stored, so a file added later keeps the day the limiter wrote it; the stored day when the
+// month-day is no date.
+std::optional<Date> ReadoutDay(const Readout& readout);
 
 // A file inside the archive that is not a read-out of its folder's limiter.
 struct Problem {

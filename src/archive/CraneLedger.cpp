@@ -52,12 +52,6 @@ std::string_view PriorName(PriorDuty p) {
     return "";
 }
 
-// The stamp's date: "2026-12-22T101500" is 2026-12-22.
-std::optional<Date> StampDate(std::string_view stamp) {
-    if (stamp.size() < 10) return std::nullopt;
-    return ParseIsoDate(stamp.substr(0, 10));
-}
-
 ClassificationValues Values(const Counters& c) {
     ClassificationInput in;
     for (std::size_t b = 0; b < in.cycles.size(); ++b) {
@@ -294,7 +288,7 @@ std::vector<Ledger> BuildLedgers(const Listing& listing, const std::vector<Crane
         for (const Readout& readout : limiter.readouts) {
             std::optional<std::size_t> crane;
             if (found != attached.end()) {
-                const auto day = StampDate(readout.stamp);
+                const auto day = StoredDay(readout);
                 Date best{};
                 for (const Attach& a : found->second) {
                     if (day && CompareDates(a.from, *day) <= 0 &&
@@ -402,14 +396,7 @@ std::vector<Ledger> BuildLedgers(const Listing& listing, const std::vector<Crane
 
 Date LedgerReadDate(const Ledger& ledger) {
     if (ledger.steps.empty()) return {};
-    const Readout& last = ledger.steps.back().readout;
-    const auto stored = StampDate(last.stamp);
-    if (!stored) return {};
-    // The key's own reading date (month and day) on or before the day it was stored: a file
-    // added to the archive later keeps the day the limiter wrote it.
-    return LatestOnOrBefore(last.header[header::kReadingDate1.offset],
-                            last.header[header::kReadingDate2.offset], *stored)
-        .value_or(*stored);
+    return ReadoutDay(ledger.steps.back().readout).value_or(Date{});
 }
 
 YearMonth LedgerStart(const Ledger& ledger) {

@@ -17,22 +17,13 @@ namespace keydec::archive {
 
 namespace {
 
-// The read-out's date: the day the archive stored it, the key's month-day taken on or
-// before it.
-std::optional<Date> ReadoutDate(const Readout& readout, const KeyImage& image) {
-    const auto stored = ParseIsoDate(std::string_view(readout.stamp).substr(0, 10));
-    if (!stored) return std::nullopt;
-    if (const auto read = ReadingDateOnOrBefore(image, *stored)) return read;
-    return stored;
-}
-
 HistoryEntry Entry(const Readout& readout, const KeyImage& image, const std::string& folderId) {
     HistoryEntry entry;
     entry.readout = readout;
     entry.counters = ReadCounters(image);
     entry.flags.saturated = CounterSaturated(entry.counters);
     entry.flags.idMismatch = readout.id != folderId;
-    if (const auto read = ReadoutDate(readout, image))
+    if (const auto read = ReadoutDay(readout))
         for (Remark& r : CheckPlausibility(image, *read))
             entry.flags.remarks.push_back(std::move(r.text));
     return entry;
@@ -129,7 +120,7 @@ std::vector<LimiterOverview> Overview(const Listing& listing, const Date& today)
         o.last = readouts.back().stamp;
         o.latest = Entry(readouts.back(), last, limiter.id);
         // A key shows nothing of the days after its read-out: the pace ends there.
-        const Date readDate = ReadoutDate(readouts.back(), last).value_or(today);
+        const Date readDate = ReadoutDay(readouts.back()).value_or(today);
         o.craneLife = Life(last, LifeSubject::Crane, limiter.info.craneGroup, readDate);
         o.mechanismLife = Life(last, LifeSubject::Mechanism, limiter.info.mechanismGroup, readDate);
         if (readouts.size() > 1 && !LoadReadout(readouts[readouts.size() - 2].path, before))

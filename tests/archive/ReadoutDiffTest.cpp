@@ -73,7 +73,7 @@ TEST(ReadoutDiffTest, FlagsWhereTheHistoryIsNotPlain) {
     }
     EXPECT_FALSE(CounterSaturated(ReadCounters(base)));
     EXPECT_TRUE(CounterSaturated(ReadCounters(ImageBuilder(base).SetCycles(2, 65535).Image())));
-    EXPECT_EQ(FlagTexts({true, true, true, true}).size(), 4u);
+    EXPECT_EQ(FlagTexts({true, true, true, true, {}}).size(), 4u);
     EXPECT_TRUE(FlagTexts({}).empty());
 }
 

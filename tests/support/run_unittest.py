@@ -14,9 +14,9 @@ def main():
     script = sys.argv[1]
     sys.argv = [script] + sys.argv[2:]
     sys.path.insert(0, os.path.dirname(os.path.abspath(script)))
-    spec = importlib.util.spec_from_file_location("keydec_script_test", script)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("keydec_script_test", script)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     result = unittest.main(module=module, verbosity=2, exit=False).result
     if not result.wasSuccessful():
         return 1
