@@ -4,6 +4,7 @@
 page, against the built programs and the demo key, and ends with status 0. A line that needs
 what a test run has not (a device, a window, a build of its own, root) is left out by the
 table NOT_RUN below, which names the reason; an entry that no line needs any more fails too.
+Every link and picture of the pages and of HACKING.md leads to a file, and to a heading there.
 
 Each page runs in a folder of its own that holds samples/demo.512 and the build's programs
 where the pages name them (build/src/cli/keydec, ...), with them first on PATH as well (as
@@ -150,6 +151,34 @@ class DocsCommands(unittest.TestCase):
                          "NOT_RUN entries that no line of the pages needs")
 
 
+def anchor(heading):
+    """The anchor a Markdown heading gets, as GitHub makes it."""
+    return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+
+
+def anchors(path):
+    with open(path, encoding="utf-8") as f:
+        text = re.sub(r"^```.*?^```", "", f.read(), flags=re.M | re.S)
+    return {anchor(h) for h in re.findall(r"^#+ (.*)$", text, re.M)}
+
+
+class DocsLinks(unittest.TestCase):
+    def test_every_link_between_the_pages_leads_somewhere(self):
+        for page in pages() + [os.path.join(SOURCE, "HACKING.md")]:
+            with open(page, encoding="utf-8") as f:
+                text = re.sub(r"^```.*?^```", "", f.read(), flags=re.M | re.S)
+            for target in re.findall(r"\]\(([^)\s]+)\)", text):
+                if re.match(r"\w+:", target):
+                    continue
+                path, _, fragment = target.partition("#")
+                path = os.path.normpath(os.path.join(os.path.dirname(page), path)) if path \
+                    else page
+                with self.subTest(page=os.path.relpath(page, SOURCE), link=target):
+                    self.assertTrue(os.path.exists(path))
+                    if fragment:
+                        self.assertIn(fragment, anchors(path))
+
+
 class Blocks(unittest.TestCase):
     def test_commands_are_taken_as_a_shell_reads_them(self):
         text = ("```sh\n# a comment\nkeydec a \\\n    --b   # c\n\nkeydec d &\n```\n"
@@ -158,6 +187,11 @@ class Blocks(unittest.TestCase):
             ("sh", [(3, "keydec a \\\n    --b   # c"), (6, "keydec d &")]),
             ("", [(9, "keydec ports")]),
             ("bat", [])])
+
+    def test_anchors_are_those_github_makes(self):
+        self.assertEqual(anchor('Finding the device: `--port auto` and "Поиск УСИ"'),
+                         "finding-the-device---port-auto-and-поиск-уси")
+        self.assertEqual(anchor("Cranes and their whole life"), "cranes-and-their-whole-life")
 
 
 if __name__ == "__main__":
