@@ -116,6 +116,19 @@ bool CheckKeyImage(const KeyImage& image, std::ostream& err) {
     return false;
 }
 
+std::optional<ReportTable> CheckedSummary(const KeyImage& image, const ParsedArgs& parsed,
+                                          const Date& today, std::string_view decimalSeparator,
+                                          std::ostream& err) {
+    ReportTable table = MakeSummaryTable(today);
+    if (auto crane = parsed.Value("crane")) table.SetCell(1, kCraneRow, *crane);
+    if (auto signature = parsed.Value("signature")) table.SetCell(1, kSignatureRow, *signature);
+    if (!DecodeSummary(image, table, decimalSeparator)) {
+        err << kInvalidFile << "\n";
+        return std::nullopt;
+    }
+    return table;
+}
+
 bool IsTerminal(const std::ostream& out) {
     return &out == &std::cout && console::StdoutIsTerminal();
 }
