@@ -103,8 +103,7 @@ std::optional<int> ParseCommandArgs(const Command& command, std::span<const std:
 
 bool LoadImageForCommand(const std::string& path, KeyImage& image, std::ostream& err) {
     if (const auto failure = LoadImageFile(fs::PathFromUtf8(path), image)) {
-        err << "keydec: " << path << ": " << failure->message << " (" << Tr(failure->reason)
-            << ")\n";
+        err << "keydec: " << path << ": " << failure->what << " (" << Tr(failure->reason) << ")\n";
         return false;
     }
     return true;
