@@ -66,7 +66,7 @@ int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream
     if (const auto failure = WriteReportFile(fs::PathFromUtf8(*output), table, *format,
                                                 {.notOver = {fs::PathFromUtf8(input)}})) {
         err << "keydec: " << *output << ": " << Tr("cannot write the report") << " ("
-            << Tr(*failure) << ")\n";
+            << Tr(failure->reason) << ")\n";
         return kExitOutput;
     }
     return kExitOk;

@@ -77,7 +77,7 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
                             [&](std::ostream& file) { SaveProtocol(source, file); },
                             {.notOver = {keydec::fs::PathFromUtf8(parsed.positional[0])}})) {
         err << "keydec: " << *output << ": " << Tr("cannot write the protocol") << " ("
-            << Tr(*failure) << ")\n";
+            << Tr(failure->reason) << ")\n";
         return kExitOutput;
     }
     return kExitOk;
