@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     const char* file = argv[argc - 1];
     const auto image = later ? keydec::MakeLaterDemoKey() : keydec::MakeDemoKey();
     if (const auto error = keydec::SaveImageFile(file, image)) {
-        std::cerr << "make-demo-key: " << file << ": " << error->message << " (" << error->reason
+        std::cerr << "make-demo-key: " << file << ": " << error->what << " (" << error->reason
                   << ")\n";
         return 1;
     }

@@ -51,8 +51,8 @@ void SetUpReportDialog(TbsSkinSaveDialog& dialog, const std::string& title, Repo
 void ExportReport(TbsSkinSaveDialog& dialog, const TAdvStringGrid& grid, ReportFormat format) {
     if (!dialog.Execute()) return;
     const std::string fileName = dialog.FileName + std::string(ReportExtension(format));
-    if (auto reason = grid.SaveTo(FilePath(fileName), format)) {
-        TApplication::ShowException(fileName + ": " + std::string(text::Tr(*reason)));
+    if (auto failure = grid.SaveTo(FilePath(fileName), format)) {
+        TApplication::ShowException(fileName + ": " + std::string(text::Tr(failure->reason)));
     }
 }
 

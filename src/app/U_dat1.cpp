@@ -162,9 +162,9 @@ void TForm_Dat1::NProtocolClick() {
     ReportTable events = MakeEventLogTable();
     RebuildEventLog(image, events);
     ProtocolSource source{image, summary, events, CraneGroup, MechanismGroup, Today(), separator};
-    if (auto reason = WriteReportFile(FilePath(fileName),
-                                      [&](std::ostream& out) { SaveProtocol(source, out); })) {
-        TApplication::ShowException(fileName + ": " + std::string(text::Tr(*reason)));
+    if (auto failure = WriteReportFile(FilePath(fileName),
+                                       [&](std::ostream& out) { SaveProtocol(source, out); })) {
+        TApplication::ShowException(fileName + ": " + std::string(text::Tr(failure->reason)));
         return;
     }
     if (!OpenDocument(fileName)) {

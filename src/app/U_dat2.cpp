@@ -101,8 +101,8 @@ void TForm_Dat2::Export(TbsSkinSaveDialog& dialog, ReportFormat format) {
     const ReportTable extract =
         MakeExtractTable(image, readout, Choice, years, SelectEvents(image, years, Choice));
     const std::string fileName = dialog.FileName + std::string(ReportExtension(format));
-    if (auto reason = WriteReportFile(FilePath(fileName), extract, format)) {
-        TApplication::ShowException(fileName + ": " + *reason);
+    if (auto failure = WriteReportFile(FilePath(fileName), extract, format)) {
+        TApplication::ShowException(fileName + ": " + failure->reason);
     }
 }
 

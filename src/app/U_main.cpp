@@ -117,7 +117,7 @@ void TForm_Main::bsSkinButton3Click() {
 void TForm_Main::bsSkinButton4Click() {
     if (!bsSkinSaveDialog1.Execute()) return;
     if (auto error = SaveImageFile(FilePath(bsSkinSaveDialog1.FileName), Key_Image)) {
-        ShowError(error->message + "\n" + std::string(text::Tr(error->reason)));
+        ShowError(error->what + "\n" + std::string(text::Tr(error->reason)));
     }
 }
 
@@ -146,7 +146,7 @@ void TForm_Main::DeviceRead(int source) {
 
 void TForm_Main::OpenImageFile(const std::string& fileName) {
     if (auto error = LoadImageFile(FilePath(fileName), Key_Image, files::ReadFrom::FileOrDevice)) {
-        ShowError(error->message);
+        ShowError(error->what);
         return;
     }
     bsSkinGauge1.SetValue(bsSkinGauge1.MaxValue());

@@ -70,18 +70,19 @@ std::optional<Readout> ParseReadoutName(const fs::path& path) {
     return r;
 }
 
-std::string NotAKeyImage(std::size_t size) {
-    return "не образ ключа: " + std::to_string(size) + " байт";
+Failure NotAKeyImage(const fs::path& path, std::size_t size) {
+    return {keydec::fs::Utf8FromPath(path), "не образ ключа: " + std::to_string(size) + " байт"};
 }
 
-// The header area of a file that is a whole key image, else the reason it is not.
-std::optional<std::string> ReadHeader(const fs::path& path, KeyImage& image) {
+// The header area of a file that is a whole key image, else why it is not.
+std::optional<Failure> ReadHeader(const fs::path& path, KeyImage& image) {
     std::size_t size = 0;
     if (auto error =
             ReadArchiveFile(path, kImageSize, std::span(image.data(), header::kSize), size))
-        return error->reason;
-    if (size != kImageSize) return NotAKeyImage(size);
-    if (!PassesValidityCheck(image)) return std::string(kInvalidFile);
+        return std::move(*error);
+    if (size != kImageSize) return NotAKeyImage(path, size);
+    if (!PassesValidityCheck(image))
+        return Failure{keydec::fs::Utf8FromPath(path), std::string(kInvalidFile)};
     return std::nullopt;
 }
 
@@ -102,7 +103,7 @@ std::optional<ArchiveError> WriteArchiveFile(const fs::path& path,
     const std::string name = keydec::fs::Utf8FromPath(path);
     // Said here in the program's words; the writer refuses the same again at its own check,
     // so that a link planted in between is not followed either.
-    if (auto refused = RefusedArchiveTarget(path)) return ArchiveError{name, *refused};
+    if (auto refused = RefusedArchiveTarget(path)) return refused;
     files::WriteOptions options;
     options.plainFile = true;
     const auto error = files::WriteWholeFile(
@@ -139,11 +140,11 @@ std::size_t NeededBytes(const KeyImage& image) {
     return (1 + BlockCount(LengthWord(image)).value_or(0)) * kBlockSize;
 }
 
-std::optional<std::string> LoadReadout(const fs::path& path, KeyImage& image) {
+std::optional<Failure> LoadReadout(const fs::path& path, KeyImage& image) {
     KeyImage loaded;
     std::size_t size = 0;
-    if (auto error = ReadArchiveFile(path, kImageSize, loaded, size)) return error->reason;
-    if (size != kImageSize) return NotAKeyImage(size);
+    if (auto error = ReadArchiveFile(path, kImageSize, loaded, size)) return std::move(*error);
+    if (size != kImageSize) return NotAKeyImage(path, size);
     image = loaded;
     return std::nullopt;
 }
@@ -279,8 +280,8 @@ std::optional<Limiter> Archive::ScanFolder(const fs::path& folder, std::string i
             problems.push_back({path, "не считывание архива: имя не по образцу"});
             continue;
         }
-        if (auto reason = ReadHeader(path, header)) {
-            problems.push_back({path, *reason});
+        if (auto failure = ReadHeader(path, header)) {
+            problems.push_back({path, failure->reason});
             continue;
         }
         readout->id = LimiterId(header);

@@ -48,8 +48,8 @@ std::optional<std::string> CraneNameProblem(std::string_view crane);
 std::size_t NeededBytes(const KeyImage& image);
 
 // Reads a read-out's image whole, as an archive file (ArchiveSystem.h): only a regular file of
-// exactly kImageSize bytes. The reason when it is not one.
-std::optional<std::string> LoadReadout(const std::filesystem::path& path, KeyImage& image);
+// exactly kImageSize bytes. Why, when it is not one.
+std::optional<Failure> LoadReadout(const std::filesystem::path& path, KeyImage& image);
 
 // The folder name of an identification number: the number itself when it is a safe name,
 // else "~" and the hex digits of its bytes. FolderId reverses it; nothing for a name that

@@ -20,16 +20,19 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
+#include "platform/Failure.h"
+#include "platform/fs/Utf8Path.h"
 #include "text/Text.h"
 
 namespace keydec::archive {
 
 // What failed (a path, or "архив") and why: what it means, in the program's words, then the
 // system's words in brackets where the system gave any.
-struct ArchiveError {
-    std::string what;
-    std::string reason;
+struct ArchiveError : Failure {
+    ArchiveError(std::string what, std::string reason, bool badRecord = false)
+        : Failure{std::move(what), std::move(reason)}, badRecord(badRecord) {}
     // A record file that is damaged or no file at all: the user's to look at, left as it is.
     bool badRecord = false;
 };
@@ -80,10 +83,12 @@ inline std::string SystemSaid(std::string_view words) {
     return words.empty() ? std::string() : " (" + std::string(text::Tr(words)) + ")";
 }
 
-// Why a file of the archive could not be read.
-struct ArchiveReadError {
+// Why a file of the archive could not be read: `what` is the file, `reason` in the program's
+// words, the system's in brackets.
+struct ArchiveReadError : Failure {
+    ArchiveReadError(const std::filesystem::path& file, bool missing, std::string reason)
+        : Failure{keydec::fs::Utf8FromPath(file), std::move(reason)}, missing(missing) {}
     bool missing = false;  // there is no such file: for limiter.json, nothing was typed yet
-    std::string reason;    // in the program's words, the system's in brackets
 };
 
 // Opens a file inside the archive without waiting: only a regular file, not through a link,
@@ -95,7 +100,7 @@ std::optional<ArchiveReadError> ReadArchiveFile(const std::filesystem::path& pat
 
 // Why `path` may not be written as a file of the archive (a link, a device, a pipe, a
 // folder), nothing when it is a regular file or not there.
-std::optional<std::string> RefusedArchiveTarget(const std::filesystem::path& path);
+std::optional<ArchiveError> RefusedArchiveTarget(const std::filesystem::path& path);
 
 // The words for a file system error: the system's own, in UTF-8 (on Windows the standard
 // library would give them in the ANSI code page).
@@ -119,11 +124,12 @@ inline std::string BusyText(std::chrono::milliseconds limit) {
 }
 
 // The wait for a lock, the same on every system. `tryOnce(why)` tries to take it without
-// waiting: Taken, Busy (held by another), or Failed with its reason in `why`. Returns the
-// reason it was not taken, or nothing once it is.
+// waiting: Taken, Busy (held by another), or Failed with its reason in `why`. Returns why the
+// lock file `what` was not locked, or nothing once it is.
 enum class LockTry { Taken, Busy, Failed };
 template <class TryOnce>
-std::optional<std::string> WaitForLock(const LockWait& wait, TryOnce tryOnce) {
+std::optional<ArchiveError> WaitForLock(const std::string& what, const LockWait& wait,
+                                        TryOnce tryOnce) {
     const auto deadline = std::chrono::steady_clock::now() + wait.limit;
     bool told = false;
     for (;;) {
@@ -132,11 +138,12 @@ std::optional<std::string> WaitForLock(const LockWait& wait, TryOnce tryOnce) {
             case LockTry::Taken:
                 return std::nullopt;
             case LockTry::Failed:
-                return why;
+                return ArchiveError{what, why};
             case LockTry::Busy:
                 break;
         }
-        if (std::chrono::steady_clock::now() >= deadline) return BusyText(wait.limit);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return ArchiveError{what, BusyText(wait.limit)};
         if (!told && wait.onBusy) wait.onBusy();
         told = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -67,16 +67,16 @@ std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_
     FdCloser file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
     if (file.fd < 0) {
         const int e = errno;
-        if (e == ENOENT) return ArchiveReadError{true, "нет такого файла" + Said(e)};
-        if (e == ELOOP) return ArchiveReadError{false, std::string(kLinkInArchive)};
-        return ArchiveReadError{false, "не удается открыть файл" + Said(e)};
+        if (e == ENOENT) return ArchiveReadError{path, true, "нет такого файла" + Said(e)};
+        if (e == ELOOP) return ArchiveReadError{path, false, std::string(kLinkInArchive)};
+        return ArchiveReadError{path, false, "не удается открыть файл" + Said(e)};
     }
     struct stat st {};
     if (::fstat(file.fd, &st) != 0)
-        return ArchiveReadError{false, "не удается открыть файл" + Said(errno)};
-    if (!S_ISREG(st.st_mode)) return ArchiveReadError{false, NotAFile(Kind(st))};
+        return ArchiveReadError{path, false, "не удается открыть файл" + Said(errno)};
+    if (!S_ISREG(st.st_mode)) return ArchiveReadError{path, false, NotAFile(Kind(st))};
     const auto bytes = static_cast<std::uintmax_t>(st.st_size);
-    if (bytes > maxSize) return ArchiveReadError{false, TooLarge(bytes, maxSize)};
+    if (bytes > maxSize) return ArchiveReadError{path, false, TooLarge(bytes, maxSize)};
     size = static_cast<std::size_t>(bytes);
     const std::size_t want = std::min(size, into.size());
     std::size_t got = 0;
@@ -84,7 +84,7 @@ std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_
         const ssize_t n = ::read(file.fd, into.data() + got, want - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return ArchiveReadError{false, "ошибка чтения файла" + Said(errno)};
+            return ArchiveReadError{path, false, "ошибка чтения файла" + Said(errno)};
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -93,11 +93,12 @@ std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_
     return std::nullopt;
 }
 
-std::optional<std::string> RefusedArchiveTarget(const fs::path& path) {
+std::optional<ArchiveError> RefusedArchiveTarget(const fs::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;  // the write says why, if at all
-    if (S_ISLNK(st.st_mode)) return std::string(kLinkInArchive);
-    if (!S_ISREG(st.st_mode)) return NotAFile(Kind(st));
+    const std::string name = keydec::fs::Utf8FromPath(path);
+    if (S_ISLNK(st.st_mode)) return ArchiveError{name, std::string(kLinkInArchive)};
+    if (!S_ISREG(st.st_mode)) return ArchiveError{name, NotAFile(Kind(st))};
     return std::nullopt;
 }
 
@@ -126,7 +127,7 @@ FolderLock::FolderLock(const fs::path& folder, const LockWait& wait) {
         error_ = ArchiveError{name, NotAFile(Kind(st))};
         return;
     }
-    const auto failed = WaitForLock(wait, [&](std::string& why) {
+    auto failed = WaitForLock(name, wait, [&](std::string& why) {
         if (::flock(lock.fd, LOCK_EX | LOCK_NB) == 0) return LockTry::Taken;
         const int e = errno;
         if (e == EINTR || e == EWOULDBLOCK) return LockTry::Busy;
@@ -134,7 +135,7 @@ FolderLock::FolderLock(const fs::path& folder, const LockWait& wait) {
         return LockTry::Failed;
     });
     if (failed) {
-        error_ = ArchiveError{name, *failed};
+        error_ = std::move(failed);
         return;
     }
     handle_ = std::exchange(lock.fd, -1);

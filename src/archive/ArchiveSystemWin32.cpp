@@ -78,9 +78,9 @@ std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            return ArchiveReadError{false, std::string(kLinkInArchive)};
+            return ArchiveReadError{path, false, std::string(kLinkInArchive)};
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            return ArchiveReadError{false, NotAFile("папка")};
+            return ArchiveReadError{path, false, NotAFile("папка")};
     }
     HandleCloser file{::CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -88,13 +88,14 @@ std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_
     if (file.handle == INVALID_HANDLE_VALUE) {
         const DWORD e = ::GetLastError();
         if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
-            return ArchiveReadError{true, "нет такого файла" + Said(e)};
-        return ArchiveReadError{false, "не удается открыть файл" + Said(e)};
+            return ArchiveReadError{path, true, "нет такого файла" + Said(e)};
+        return ArchiveReadError{path, false, "не удается открыть файл" + Said(e)};
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (auto refused = NoArchiveFile(file.handle, info)) return ArchiveReadError{false, *refused};
+    if (auto refused = NoArchiveFile(file.handle, info))
+        return ArchiveReadError{path, false, *refused};
     const std::uint64_t bytes = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (bytes > maxSize) return ArchiveReadError{false, TooLarge(bytes, maxSize)};
+    if (bytes > maxSize) return ArchiveReadError{path, false, TooLarge(bytes, maxSize)};
     size = static_cast<std::size_t>(bytes);
     const std::size_t want = std::min(size, into.size());
     std::size_t got = 0;
@@ -102,7 +103,7 @@ std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_
         DWORD n = 0;
         if (!::ReadFile(file.handle, into.data() + got, static_cast<DWORD>(want - got), &n,
                         nullptr))
-            return ArchiveReadError{false, "ошибка чтения файла" + Said(::GetLastError())};
+            return ArchiveReadError{path, false, "ошибка чтения файла" + Said(::GetLastError())};
         if (n == 0) break;
         got += n;
     }
@@ -110,11 +111,13 @@ std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_
     return std::nullopt;
 }
 
-std::optional<std::string> RefusedArchiveTarget(const fs::path& path) {
+std::optional<ArchiveError> RefusedArchiveTarget(const fs::path& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return std::string(kLinkInArchive);
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NotAFile("папка");
+    const std::string name = keydec::fs::Utf8FromPath(path);
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return ArchiveError{name, std::string(kLinkInArchive)};
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ArchiveError{name, NotAFile("папка")};
     return std::nullopt;
 }
 
@@ -139,7 +142,7 @@ FolderLock::FolderLock(const fs::path& folder, const LockWait& wait) {
         error_ = ArchiveError{name, *refused};
         return;
     }
-    const auto failed = WaitForLock(wait, [&](std::string& why) {
+    auto failed = WaitForLock(name, wait, [&](std::string& why) {
         OVERLAPPED whole{};
         if (::LockFileEx(lock.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                          MAXDWORD, MAXDWORD, &whole))
@@ -150,7 +153,7 @@ FolderLock::FolderLock(const fs::path& folder, const LockWait& wait) {
         return LockTry::Failed;
     });
     if (failed) {
-        error_ = ArchiveError{name, *failed};
+        error_ = std::move(failed);
         return;
     }
     handle_ = reinterpret_cast<std::intptr_t>(std::exchange(lock.handle, INVALID_HANDLE_VALUE));

@@ -159,7 +159,7 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
         std::size_t length = 0;
         if (const auto failure = LoadImageFile(keydec::fs::PathFromUtf8(file), image,
                                                files::ReadFrom::Anything, &length)) {
-            err << "keydec: " << file << ": " << failure->message << " (" << Tr(failure->reason)
+            err << "keydec: " << file << ": " << failure->what << " (" << Tr(failure->reason)
                 << ")\n";
             status = std::max(status, kExitUsage);
             continue;

@@ -103,8 +103,7 @@ std::optional<int> ParseCommandArgs(const Command& command, std::span<const std:
 
 bool LoadImageForCommand(const std::string& path, KeyImage& image, std::ostream& err) {
     if (const auto failure = LoadImageFile(fs::PathFromUtf8(path), image)) {
-        err << "keydec: " << path << ": " << failure->message << " (" << Tr(failure->reason)
-            << ")\n";
+        err << "keydec: " << path << ": " << failure->what << " (" << Tr(failure->reason) << ")\n";
         return false;
     }
     return true;
@@ -114,6 +113,19 @@ bool CheckKeyImage(const KeyImage& image, std::ostream& err) {
     if (PassesValidityCheck(image)) return true;
     err << kInvalidFile << "\n";
     return false;
+}
+
+std::optional<ReportTable> CheckedSummary(const KeyImage& image, const ParsedArgs& parsed,
+                                          const Date& today, std::string_view decimalSeparator,
+                                          std::ostream& err) {
+    ReportTable table = MakeSummaryTable(today);
+    if (auto crane = parsed.Value("crane")) table.SetCell(1, kCraneRow, *crane);
+    if (auto signature = parsed.Value("signature")) table.SetCell(1, kSignatureRow, *signature);
+    if (!DecodeSummary(image, table, decimalSeparator)) {
+        err << kInvalidFile << "\n";
+        return std::nullopt;
+    }
+    return table;
 }
 
 bool IsTerminal(const std::ostream& out) {

@@ -13,6 +13,8 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "image/KeyImage.h"
+#include "report/ReportTable.h"
+#include "summary/SummaryTable.h"
 #include "text/Text.h"
 
 namespace keydec::cli {
@@ -56,6 +58,13 @@ bool LoadImageForCommand(const std::string& path, KeyImage& image, std::ostream&
 // The summary's validity check for commands that would decode anything (--no-check skips
 // it): reports "Файл не верный !" and returns false when the image fails it.
 bool CheckKeyImage(const KeyImage& image, std::ostream& err);
+
+// The summary table as the commands print it: started on `today`, --crane and --signature
+// written into rows 0 and 33, decoded with `decimalSeparator`. Reports "Файл не верный !" and
+// returns nothing when the image fails the validity check.
+std::optional<ReportTable> CheckedSummary(const KeyImage& image, const ParsedArgs& parsed,
+                                          const Date& today, std::string_view decimalSeparator,
+                                          std::ostream& err);
 
 // "-o -": the output goes to standard output.
 inline constexpr std::string_view kStandardOutput = "-";

@@ -51,13 +51,9 @@ int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream
     if (!LoadImageForCommand(input, image, err)) return kExitUsage;
     ReportTable table;
     if (summary) {
-        table = MakeSummaryTable(Today());
-        if (auto crane = parsed.Value("crane")) table.SetCell(1, kCraneRow, *crane);
-        if (auto signature = parsed.Value("signature")) table.SetCell(1, kSignatureRow, *signature);
-        if (!DecodeSummary(image, table, LocaleDecimalSeparator())) {
-            err << kInvalidFile << "\n";
-            return kExitInvalidImage;
-        }
+        auto checked = CheckedSummary(image, parsed, Today(), LocaleDecimalSeparator(), err);
+        if (!checked) return kExitInvalidImage;
+        table = std::move(*checked);
     } else {
         if (!parsed.Has("no-check") && !CheckKeyImage(image, err)) return kExitInvalidImage;
         table = MakeEventLogTable();
@@ -70,7 +66,7 @@ int RunExport(std::span<const std::string> args, std::ostream& out, std::ostream
     if (const auto failure = WriteReportFile(fs::PathFromUtf8(*output), table, *format,
                                                 {.notOver = {fs::PathFromUtf8(input)}})) {
         err << "keydec: " << *output << ": " << Tr("cannot write the report") << " ("
-            << Tr(*failure) << ")\n";
+            << Tr(failure->reason) << ")\n";
         return kExitOutput;
     }
     return kExitOk;

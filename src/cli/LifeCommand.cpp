@@ -236,11 +236,7 @@ int RunLife(std::span<const std::string> args, std::ostream& out, std::ostream& 
 
     KeyImage image{};
     if (!LoadImageForCommand(parsed.positional[0], image, err)) return kExitUsage;
-    ReportTable check = MakeSummaryTable(Today());
-    if (!DecodeSummary(image, check, ".")) {
-        err << kInvalidFile << "\n";
-        return kExitInvalidImage;
-    }
+    if (!CheckKeyImage(image, err)) return kExitInvalidImage;
     LifeReport report;
     const auto readout = ReadoutDateFor(kLifeCommand, parsed, parsed.positional[0], image, err);
     if (!readout) return kExitUsage;

@@ -35,13 +35,9 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
     if (!LoadImageForCommand(parsed.positional[0], image, err)) return kExitUsage;
     const Date today = Today();
     const std::string separator = LocaleDecimalSeparator();
-    ReportTable summary = MakeSummaryTable(today);
-    if (auto crane = parsed.Value("crane")) summary.SetCell(1, kCraneRow, *crane);
-    if (auto signature = parsed.Value("signature")) summary.SetCell(1, kSignatureRow, *signature);
-    if (!DecodeSummary(image, summary, separator)) {
-        err << kInvalidFile << "\n";
-        return kExitInvalidImage;
-    }
+    auto checked = CheckedSummary(image, parsed, today, separator, err);
+    if (!checked) return kExitInvalidImage;
+    ReportTable& summary = *checked;
     ReportTable events = MakeEventLogTable();
     RebuildEventLog(image, events);
 
@@ -81,7 +77,7 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
                             [&](std::ostream& file) { SaveProtocol(source, file); },
                             {.notOver = {keydec::fs::PathFromUtf8(parsed.positional[0])}})) {
         err << "keydec: " << *output << ": " << Tr("cannot write the protocol") << " ("
-            << Tr(*failure) << ")\n";
+            << Tr(failure->reason) << ")\n";
         return kExitOutput;
     }
     return kExitOk;

@@ -18,7 +18,7 @@ namespace {
 constexpr OptionSpec kOptions[] = {{"port", true}, {"output", true, 'o'}, {"no-archive", false}};
 
 int CannotSave(std::ostream& err, const std::string& target, const ImageFileError& failure) {
-    err << "keydec: " << target << ": " << failure.message << " (" << Tr(failure.reason) << ")\n";
+    err << "keydec: " << target << ": " << failure.what << " (" << Tr(failure.reason) << ")\n";
     return kExitOutput;
 }
 

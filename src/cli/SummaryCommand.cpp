@@ -17,14 +17,9 @@ int RunSummary(std::span<const std::string> args, std::ostream& out, std::ostrea
     KeyImage image{};
     if (!LoadImageForCommand(parsed.positional[0], image, err)) return kExitUsage;
 
-    ReportTable table = MakeSummaryTable(Today());
-    if (auto crane = parsed.Value("crane")) table.SetCell(1, kCraneRow, *crane);
-    if (auto signature = parsed.Value("signature")) table.SetCell(1, kSignatureRow, *signature);
-    if (!DecodeSummary(image, table, LocaleDecimalSeparator())) {
-        err << kInvalidFile << "\n";
-        return kExitInvalidImage;
-    }
-    PrintTable(table, parsed.Has("json"), out);
+    const auto table = CheckedSummary(image, parsed, Today(), LocaleDecimalSeparator(), err);
+    if (!table) return kExitInvalidImage;
+    PrintTable(*table, parsed.Has("json"), out);
     return FinishOutput(out, err);
 }
 

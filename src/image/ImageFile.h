@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "image/KeyImage.h"
+#include "platform/Failure.h"
 #include "platform/fs/WholeFile.h"
 
 namespace keydec {
@@ -15,10 +16,9 @@ inline constexpr std::string_view kCannotOpenFile = "Файл не удаетс�
 inline constexpr std::string_view kCannotCreateFile = "Не удается создать файл !";
 inline constexpr std::string_view kCannotWriteFile = "Ошибка записи файла !";
 
-struct ImageFileError {
-    std::string message;  // the program's own text, one of the constants above
-    std::string reason;   // what the system said, e.g. "No such file or directory"
-};
+// `what` is the program's own text, one of the constants above; `reason` what the system said,
+// e.g. "No such file or directory".
+using ImageFileError = Failure;
 
 // Reads an image file of any length and content: a short file leaves 0xFF in the bytes past
 // its end, a long one gives its first 65,536 bytes. On failure (missing, unreadable, a folder,

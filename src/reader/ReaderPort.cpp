@@ -26,7 +26,7 @@ void ConfigureReaderPort(TCommPort& port) {
 
 std::string CommPortLink::OpenFailureCause() {
     const comm::TOpenFailure failure = comm::LastOpenFailure();
-    return ports::OpenFailureCause(failure.Path, failure.SystemError);
+    return ports::OpenFailureCause(failure.what, failure.SystemError);
 }
 
 void ConnectReaderPort(TCommPort& port, ReaderDialogue& dialogue) {

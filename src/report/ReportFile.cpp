@@ -48,20 +48,17 @@ void SaveReport(const ReportTable& table, ReportFormat format, std::ostream& out
     }
 }
 
-std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
-                                           const ReportTable& table, ReportFormat format,
-                                           files::WriteOptions options) {
-    const auto error = files::WriteWholeFile(
+std::optional<files::FileError> WriteReportFile(const std::filesystem::path& path,
+                                                const ReportTable& table, ReportFormat format,
+                                                files::WriteOptions options) {
+    return files::WriteWholeFile(
         path, [&](std::ostream& out) { SaveReport(table, format, out); }, std::move(options));
-    if (error) return error->reason;
-    return std::nullopt;
 }
 
-std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
-                                           const ReportWriter& write, files::WriteOptions options) {
-    const auto error = files::WriteWholeFile(path, write, std::move(options));
-    if (error) return error->reason;
-    return std::nullopt;
+std::optional<files::FileError> WriteReportFile(const std::filesystem::path& path,
+                                                const ReportWriter& write,
+                                                files::WriteOptions options) {
+    return files::WriteWholeFile(path, write, std::move(options));
 }
 
 }  // namespace keydec

@@ -28,17 +28,18 @@ void SaveReport(const ReportTable& table, ReportFormat format, std::ostream& out
 // Writes the table to a file whole or not at all, through the platform's whole-file writer
 // (platform/fs/WholeFile.h: a failure leaves an existing file as it was; a link is followed;
 // a device or a pipe is written in place; `options.notOver` names files, such as the input
-// image, that must not be replaced). Returns nothing on success, else the reason: the
-// system's text for a failed call ("No such file or directory", "Permission denied", "No
-// space left on device", ...) or the writer's own for a table the format cannot hold.
-std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
-                                           const ReportTable& table, ReportFormat format,
-                                           files::WriteOptions options = {});
+// image, that must not be replaced). Returns nothing on success, else the failure, whose
+// reason is the system's text for a failed call ("No such file or directory", "Permission
+// denied", "No space left on device", ...) or the writer's own for a table the format cannot
+// hold.
+std::optional<files::FileError> WriteReportFile(const std::filesystem::path& path,
+                                                const ReportTable& table, ReportFormat format,
+                                                files::WriteOptions options = {});
 
 // Writes whatever `write` puts out the same way: for a document that is not one table.
 using ReportWriter = std::function<void(std::ostream&)>;
-std::optional<std::string> WriteReportFile(const std::filesystem::path& path,
-                                           const ReportWriter& write,
-                                           files::WriteOptions options = {});
+std::optional<files::FileError> WriteReportFile(const std::filesystem::path& path,
+                                                const ReportWriter& write,
+                                                files::WriteOptions options = {});
 
 }  // namespace keydec

@@ -343,7 +343,7 @@ int main(int argc, char** argv) {
     }
     KeyImage image{};
     if (const auto error = LoadImageFile(o.image, image)) {
-        std::fprintf(stderr, "keydec-sim: %s: %s (%s)\n", o.image.c_str(), error->message.c_str(),
+        std::fprintf(stderr, "keydec-sim: %s: %s (%s)\n", o.image.c_str(), error->what.c_str(),
                      error->reason.c_str());
         return 1;
     }

@@ -34,15 +34,12 @@ std::string_view SummaryCaption(std::size_t row);
 // signature, and `start` as YYYY-MM-DD in row 34. Rows 2 to 31 of column 1 are empty.
 ReportTable MakeSummaryTable(const Date& start);
 
-// The validity check: the signature 0xAA 0x55 and format version 8.
-bool PassesValidityCheck(const KeyImage& image);
-
 // Writes column 1 of rows 2 to 31 from the header area. Returns false, writing no cell, when
 // the image fails the validity check (signature 0xAA 0x55 and format version 8); the caller
 // then reports kInvalidFile. `decimalSeparator` is the user's, used in rows 13, 14 and 24.
 bool DecodeSummary(const KeyImage& image, ReportTable& table, std::string_view decimalSeparator);
 
-// The validity check: signature 0xAA 0x55 and format version 8.
+// The validity check alone, without a table: signature 0xAA 0x55 and format version 8.
 bool PassesValidityCheck(const KeyImage& image);
 
 // The counters the classification takes, as the header area holds them: c1 to c5 and the

@@ -13,7 +13,7 @@ const char* const kDemoFile = KEYDEC_SOURCE_DIR "/samples/demo.512";
 KeyImage CommittedDemo() {
     KeyImage image{};
     const auto error = LoadImageFile(kDemoFile, image);
-    EXPECT_FALSE(error.has_value()) << error->message << " " << error->reason;
+    EXPECT_FALSE(error.has_value()) << error->what << " " << error->reason;
     return image;
 }
 

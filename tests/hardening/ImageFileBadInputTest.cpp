@@ -64,7 +64,7 @@ TEST(ImageFileBadInput, RefusedLoadsLeaveTheImageAlone) {
         const auto error = LoadImageFile(p, image);
         if (!error) return "loaded";
         if (image != Earlier()) return "image changed";
-        return error->message + " / " + error->reason;
+        return error->what + " / " + error->reason;
     };
     EXPECT_EQ(refusal(dir / "missing.512"),
               std::string(kCannotOpenFile) + " / No such file or directory");
@@ -170,7 +170,7 @@ TEST(ImageFileBadInput, RefusedSavesLoseNothing) {
     fs::permissions(readOnly, fs::perms(0444));
     EXPECT_EQ(RunUnprivileged([&]() -> std::string {
                   const auto error = SaveImageFile(readOnly, image);
-                  return error ? error->message + " / " + error->reason : "saved";
+                  return error ? error->what + " / " + error->reason : "saved";
               }),
               std::string(kCannotCreateFile) + " / Permission denied");
     EXPECT_EQ(ReadAll(readOnly), old);
@@ -178,7 +178,7 @@ TEST(ImageFileBadInput, RefusedSavesLoseNothing) {
     const fs::path missing = dir / "no such folder" / "key.512";
     const auto error = SaveImageFile(missing, image);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message, kCannotCreateFile);
+    EXPECT_EQ(error->what, kCannotCreateFile);
     EXPECT_FALSE(fs::exists(missing.parent_path()));
 }
 
@@ -196,7 +196,7 @@ TEST(ImageFileBadInput, ASaveThatRunsOutOfRoomKeepsTheOldImage) {
         constrain();
         const auto error = SaveImageFile(path, image);
         const std::string kept = ReadAll(path) == old ? "old image whole" : "old image lost";
-        return (error ? error->message + " / " + error->reason : "saved") + " / " + kept;
+        return (error ? error->what + " / " + error->reason : "saved") + " / " + kept;
     };
     const std::string full =
         RunWithSmallDisk(disk, 100 * 1024, [&] { return save(disk / "k.512", [] {}); });
@@ -226,7 +226,7 @@ TEST(ImageFileBadInput, SaveOntoAFullDeviceIsAWriteError) {
     KeyImage image{};
     const auto error = SaveImageFile(full, image);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message, kCannotWriteFile);
+    EXPECT_EQ(error->what, kCannotWriteFile);
     EXPECT_EQ(error->reason, "No space left on device");
     EXPECT_TRUE(IsCharDevice(full));
 }

@@ -36,6 +36,10 @@ ReportTable Table(std::size_t rows, std::size_t width) {
 
 std::string ReportName(ReportFormat f) { return "Отчет_N2" + std::string(ReportExtension(f)); }
 
+std::string Outcome(const std::optional<files::FileError>& error) {
+    return error ? error->reason : "written";
+}
+
 std::set<std::string> Listing(const fs::path& dir) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
@@ -64,7 +68,7 @@ TEST(ReportFileBadInput, ExportOntoAFullDeviceFails) {
     const fs::path full = FullDevice(dir);
     for (ReportFormat f : kFormats) {
         SCOPED_TRACE(ReportName(f));
-        EXPECT_EQ(WriteReportFile(full, Table(3, 10), f), "No space left on device");
+        EXPECT_EQ(Outcome(WriteReportFile(full, Table(3, 10), f)), "No space left on device");
         EXPECT_TRUE(IsCharDevice(full));
     }
 }
@@ -77,11 +81,10 @@ TEST(ReportFileBadInput, ExportIntoAReadOnlyFolderKeepsTheEarlierReport) {
     fs::permissions(folder, fs::perms(0555));
     for (ReportFormat f : kFormats) {
         SCOPED_TRACE(ReportName(f));
-        EXPECT_EQ(
-            RunUnprivileged([&] {
-                return WriteReportFile(folder / ReportName(f), Table(3, 10), f).value_or("written");
-            }),
-            "Permission denied");
+        EXPECT_EQ(RunUnprivileged([&] {
+                      return Outcome(WriteReportFile(folder / ReportName(f), Table(3, 10), f));
+                  }),
+                  "Permission denied");
     }
     EXPECT_EQ(EarlierReportsIntact(folder, listing), "");
 }
@@ -96,8 +99,8 @@ TEST(ReportFileBadInput, ExportOntoAFullDiskKeepsTheEarlierReport) {
         const auto listing = EarlierReports(disk);
         std::string out;
         for (ReportFormat f : kFormats) {
-            out += ReportName(f) + ": " +
-                   WriteReportFile(disk / ReportName(f), big, f).value_or("written") + "\n";
+            out += ReportName(f) + ": " + Outcome(WriteReportFile(disk / ReportName(f), big, f)) +
+                   "\n";
         }
         return out + EarlierReportsIntact(disk, listing);
     });
@@ -112,14 +115,14 @@ TEST(ReportFileBadInput, ExportIntoAMissingFolderOrOfAnOversizedTableWritesNothi
     const auto listing = EarlierReports(dir.Path());
     for (ReportFormat f : kFormats) {
         SCOPED_TRACE(ReportName(f));
-        EXPECT_EQ(WriteReportFile(dir / "missing" / ReportName(f), Table(3, 10), f),
+        EXPECT_EQ(Outcome(WriteReportFile(dir / "missing" / ReportName(f), Table(3, 10), f)),
                   "No such file or directory");
     }
     // A sheet cell holds at most 32,767 characters.
     const auto error =
         WriteReportFile(dir / ReportName(ReportFormat::Xls), Table(2, 40000), ReportFormat::Xls);
     ASSERT_TRUE(error);
-    EXPECT_NE(error->find("32,767"), std::string::npos) << *error;
+    EXPECT_NE(error->reason.find("32,767"), std::string::npos) << error->reason;
     EXPECT_EQ(EarlierReportsIntact(dir.Path(), listing), "");
 }
 

@@ -89,7 +89,7 @@ TEST_F(ImageFileTest, FailedLoadLeavesTheImageAlone) {
         KeyImage image = Patterned();
         const auto error = LoadImageFile(p, image);
         ASSERT_TRUE(error.has_value()) << p;
-        EXPECT_EQ(error->message, kCannotOpenFile);
+        EXPECT_EQ(error->what, kCannotOpenFile);
         EXPECT_FALSE(error->reason.empty());
         EXPECT_EQ(image, Patterned());
     }
@@ -99,12 +99,12 @@ TEST_F(ImageFileTest, SaveReportsCreateAndWriteFailures) {
     const KeyImage image{};
     const auto notCreated = SaveImageFile(dir_ / "no-such-folder" / "key.512", image);
     ASSERT_TRUE(notCreated.has_value());
-    EXPECT_EQ(notCreated->message, kCannotCreateFile);
+    EXPECT_EQ(notCreated->what, kCannotCreateFile);
     EXPECT_FALSE(notCreated->reason.empty());
 
     const auto folder = SaveImageFile(dir_, image);
     ASSERT_TRUE(folder.has_value());
-    EXPECT_EQ(folder->message, kCannotCreateFile);
+    EXPECT_EQ(folder->what, kCannotCreateFile);
 
     // A full disk at each step after the file is made, on every system through the writer's
     // seam; the file that was not written is not left behind either.
@@ -116,7 +116,7 @@ TEST_F(ImageFileTest, SaveReportsCreateAndWriteFailures) {
         const auto full = SaveImageFile(dir_ / "key.512", image);
         files::SetFileCallFault({});
         ASSERT_TRUE(full.has_value()) << "a write to a full disk was reported as success";
-        EXPECT_EQ(full->message, kCannotWriteFile);
+        EXPECT_EQ(full->what, kCannotWriteFile);
         EXPECT_FALSE(full->reason.empty());
         EXPECT_FALSE(fs::exists(dir_ / "key.512"));
         EXPECT_TRUE(fs::is_empty(dir_));

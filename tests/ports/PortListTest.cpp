@@ -17,6 +17,7 @@
 #include "tests/ports/FakePorts.h"
 #include "tests/sim/SimProcess.h"
 #include "tests/support/PtyPair.h"
+#include "text/Text.h"
 
 namespace keydec::test {
 namespace {
@@ -152,8 +153,9 @@ TEST(PortList, APortAnotherProgramHolds) {
     // Opening it fails on the holder's lock, and the cause names the holder.
     EXPECT_FALSE(comm::CreateCommFile(m.Dev("ttyUSB0")));
     const comm::TOpenFailure failure = comm::LastOpenFailure();
-    EXPECT_EQ(failure.Path, m.Dev("ttyUSB0"));
-    EXPECT_EQ(ports::OpenFailureCause(failure.Path, failure.SystemError).substr(0, busy.size()),
+    EXPECT_EQ(failure.what, m.Dev("ttyUSB0"));
+    EXPECT_EQ(failure.reason, text::Tr("{}: in use by another program", m.Dev("ttyUSB0")));
+    EXPECT_EQ(ports::OpenFailureCause(failure.what, failure.SystemError).substr(0, busy.size()),
               busy);
 
     // The search passes it over and says why.

@@ -63,7 +63,9 @@ std::string InChild(const std::function<std::string()>& body, bool unprivileged)
     return result;
 }
 
-std::string Outcome(const std::optional<std::string>& error) { return error ? *error : "ok"; }
+std::string Outcome(const std::optional<files::FileError>& error) {
+    return error ? error->reason : "ok";
+}
 
 TEST(ReportFile, NamesAndExtensions) {
     EXPECT_EQ(ReportExtension(ReportFormat::Txt), ".txt");
@@ -170,10 +172,9 @@ TEST(ReportFile, DiskFullOrARefusedTableKeepsTheOldFile) {
     EXPECT_EQ(full, "File too large");
     EXPECT_EQ(ReadFile(path), "the old report");
 
-    const std::optional<std::string> refused =
-        WriteReportFile(path, ReportTable(1, 70000), ReportFormat::Xls);
+    const auto refused = WriteReportFile(path, ReportTable(1, 70000), ReportFormat::Xls);
     ASSERT_TRUE(refused.has_value());
-    EXPECT_NE(refused->find("65,536 rows"), std::string::npos) << *refused;
+    EXPECT_NE(refused->reason.find("65,536 rows"), std::string::npos) << refused->reason;
     EXPECT_EQ(ReadFile(path), "the old report");
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"report.xls"});
 }

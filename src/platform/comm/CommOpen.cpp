@@ -75,8 +75,13 @@ TCommHandle CreateCommFile(const std::string& Name, std::string* Reason) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    handle = OpenSystemDevice(path, Reason);
-    if (!handle) lastFailure = {path, SystemOpenError()};
+    std::string why;
+    handle = OpenSystemDevice(path, &why);
+    if (!handle) {
+        const int error = SystemOpenError();
+        lastFailure = {{path, why}, error};
+        if (Reason) *Reason = std::move(why);
+    }
     return handle;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/Failure.h"
 #include "platform/comm/CommDevice.h"
 
 namespace keydec::comm {
@@ -36,11 +37,11 @@ using TCommOpener =
 
 // Installs Opener and returns the one it replaces; an empty Opener removes it.
 TCommOpener SetCommOpener(TCommOpener Opener);
-// Why the last CreateCommFile of this thread failed: the device path and the system's own
-// error number (errno on Linux, the Win32 error code on Windows); SystemError is 0 after a
-// success, or when the failure was not the system's.
-struct TOpenFailure {
-    std::string Path;
+// Why the last CreateCommFile of this thread failed: the device path (what), the line the
+// user was given (reason) and the system's own error number (errno on Linux, the Win32 error
+// code on Windows); all empty and SystemError 0 after a success, or when the failure was not
+// the system's.
+struct TOpenFailure : Failure {
     int SystemError = 0;
 };
 TOpenFailure LastOpenFailure();

@@ -31,7 +31,10 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/Failure.h"
 
 namespace keydec::files {
 
@@ -46,9 +49,11 @@ enum class FileStep {
     Rename,
 };
 
-struct FileError {
+// `what` is the target or source (UTF-8); `reason` the system's text ("No space left on
+// device") or the producer's.
+struct FileError : Failure {
+    FileError(FileStep step, std::string reason) : Failure{{}, std::move(reason)}, step(step) {}
     FileStep step;
-    std::string reason;  // the system's text ("No space left on device") or the producer's
 };
 
 struct WriteOptions {

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/ending/EndSignals.h"
+#include "platform/fs/Utf8Path.h"
 #include "platform/fs/WholeFile.h"
 
 namespace keydec::files {
@@ -25,6 +26,12 @@ namespace keydec::files {
 namespace {
 
 FileError Failure(FileStep step, int error) { return {step, std::strerror(error)}; }
+
+// What the public calls return names the file.
+std::optional<FileError> Naming(const std::filesystem::path& path, std::optional<FileError> error) {
+    if (error) error->what = keydec::fs::Utf8FromPath(path);
+    return error;
+}
 
 int Injected(FileCall call) {
     const FileCallFault& fault = detail::Fault();
@@ -482,12 +489,14 @@ WholeFileTarget::WholeFileTarget(const std::filesystem::path& target, WriteOptio
     s.options = std::move(options);
     Resolved r;
     s.error = Check(target, s.options, r);
-    if (s.error) return;
-    if (InPlace(r)) {
-        s.fd = OpenInPlace(r, s.error);
-    } else {
-        s.error = ProbeFolder(r);
+    if (!s.error) {
+        if (InPlace(r)) {
+            s.fd = OpenInPlace(r, s.error);
+        } else {
+            s.error = ProbeFolder(r);
+        }
     }
+    s.error = Naming(target, std::move(s.error));
 }
 
 WholeFileTarget::~WholeFileTarget() {
@@ -499,28 +508,32 @@ const std::optional<FileError>& WholeFileTarget::Error() const { return state_->
 std::optional<FileError> WholeFileTarget::Write(const WriteContent& content) {
     State& s = *state_;
     if (s.error) return s.error;
-    if (s.written) return Failure(FileStep::Open, EALREADY);
-    s.written = true;
-    if (s.fd >= 0) {
-        const int fd = std::exchange(s.fd, -1);
-        return WriteInPlace(fd, content);
-    }
-    Resolved r;
-    if (auto error = Check(s.target, s.options, r)) return error;
-    if (InPlace(r)) {
-        std::optional<FileError> error;
-        const int fd = OpenInPlace(r, error);
-        if (fd < 0) return error;
-        return WriteInPlace(fd, content);
-    }
-    return WriteReplacing(r, content);
+    const auto write = [&]() -> std::optional<FileError> {
+        if (s.written) return Failure(FileStep::Open, EALREADY);
+        s.written = true;
+        if (s.fd >= 0) {
+            const int fd = std::exchange(s.fd, -1);
+            return WriteInPlace(fd, content);
+        }
+        Resolved r;
+        if (auto error = Check(s.target, s.options, r)) return error;
+        if (InPlace(r)) {
+            std::optional<FileError> error;
+            const int fd = OpenInPlace(r, error);
+            if (fd < 0) return error;
+            return WriteInPlace(fd, content);
+        }
+        return WriteReplacing(r, content);
+    };
+    return Naming(s.target, write());
 }
 
 // ---- Reading ----
 
-std::optional<FileError> ReadFileHead(const std::filesystem::path& source,
-                                      std::span<unsigned char> into, std::size_t& got,
-                                      ReadFrom from) {
+namespace {
+
+std::optional<FileError> ReadHead(const std::filesystem::path& source,
+                                  std::span<unsigned char> into, std::size_t& got, ReadFrom from) {
     got = 0;
     // Never waits in open: not for a FIFO's writer, nor for a line's carrier.
     const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -555,6 +568,14 @@ std::optional<FileError> ReadFileHead(const std::filesystem::path& source,
         got += static_cast<std::size_t>(n);
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FileError> ReadFileHead(const std::filesystem::path& source,
+                                      std::span<unsigned char> into, std::size_t& got,
+                                      ReadFrom from) {
+    return Naming(source, ReadHead(source, into, got, from));
 }
 
 }  // namespace keydec::files

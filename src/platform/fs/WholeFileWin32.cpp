@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/fs/Utf8Path.h"
 #include "platform/fs/WholeFile.h"
 
 // Last: its macros would replace names declared above.
@@ -19,6 +20,12 @@ namespace keydec::files {
 namespace {
 
 FileError Failure(FileStep step, DWORD error) { return {step, fs::SystemErrorText(error)}; }
+
+// What the public calls return names the file.
+std::optional<FileError> Naming(const std::filesystem::path& path, std::optional<FileError> error) {
+    if (error) error->what = keydec::fs::Utf8FromPath(path);
+    return error;
+}
 
 // Windows has no plain code for it; the same words as on Linux.
 FileError AFolder() { return {FileStep::Open, "Is a directory"}; }
@@ -219,14 +226,16 @@ WholeFileTarget::WholeFileTarget(const std::filesystem::path& target, WriteOptio
     s.options = std::move(options);
     Found found;
     s.error = Check(target, s.options, found);
-    if (s.error || found.device) return;
-    // The folder must let a file be made in it: made now, gone again at its close.
-    std::wstring probe;
-    const HANDLE file = CreateTemporary(Folder(target), probe, FILE_FLAG_DELETE_ON_CLOSE);
-    if (file == INVALID_HANDLE_VALUE)
-        s.error = Failure(FileStep::Open, ::GetLastError());
-    else
-        ::CloseHandle(file);
+    if (!s.error && !found.device) {
+        // The folder must let a file be made in it: made now, gone again at its close.
+        std::wstring probe;
+        const HANDLE file = CreateTemporary(Folder(target), probe, FILE_FLAG_DELETE_ON_CLOSE);
+        if (file == INVALID_HANDLE_VALUE)
+            s.error = Failure(FileStep::Open, ::GetLastError());
+        else
+            ::CloseHandle(file);
+    }
+    s.error = Naming(target, std::move(s.error));
 }
 
 WholeFileTarget::~WholeFileTarget() = default;
@@ -236,17 +245,21 @@ const std::optional<FileError>& WholeFileTarget::Error() const { return state_->
 std::optional<FileError> WholeFileTarget::Write(const WriteContent& content) {
     State& s = *state_;
     if (s.error) return s.error;
-    if (s.written) return Failure(FileStep::Open, ERROR_ALREADY_EXISTS);
-    s.written = true;
-    Found found;
-    if (auto error = Check(s.target, s.options, found)) return error;
-    if (found.device) return WriteInPlace(found, content);
-    return WriteReplacing(s.target, found, content);
+    const auto write = [&]() -> std::optional<FileError> {
+        if (s.written) return Failure(FileStep::Open, ERROR_ALREADY_EXISTS);
+        s.written = true;
+        Found found;
+        if (auto error = Check(s.target, s.options, found)) return error;
+        if (found.device) return WriteInPlace(found, content);
+        return WriteReplacing(s.target, found, content);
+    };
+    return Naming(s.target, write());
 }
 
-std::optional<FileError> ReadFileHead(const std::filesystem::path& source,
-                                      std::span<unsigned char> into, std::size_t& got,
-                                      ReadFrom from) {
+namespace {
+
+std::optional<FileError> ReadHead(const std::filesystem::path& source,
+                                  std::span<unsigned char> into, std::size_t& got, ReadFrom from) {
     got = 0;
     const HANDLE file =
         ::CreateFileW(source.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -281,6 +294,14 @@ std::optional<FileError> ReadFileHead(const std::filesystem::path& source,
         got += n;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FileError> ReadFileHead(const std::filesystem::path& source,
+                                      std::span<unsigned char> into, std::size_t& got,
+                                      ReadFrom from) {
+    return Naming(source, ReadHead(source, into, got, from));
 }
 
 }  // namespace keydec::files

@@ -112,6 +112,7 @@ TEST(WholeFile, RefusedTargetsAreLeftAsTheyWere) {
         ASSERT_TRUE(checked.Error());
         EXPECT_EQ(checked.Error()->reason, c.reason);
         EXPECT_EQ(checked.Error()->step, FileStep::Open);
+        EXPECT_EQ(checked.Error()->what, c.target.string());
         EXPECT_EQ(Outcome(WriteWholeFile(c.target, Bytes("report"), options)), c.reason);
     }
     EXPECT_EQ(ReadAll(dir / "input.512"), "the image");
@@ -172,6 +173,7 @@ TEST(WholeFile, AFailingCallLeavesTheOldFileWhole) {
         SetFileCallFault({});
         ASSERT_TRUE(error);
         EXPECT_EQ(error->step, c.step);
+        EXPECT_EQ(error->what, target.string());
         EXPECT_EQ(error->reason, std::strerror(c.error));
         EXPECT_EQ(ReadAll(target), "the old image");
         EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"key.512"});
@@ -284,6 +286,7 @@ TEST(WholeFile, ReadingNeverWaitsForAWriter) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto error = ReadFileHead(fifo, buf, got);
     ASSERT_TRUE(error);
+    EXPECT_EQ(error->what, fifo.string());
     EXPECT_EQ(error->reason, "no process writes to the pipe");
 
     // A pipe with a writer is read as it comes, however slowly.

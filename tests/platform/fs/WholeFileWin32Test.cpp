@@ -53,6 +53,10 @@ TEST(WholeFileWin32, WritesNewFilesAndReplacesOldOnesUnderCyrillicNames) {
     Put(folder / Utf8("ключ.512"), "abc");
     EXPECT_FALSE(ReadFileHead(folder / Utf8("ключ.512"), head, got));
     EXPECT_EQ(got, 3u) << "a short file gives what it has";
+    // A failure names the file in UTF-8, as the messages print it.
+    const auto missing = ReadFileHead(folder / Utf8("нет.512"), head, got);
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->what.ends_with("Отчёты\\нет.512")) << missing->what;
 }
 
 TEST(WholeFileWin32, RefusedTargetsAreLeftAsTheyWere) {

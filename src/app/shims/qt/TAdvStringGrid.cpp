@@ -171,8 +171,8 @@ void TAdvStringGrid::AutoSizeColumns() {
     PlaceColumns();
 }
 
-std::optional<std::string> TAdvStringGrid::SaveTo(const std::filesystem::path& file,
-                                                  ReportFormat format) const {
+std::optional<files::FileError> TAdvStringGrid::SaveTo(const std::filesystem::path& file,
+                                                       ReportFormat format) const {
     return WriteReportFile(file, table_, format);
 }
 

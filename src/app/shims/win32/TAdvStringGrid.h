@@ -53,8 +53,9 @@ public:
     int FullRows() const;
 
     // Writes the whole table, fixed rows included, as a text, Word, Excel or HTML report:
-    // nullopt when written, else the system's reason.
-    std::optional<std::string> SaveTo(const std::filesystem::path& file, ReportFormat format) const;
+    // nothing when written, else the failure with the system's reason.
+    std::optional<files::FileError> SaveTo(const std::filesystem::path& file,
+                                           ReportFormat format) const;
 
     // How many cells the last paint drew (tests and benchmarks).
     int CellsPainted() const { return cellsPainted_; }
