@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
     const bool later = argc == 3 && std::string_view(argv[1]) == "--later";
-    if (argc != 2 && !later) {
+    // An option it does not know ("--help") is not a file name to write the key into.
+    if ((argc != 2 && !later) || argv[argc - 1][0] == '-') {
         std::cerr << "usage: make-demo-key [--later] FILE\n";
         return 2;
     }

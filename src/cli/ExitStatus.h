@@ -1,5 +1,5 @@
 #pragma once
-// The exit statuses of keydec: one list for every command, the usage text and the README.
+// The exit statuses of keydec: one list for every command, the usage text and the manual page.
 
 #include <string_view>
 
