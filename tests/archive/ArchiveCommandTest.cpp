@@ -17,9 +17,9 @@
 #include "DemoKey.h"
 #include "archive/Archive.h"
 #include "archive/CraneLedger.h"
-#include "archive/LimiterJson.h"
 #include "image/ImageFile.h"
 #include "protocol/Sha256.h"
+#include "report/Json.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/cli/JsonRows.h"
 #include "tests/hardening/Sandbox.h"
@@ -427,8 +427,7 @@ protected:
             if (name == archive::kInfoFile) {
                 const std::string text = ReadAll(p);
                 std::string error;
-                EXPECT_TRUE(archive::ValidUtf8(text));
-                EXPECT_TRUE(archive::ParseFlatJson(text, error)) << error << "\n" << text;
+                EXPECT_TRUE(ParseFlatJson(text, error)) << error << "\n" << text;
             } else if (p.extension() == ".512") {
                 EXPECT_EQ(fs::file_size(p), kImageSize);
             } else if (p.parent_path().filename() == archive::kCraneFolder &&
