@@ -1,10 +1,9 @@
-#include "report/Json.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "report/Json.h"
 #include "report/Utf8.h"
 
 namespace keydec {

@@ -1,10 +1,10 @@
-#include "report/Utf8.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+
+#include "report/Utf8.h"
 
 namespace keydec {
 namespace {
@@ -36,15 +36,15 @@ TEST(Utf8, InvalidSubsequencesOneAtATime) {
         {"КС-45717 №1", {U'К', U'С', U'-', U'4', U'5', U'7', U'1', U'7', U' ', U'№', U'1'}},
         {"\xEF\xBF\xBD\xEF\xBF\xBF", {0xFFFD, 0xFFFF}},
         {"\xFF", {X}},
-        {"\x80\xBF", {X, X}},                   // stray continuation bytes
-        {"\xD0", {X}},                          // cut off at the end
-        {"\xD0\x41", {X, U'A'}},                // broken by ASCII, which stays
-        {"\xE2\x82(", {X, U'('}},               // two of three: one invalid character
-        {"\xC0\xAF", {X, X}},                   // overlong: never a lead byte
-        {"\xE0\x80\xAF", {X, X, X}},            // overlong three-byte form
-        {"\xED\xA0\x80", {X, X, X}},            // a surrogate
-        {"\xF4\x90\x80\x80", {X, X, X, X}},     // past U+10FFFF
-        {"\xF0\x9F\x98", {X}},                  // three of four
+        {"\x80\xBF", {X, X}},                // stray continuation bytes
+        {"\xD0", {X}},                       // cut off at the end
+        {"\xD0\x41", {X, U'A'}},             // broken by ASCII, which stays
+        {"\xE2\x82(", {X, U'('}},            // two of three: one invalid character
+        {"\xC0\xAF", {X, X}},                // overlong: never a lead byte
+        {"\xE0\x80\xAF", {X, X, X}},         // overlong three-byte form
+        {"\xED\xA0\x80", {X, X, X}},         // a surrogate
+        {"\xF4\x90\x80\x80", {X, X, X, X}},  // past U+10FFFF
+        {"\xF0\x9F\x98", {X}},               // three of four
         {"\xF5\xFF", {X, X}},
     };
     for (const Case& c : cases) {
