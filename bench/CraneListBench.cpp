@@ -16,8 +16,8 @@
 #include "FullImage.h"
 #include "archive/Archive.h"
 #include "archive/CraneLedger.h"
-#include "archive/LimiterJson.h"
 #include "protocol/Sha256.h"
+#include "report/Json.h"
 
 namespace keydec {
 namespace {
@@ -54,7 +54,7 @@ const fs::path& BenchArchive() {
                 record.limiters.push_back({name, {2000 + l * 20, 1, 1}});
                 fs::create_directories(a.LimiterFolder(name));
                 WriteText(a.LimiterFolder(name) / archive::kInfoFile,
-                          archive::WriteFlatJson({{"id", name}, {"crane", record.name}}));
+                          WriteFlatJson({{"id", name}, {"crane", record.name}}));
                 for (int r = 0; r < kReadouts; ++r) {
                     ImageBuilder b(full);
                     b.SetLimiterId(static_cast<std::uint16_t>(id));

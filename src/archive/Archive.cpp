@@ -5,15 +5,16 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "archive/LimiterJson.h"
 #include "archive/SyncConflict.h"
 #include "image/ImageFile.h"
 #include "image/ImageLayout.h"
 #include "platform/fs/Utf8Path.h"
 #include "platform/fs/WholeFile.h"
 #include "protocol/Sha256.h"
+#include "report/Json.h"
 #include "report/PadNumber.h"
 #include "report/ReportTable.h"
+#include "report/Utf8.h"
 #include "summary/ReadoutDate.h"
 #include "summary/SummaryTable.h"
 
@@ -356,7 +357,6 @@ LimiterInfo Archive::LoadInfo(std::string_view id, std::optional<Problem>* probl
         return refuse(error->reason);
     }
     text.resize(size);
-    if (!ValidUtf8(text)) return refuse("не файл ограничителя: текст не в кодировке UTF-8");
     std::string error;
     const auto fields = ParseFlatJson(text, error);
     if (!fields) return refuse("не файл ограничителя: " + error);

@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <system_error>
 
-#include "archive/LimiterJson.h"
 #include "archive/SyncConflict.h"
 #include "image/ImageLayout.h"
 #include "platform/fs/Utf8Path.h"
 #include "protocol/Protocol.h"
 #include "protocol/Sha256.h"
+#include "report/Json.h"
 #include "report/ReportTable.h"
+#include "report/Utf8.h"
 #include "summary/Classification.h"
 #include "summary/ReadoutDate.h"
 
@@ -25,12 +26,6 @@ namespace {
 constexpr std::string_view kRecordExtension = ".json";
 
 std::string Utf8Name(const fs::path& path) { return keydec::fs::Utf8FromPath(path.filename()); }
-
-std::string NumberField(double v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
 
 std::optional<double> ParseNumber(std::string_view text) {
     double v = 0;
@@ -86,7 +81,7 @@ std::string WriteCraneRecord(const CraneRecord& r) {
     std::string limiters;
     for (const auto& l : r.limiters)
         limiters += (limiters.empty() ? "" : "; ") + l.id + " " + IsoDateText(l.from);
-    const auto number = [](const std::optional<double>& v) { return v ? NumberField(*v) : ""; };
+    const auto number = [](const std::optional<double>& v) { return v ? JsonNumber(*v) : ""; };
     return WriteFlatJson({{"number", r.number},
                           {"name", r.name},
                           {"craneGroup", r.craneGroup},
@@ -101,10 +96,6 @@ std::string WriteCraneRecord(const CraneRecord& r) {
 }
 
 std::optional<CraneRecord> ParseCraneRecord(std::string_view text, std::string& error) {
-    if (!ValidUtf8(text)) {
-        error = "текст не в кодировке UTF-8";
-        return std::nullopt;
-    }
     const auto fields = ParseFlatJson(text, error);
     if (!fields) return std::nullopt;
     CraneRecord r;

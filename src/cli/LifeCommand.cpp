@@ -1,5 +1,3 @@
-#include <charconv>
-
 #include "archive/CraneLedger.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
@@ -60,12 +58,6 @@ std::string OutlookText(const LifeFigure& f) {
                    Month(f.horizonEnd) + ")";
     }
     return {};
-}
-
-std::string JsonNumber(double v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
 }
 
 std::string_view FindingName(Finding f) {

@@ -5,41 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "report/CellText.h"
 #include "report/TextReport.h"
 
 namespace keydec::cli {
-
-namespace {
-
-constexpr CellByteKinds kJsonBytes = MakeCellByteKinds("\"\\");
-
-// The most a cell of `size` bytes can take as a JSON string: a stray byte becomes U+FFFD
-// (three bytes), an escaped character two, and the quotes.
-constexpr std::size_t JsonBound(std::size_t size) { return 3 * size + 2; }
-
-// Writes the JSON string of a cell at `out`, room for JsonBound(text.size()); returns the end.
-// A full event log is 54,550 cells: the runs the cleaning keeps are copied whole, and only
-// what it changes or JSON escapes is decoded.
-char* WriteJsonString(char* out, std::string_view text) {
-    *out++ = '"';
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t run = CleanRunLength(text, i, kJsonBytes);
-        std::memcpy(out, text.data() + i, run);
-        out += run;
-        i += run;
-        if (i == text.size()) break;
-        // Cleaned as in every report file; no control character is left to escape.
-        char32_t cp;
-        i = NextCellCodePoint(text, i, cp);
-        if (cp == U'"' || cp == U'\\') *out++ = '\\';
-        out = WriteUtf8(out, cp);
-    }
-    *out++ = '"';
-    return out;
-}
-
-}  // namespace
 
 void PrintTable(const ReportTable& table, bool json, std::ostream& out) {
     if (json) {
@@ -47,12 +15,6 @@ void PrintTable(const ReportTable& table, bool json, std::ostream& out) {
     } else {
         PrintTableText(table, out);
     }
-}
-
-std::string JsonString(std::string_view text) {
-    std::string out(JsonBound(text.size()), '\0');
-    out.resize(static_cast<std::size_t>(WriteJsonString(out.data(), text) - out.data()));
-    return out;
 }
 
 void PrintTableText(const ReportTable& table, std::ostream& out) {
@@ -92,7 +54,7 @@ void JsonRowsPrinter::Reserve(std::size_t bound) {
 
 void JsonRowsPrinter::Row(std::span<const std::string_view> cells) {
     std::size_t bound = kRowFrame;
-    for (std::string_view cell : cells) bound += JsonBound(cell.size()) + kSeparator.size();
+    for (std::string_view cell : cells) bound += JsonStringBound(cell.size()) + kSeparator.size();
     Reserve(bound);
     if (rows_++ > 0) Put(",\n");
     Put(kRowStart);

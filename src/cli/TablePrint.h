@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/Json.h"  // JsonString and JsonNumber for the commands' own JSON
 #include "report/ReportTable.h"
 
 namespace keydec::cli {
@@ -18,8 +19,8 @@ namespace keydec::cli {
 // report file (report/CellText.h).
 void PrintTableText(const ReportTable& table, std::ostream& out);
 
-// The whole table as a JSON array of rows, each an array of its cell strings; one row per
-// line.
+// The whole table as a JSON array of rows, each an array of its cell strings (JsonString,
+// report/Json.h); one row per line.
 void PrintTableJson(const ReportTable& table, std::ostream& out);
 
 // The JSON of PrintTableJson, one row at a time, for a caller that makes its rows without a
@@ -54,10 +55,5 @@ private:
 
 // The table as the table commands print it: JSON with `json`, plain text without.
 void PrintTable(const ReportTable& table, bool json, std::ostream& out);
-
-// A JSON string literal of a cell, quotes included, cleaned as in every report file: one
-// U+FFFD per broken UTF-8 sequence and control characters as blanks, so the output is always
-// valid JSON in UTF-8 and shows what the files show.
-std::string JsonString(std::string_view text);
 
 }  // namespace keydec::cli

@@ -4,8 +4,6 @@ namespace keydec {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 char32_t Visible(char32_t cp) {
     if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return U' ';
     return cp;
@@ -14,48 +12,9 @@ char32_t Visible(char32_t cp) {
 }  // namespace
 
 std::size_t NextCellCodePoint(std::string_view text, std::size_t i, char32_t& cp) {
-    const std::size_t n = text.size();
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-        cp = Visible(lead);
-        return i + 1;
-    }
-    // Each lead byte admits its own range for the first continuation byte; this rules out
-    // overlong forms, surrogates and values past U+10FFFF.
-    int needed = 0;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        needed = 1;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        needed = 2;
-        cp = lead & 0x0F;
-        if (lead == 0xE0) lower = 0xA0;
-        if (lead == 0xED) upper = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        needed = 3;
-        cp = lead & 0x07;
-        if (lead == 0xF0) lower = 0x90;
-        if (lead == 0xF4) upper = 0x8F;
-    } else {
-        cp = kReplacement;
-        return i + 1;
-    }
-    std::size_t j = i + 1;
-    for (int k = 0; k < needed; ++k, ++j) {
-        const unsigned char c = j < n ? static_cast<unsigned char>(text[j]) : 0;
-        if (j >= n || c < lower || c > upper) {
-            // An incomplete sequence is replaced as a whole; the byte that broke it starts
-            // afresh.
-            cp = kReplacement;
-            return j;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-        lower = 0x80;
-        upper = 0xBF;
-    }
-    cp = Visible(cp);
-    return j;
+    i = NextCodePoint(text, i, cp);
+    cp = cp == kNotUtf8 ? kReplacementCharacter : Visible(cp);
+    return i;
 }
 
 std::u32string CellCodePoints(std::string_view text) {
@@ -79,30 +38,6 @@ void AppendCleanCellText(std::string& out, std::string_view text) {
         i = NextCellCodePoint(text, i, cp);
         AppendUtf8(out, cp);
     }
-}
-
-char* WriteUtf8(char* out, char32_t cp) {
-    if (cp < 0x80) {
-        *out++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (cp >> 6));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (cp >> 12));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (cp >> 18));
-        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    char bytes[4];
-    out.append(bytes, WriteUtf8(bytes, cp));
 }
 
 std::string CleanCellText(std::string_view text) {

@@ -14,11 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include "report/Utf8.h"
+
 namespace keydec {
 
 // Decodes the character at text[i] (i below text.size()), cleaned as above, into `cp` and
-// returns the index of the next one. The one decoder behind everything here, for a writer
-// that escapes as it goes.
+// returns the index of the next one (report/Utf8.h decodes). For a writer that escapes as it
+// goes.
 std::size_t NextCellCodePoint(std::string_view text, std::size_t i, char32_t& cp);
 
 // What the cleaning does with a byte seen on its own: keeps it (printable ASCII), keeps it
@@ -68,11 +70,5 @@ std::u32string CellCodePoints(std::string_view text);
 
 // The cell text cleaned as above, as UTF-8.
 std::string CleanCellText(std::string_view text);
-
-// Appends the UTF-8 form of a code point (at most U+10FFFF, not a surrogate).
-void AppendUtf8(std::string& out, char32_t cp);
-
-// Writes it at `out` (room for 4 bytes); returns the end.
-char* WriteUtf8(char* out, char32_t cp);
 
 }  // namespace keydec

@@ -17,9 +17,9 @@
 #include "DemoKey.h"
 #include "archive/Archive.h"
 #include "archive/CraneLedger.h"
-#include "archive/LimiterJson.h"
 #include "image/ImageFile.h"
 #include "protocol/Sha256.h"
+#include "report/Json.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/cli/JsonRows.h"
 #include "tests/hardening/Sandbox.h"
@@ -49,6 +49,30 @@ std::string ReadAll(const fs::path& p) {
 ProgramRun Keydec(std::vector<std::string> args) {
     args.insert(args.begin(), KeydecProgram());
     return RunProgram(args, {"LC_ALL=C"});
+}
+
+std::string Hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (char c : bytes) {
+        hex += kDigits[static_cast<unsigned char>(c) >> 4];
+        hex += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    return hex;
+}
+
+// Python's json module over strict UTF-8 reads each file; with a key, its field must hold the
+// text. tests/archive/json_readback.py says what failed.
+struct Readback {
+    fs::path file;
+    std::string key = "-";
+    std::string text = "";
+};
+ProgramRun ReadBackWithPython(const std::vector<Readback>& files) {
+    std::vector<std::string> args = {"/usr/bin/python3",
+                                     KEYDEC_SOURCE_DIR "/tests/archive/json_readback.py"};
+    for (const Readback& r : files) args.insert(args.end(), {r.file.string(), r.key, Hex(r.text)});
+    return RunProgram(args);
 }
 
 class ArchiveCommandTest : public ::testing::Test {
@@ -134,7 +158,8 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
               std::string::npos)
         << back.out;
     EXPECT_NE(back.out.find(flag("число записей журнала уменьшилось")), std::string::npos);
-    const std::string overwritten(Tr("Log overwritten: B's {} records after those it shares with A"));
+    const std::string overwritten(
+        Tr("Log overwritten: B's {} records after those it shares with A"));
     EXPECT_NE(back.out.find(overwritten.substr(0, overwritten.find("{}"))), std::string::npos);
 
     const fs::path page = dir_.Dir() / "fleet.htm";
@@ -307,6 +332,74 @@ TEST_F(ArchiveCommandTest, TheCraneOverItsWholeLife) {
         EXPECT_EQ(html.find(english), std::string::npos) << english;
 }
 
+// limiter.json and a crane record hold any text a user gives as valid UTF-8 JSON that another
+// program reads back as given; a text that is not UTF-8 is refused and changes nothing. Should
+// one still reach the files' writer, it writes what the cells show.
+TEST_F(ArchiveCommandTest, AnyCraneTextIsJsonThatOtherReadersTake) {
+    const std::string kNotUtf8 = "не в кодировке UTF-8";
+    const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+    struct Text {
+        std::string text;
+        std::optional<std::string> written = {};  // not UTF-8: what the writer makes of it
+    };
+    const Text texts[] = {
+        {"КС-45717 \"№12\""},
+        {"tab\there\nnew line\r"},
+        {"\\u0041 back\\slash /"},
+        // DEL, a C1 control, U+2028, a byte-order mark, U+FFFD, four bytes
+        {"\x7F \xC2\x85 \xE2\x80\xA8 \xEF\xBB\xBF \xEF\xBF\xBD \xF0\x9F\x99\x82"},
+        {""},
+        {"KS\xFF-1", "KS" + R + "-1"},
+        {"\xD0", R},
+        {"\xED\xA0\x80", R + R + R},  // a surrogate's bytes
+        {"\xC0\xAF", R + R},
+        {"\xF4\x90\x80\x80", R + R + R + R},
+    };
+    const fs::path info = dir_.Root() / "01473" / archive::kInfoFile;
+    const fs::path record = dir_.Root() / archive::kCraneFolder / "12.json";
+    std::string crane = "первое", name = "первое";
+    ASSERT_EQ(Keydec({"archive", "set", "01473", "--crane", crane}).status, 0);
+    ASSERT_EQ(Keydec({"archive", "crane", "12", "--name", name}).status, 0);
+    for (const auto& [text, as] : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const bool valid = !as;
+        const ProgramRun set = Keydec({"archive", "set", "01473", "--crane", text});
+        const ProgramRun named = Keydec({"archive", "crane", "12", "--name", text});
+        EXPECT_EQ(set.status, valid ? 0 : 2) << set.err;
+        EXPECT_EQ(named.status, valid ? 0 : 2) << named.err;
+        if (valid) {
+            crane = name = text;
+        } else {
+            EXPECT_NE(set.err.find(kNotUtf8), std::string::npos) << set.err;
+            EXPECT_NE(named.err.find(kNotUtf8), std::string::npos) << named.err;
+            const ProgramRun numbered = Keydec({"archive", "crane", "1" + text, "--name", "x"});
+            EXPECT_EQ(numbered.status, 2);
+            EXPECT_NE(numbered.err.find(kNotUtf8), std::string::npos) << numbered.err;
+        }
+        const ProgramRun read =
+            ReadBackWithPython({{info, "crane", crane}, {record, "name", name}});
+        EXPECT_EQ(read.status, 0) << read.err;
+    }
+    EXPECT_EQ(FilesIn(record.parent_path()), (std::vector<fs::path>{".lock", "12.json"}));
+
+    // What a user wrote into the file by hand comes back the same after the program rewrote it.
+    test::WriteBytes(info, R"({"id": "01473", "crane": "\u0000\u001f\ud83d\ude00\/\u0416"})");
+    ASSERT_EQ(Keydec({"archive", "set", "01473", "--crane-group", "A5"}).status, 0);
+    ProgramRun read = ReadBackWithPython(
+        {{info, "crane", std::string("\0\x1F\xF0\x9F\x98\x80/Ж", 9)}, {info, "craneGroup", "A5"}});
+    EXPECT_EQ(read.status, 0) << read.err;
+
+    // The writer takes any bytes.
+    std::vector<Readback> written;
+    for (const auto& [text, as] : texts) {
+        const fs::path file = dir_.Dir() / ("written-" + std::to_string(written.size()) + ".json");
+        test::WriteBytes(file, WriteFlatJson({{"crane", text}}));
+        written.push_back({file, "crane", as.value_or(text)});
+    }
+    read = ReadBackWithPython(written);
+    EXPECT_EQ(read.status, 0) << read.err;
+}
+
 TEST_F(ArchiveCommandTest, BadArguments) {
     struct Case {
         std::vector<std::string> args;
@@ -352,7 +445,7 @@ TEST_F(ArchiveCommandTest, BadArguments) {
 // there, the commands run against it with the status and message each must give, and what
 // must still hold after. After every row the image of every finished read is there whole, and
 // every file the program keeps in the archive is whole: images of 65,536 bytes, limiter.json
-// valid UTF-8 JSON, no temporary file left.
+// and the crane records valid UTF-8 JSON that Python reads too, no temporary file left.
 class ArchiveConditions : public ::testing::Test {
 protected:
     struct Scene {
@@ -414,9 +507,11 @@ protected:
         return Keydec(args);
     }
 
-    // Every file the program keeps in the archive is whole and readable.
+    // Every file the program keeps in the archive is whole and readable, the JSON files by
+    // Python's reader too.
     static void ExpectArchiveWhole(const Scene& scene) {
         if (!fs::exists(scene.dir.Root())) return;
+        std::vector<Readback> json;
         for (const auto& e : fs::recursive_directory_iterator(scene.dir.Root())) {
             const fs::path& p = e.path();
             if (scene.planted.count(p) || e.is_symlink() || e.is_directory()) continue;
@@ -427,17 +522,22 @@ protected:
             if (name == archive::kInfoFile) {
                 const std::string text = ReadAll(p);
                 std::string error;
-                EXPECT_TRUE(archive::ValidUtf8(text));
-                EXPECT_TRUE(archive::ParseFlatJson(text, error)) << error << "\n" << text;
+                EXPECT_TRUE(ParseFlatJson(text, error)) << error << "\n" << text;
+                json.push_back({p});
             } else if (p.extension() == ".512") {
                 EXPECT_EQ(fs::file_size(p), kImageSize);
             } else if (p.parent_path().filename() == archive::kCraneFolder &&
                        p.extension() == ".json") {
                 std::string error;
                 EXPECT_TRUE(archive::ParseCraneRecord(ReadAll(p), error)) << error;
+                json.push_back({p});
             } else {
                 EXPECT_EQ(name, ".lock");
             }
+        }
+        if (!json.empty()) {
+            const ProgramRun read = ReadBackWithPython(json);
+            EXPECT_EQ(read.status, 0) << read.err;
         }
     }
 };

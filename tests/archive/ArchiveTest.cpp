@@ -7,7 +7,6 @@
 
 #include "archive/Archive.h"
 #include "archive/Fleet.h"
-#include "archive/LimiterJson.h"
 #include "image/ImageFile.h"
 #include "protocol/Sha256.h"
 #include "summary/SummaryTable.h"
@@ -61,36 +60,12 @@ TEST(LimiterIdTest, DigitsInTheSummarysFormAndNothingElse) {
     }
 }
 
-TEST(LimiterJsonTest, Utf8AndTheCraneNamesLength) {
-    for (std::string_view good : {"", "КС-45717 №12", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF"})
-        EXPECT_TRUE(ValidUtf8(good)) << good;
-    for (std::string_view bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                                 "\xD0", "\xD0\x41", "\x80", "\xFF"})
-        EXPECT_FALSE(ValidUtf8(bad)) << testing::PrintToString(std::string(bad));
+TEST(CraneNameTest, Utf8AndLength) {
     std::string name;
     for (int i = 0; i < 200; ++i) name += "я";
     EXPECT_EQ(CraneNameProblem(name), std::nullopt);
     EXPECT_EQ(CraneNameProblem(name + "x"), "наименование крана длиннее 200 знаков (201)");
     EXPECT_EQ(CraneNameProblem("\xD0"), "наименование крана не в кодировке UTF-8");
-}
-
-TEST(LimiterJsonTest, RoundTripAndRefusals) {
-    const std::vector<std::pair<std::string, std::string>> fields = {
-        {"crane", "КС-45717 \"№12\"\\\n\t\x01"}, {"craneGroup", "A5"}, {"x", ""}};
-    std::string error;
-    const auto parsed = ParseFlatJson(WriteFlatJson(fields), error);
-    ASSERT_TRUE(parsed) << error;
-    EXPECT_EQ(parsed->fields, fields);
-    EXPECT_EQ(parsed->Get("missing"), "");
-    const auto escapes = ParseFlatJson(R"({"a":"\u00e9\ud83d\ude00\/"})", error);
-    ASSERT_TRUE(escapes) << error;
-    EXPECT_EQ(escapes->Get("a"), "é\xF0\x9F\x98\x80/");
-    for (std::string_view bad : {"", "[]", "{", R"({"a":1})", R"({"a":"b",})", R"({"a":"b"} x)",
-                                 R"({"a":"\ud800"})", "{\"a\":\"\n\"}", R"({"a":"\q"})"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(ParseFlatJson(bad, error));
-        EXPECT_FALSE(error.empty());
-    }
 }
 
 TEST_F(ArchiveTest, StoresAPlainImageNamedByTimeAndHashOnce) {

@@ -140,6 +140,8 @@ private:
                 case 'u': {
                     auto cp = Hex4();
                     if (!cp) return std::nullopt;
+                    // Half a surrogate pair alone is no character; keydec never writes one.
+                    if (*cp >= 0xDC00 && *cp <= 0xDFFF) return std::nullopt;
                     if (*cp >= 0xD800 && *cp <= 0xDBFF) {
                         if (s_.substr(i_, 2) != "\\u") return std::nullopt;
                         i_ += 2;

@@ -8,28 +8,6 @@
 namespace keydec::cli {
 namespace {
 
-TEST(JsonString, EscapesAndCleans) {
-    struct Case {
-        std::string text;
-        std::string json;
-    };
-    const Case cases[] = {
-        {"", R"("")"},
-        {"Норма ", "\"Норма \""},
-        {"a\"b\\c", R"("a\"b\\c")"},
-        {"line\nnext\ttab\r", R"("line next tab ")"},  // controls as blanks
-        {std::string("\x01\x1f\x7f", 3), R"("   ")"},
-        {std::string("nul\0end", 7), R"("nul end")"},
-        {"\xF0\x9F\x99\x82", "\"\xF0\x9F\x99\x82\""},  // four-byte sequence kept
-        {"\xFF", "\"\xEF\xBF\xBD\""},                  // stray byte
-        {"\xD0", "\"\xEF\xBF\xBD\""},                  // cut sequence at the end
-        {"\xE2\x82x", "\"\xEF\xBF\xBDx\""},            // one U+FFFD for the cut pair
-        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // overlong "/"
-        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate
-    };
-    for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.json;
-}
-
 ReportTable Sample() {
     ReportTable t(3, 3, 1);
     t.SetCell(0, 0, "Блок");

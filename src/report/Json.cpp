@@ -1,16 +1,67 @@
-#include "archive/LimiterJson.h"
+#include "report/Json.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
-namespace keydec::archive {
+#include "report/CellText.h"
+#include "report/Utf8.h"
+
+namespace keydec {
 
 namespace {
+
+constexpr CellByteKinds kJsonBytes = MakeCellByteKinds("\"\\");
+
+// Keeps what the cleaning keeps, so that a JSON output shows what the files show; with
+// `kKeepControls` a control character is escaped instead of shown as a blank. The runs the
+// cleaning leaves alone are copied whole (a full event log is 54,550 cells), and only what it
+// changes or JSON escapes is decoded.
+template <bool kKeepControls>
+char* WriteString(char* out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    *out++ = '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t run = CleanRunLength(text, i, kJsonBytes);
+        std::memcpy(out, text.data() + i, run);
+        out += run;
+        i += run;
+        if (i == text.size()) break;
+        char32_t cp;
+        if constexpr (kKeepControls) {
+            i = NextCodePoint(text, i, cp);
+            if (cp == kNotUtf8) cp = kReplacementCharacter;
+        } else {
+            i = NextCellCodePoint(text, i, cp);
+        }
+        if (cp == U'"' || cp == U'\\') {
+            *out++ = '\\';
+            *out++ = static_cast<char>(cp);
+        } else if (cp < 0x20) {
+            *out++ = '\\';
+            *out++ = 'u';
+            *out++ = '0';
+            *out++ = '0';
+            *out++ = kHex[cp >> 4];
+            *out++ = kHex[cp & 15];
+        } else {
+            out = WriteUtf8(out, cp);
+        }
+    }
+    *out++ = '"';
+    return out;
+}
 
 class Parser {
 public:
     explicit Parser(std::string_view text) : text_(text) {}
 
     std::optional<FlatJson> Object(std::string& error) {
+        if (!ValidUtf8(text_)) {
+            error = "текст не в кодировке UTF-8";
+            return std::nullopt;
+        }
         FlatJson json;
         if (!Expect('{')) return Fail(error, "ожидалась '{'");
         Skip();
@@ -20,7 +71,14 @@ public:
             for (;;) {
                 std::string key, value;
                 Skip();
+                const std::size_t at = pos_;
                 if (!String(key)) return Fail(error, "ожидалось имя поля");
+                for (const auto& field : json.fields) {
+                    if (field.first == key) {
+                        pos_ = at;
+                        return Fail(error, "поле названо второй раз");
+                    }
+                }
                 if (!Expect(':')) return Fail(error, "ожидалось ':'");
                 Skip();
                 if (!String(value)) return Fail(error, "ожидался текст в кавычках");
@@ -69,22 +127,20 @@ private:
         }
         return true;
     }
-    static void Utf8(std::uint32_t cp, std::string& out) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | cp >> 6);
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | cp >> 12);
-            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | cp >> 18);
-            out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+    // The character of a \u escape, its \u after it read too for a surrogate pair.
+    bool Unicode(std::string& out) {
+        std::uint32_t cp = 0;
+        if (!Hex4(cp)) return false;
+        if (cp >= 0xDC00 && cp < 0xE000) return false;
+        if (cp >= 0xD800 && cp < 0xDC00) {
+            std::uint32_t low = 0;
+            if (text_.substr(pos_, 2) != "\\u") return false;
+            pos_ += 2;
+            if (!Hex4(low) || low < 0xDC00 || low >= 0xE000) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
+        AppendUtf8(out, cp);
+        return true;
     }
     bool String(std::string& out) {
         if (Peek() != '"') return false;
@@ -101,13 +157,9 @@ private:
             const char e = text_[pos_++];
             switch (e) {
                 case '"':
-                    out += '"';
-                    break;
                 case '\\':
-                    out += '\\';
-                    break;
                 case '/':
-                    out += '/';
+                    out += e;
                     break;
                 case 'b':
                     out += '\b';
@@ -124,23 +176,9 @@ private:
                 case 't':
                     out += '\t';
                     break;
-                case 'u': {
-                    std::uint32_t cp = 0;
-                    if (!Hex4(cp)) return false;
-                    if (cp >= 0xD800 && cp < 0xDC00) {
-                        std::uint32_t low = 0;
-                        if (pos_ + 2 > text_.size() || text_[pos_] != '\\' ||
-                            text_[pos_ + 1] != 'u')
-                            return false;
-                        pos_ += 2;
-                        if (!Hex4(low) || low < 0xDC00 || low >= 0xE000) return false;
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    } else if (cp >= 0xDC00 && cp < 0xE000) {
-                        return false;
-                    }
-                    Utf8(cp, out);
+                case 'u':
+                    if (!Unicode(out)) return false;
                     break;
-                }
                 default:
                     return false;
             }
@@ -152,26 +190,28 @@ private:
     std::size_t pos_ = 0;
 };
 
-std::string Quoted(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (b < 0x20) {
-            out += "\\u00";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+}  // namespace
+
+char* WriteJsonString(char* out, std::string_view text) { return WriteString<false>(out, text); }
+
+std::string JsonString(std::string_view text) {
+    std::string out(JsonStringBound(text.size()), '\0');
+    out.resize(static_cast<std::size_t>(WriteString<false>(out.data(), text) - out.data()));
+    return out;
 }
 
-}  // namespace
+std::string JsonKeptString(std::string_view text) {
+    std::string out(6 * text.size() + 2, '\0');  // a control character takes six
+    out.resize(static_cast<std::size_t>(WriteString<true>(out.data(), text) - out.data()));
+    return out;
+}
+
+std::string JsonNumber(double v) {
+    if (!std::isfinite(v)) return "null";
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
 
 std::string FlatJson::Get(std::string_view key) const {
     for (const auto& [k, v] : fields) {
@@ -180,52 +220,17 @@ std::string FlatJson::Get(std::string_view key) const {
     return {};
 }
 
-std::optional<FlatJson> ParseFlatJson(std::string_view text, std::string& error) {
-    return Parser(text).Object(error);
-}
-
-bool ValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t n = 0;
-        std::uint32_t cp = 0;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b < 0xE0) {
-            n = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b < 0xF0) {
-            n = 2;
-            cp = b & 0x0F;
-        } else if (b >= 0xF0 && b < 0xF5) {
-            n = 3;
-            cp = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n >= text.size()) return false;  // cut off
-        for (std::size_t k = 1; k <= n; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = cp << 6 | (c & 0x3F);
-        }
-        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp < 0xE000))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
-
-std::string WriteFlatJson(const std::vector<std::pair<std::string, std::string>>& fields) {
+std::string WriteFlatJson(const std::vector<JsonField>& fields) {
     std::string out = "{\n";
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        out += "  " + Quoted(fields[i].first) + ": " + Quoted(fields[i].second);
+        out += "  " + JsonKeptString(fields[i].first) + ": " + JsonKeptString(fields[i].second);
         out += i + 1 < fields.size() ? ",\n" : "\n";
     }
     return out + "}\n";
 }
 
-}  // namespace keydec::archive
+std::optional<FlatJson> ParseFlatJson(std::string_view text, std::string& error) {
+    return Parser(text).Object(error);
+}
+
+}  // namespace keydec
