@@ -25,7 +25,7 @@ namespace keydec::files {
 
 namespace {
 
-FileError Failure(FileStep step, int error) { return {step, std::strerror(error)}; }
+FileError StepFailure(FileStep step, int error) { return {step, std::strerror(error)}; }
 
 // What the public calls return names the file.
 std::optional<FileError> Naming(const std::filesystem::path& path, std::optional<FileError> error) {
@@ -204,11 +204,11 @@ std::optional<FileError> Render(int fd, const WriteContent& content) {
         content(out);
         out.flush();
     } catch (const std::exception& e) {
-        if (buf.Error() != 0) return Failure(FileStep::Write, buf.Error());
+        if (buf.Error() != 0) return StepFailure(FileStep::Write, buf.Error());
         return FileError{FileStep::Content, e.what()};
     }
-    if (buf.Error() != 0) return Failure(FileStep::Write, buf.Error());
-    if (!out) return Failure(FileStep::Write, EIO);
+    if (buf.Error() != 0) return StepFailure(FileStep::Write, buf.Error());
+    if (!out) return StepFailure(FileStep::Write, EIO);
     return std::nullopt;
 }
 
@@ -279,7 +279,7 @@ struct Resolved {
 std::optional<FileError> RefusedLink(const std::string& dir, const struct stat& link) {
     struct stat folder {};
     if (::stat(dir.empty() ? "/" : dir.c_str(), &folder) != 0) {
-        return Failure(FileStep::Open, errno);
+        return StepFailure(FileStep::Open, errno);
     }
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
     if (shared && link.st_uid != folder.st_uid && link.st_uid != ::geteuid()) {
@@ -294,11 +294,11 @@ std::optional<FileError> RefusedLink(const std::string& dir, const struct stat& 
 std::optional<FileError> Resolve(const std::filesystem::path& target, Resolved& out,
                                  bool linkAtEnd = true) {
     const std::string given = target.string();
-    if (given.empty()) return Failure(FileStep::Open, ENOENT);
+    if (given.empty()) return StepFailure(FileStep::Open, ENOENT);
     std::string dir;
     if (given[0] != '/') {
         char* cwd = ::getcwd(nullptr, 0);
-        if (!cwd) return Failure(FileStep::Open, errno);
+        if (!cwd) return StepFailure(FileStep::Open, errno);
         dir = cwd;
         std::free(cwd);
         if (dir == "/") dir.clear();
@@ -324,11 +324,11 @@ std::optional<FileError> Resolve(const std::filesystem::path& target, Resolved& 
                 out.exists = false;
                 return std::nullopt;
             }
-            return Failure(FileStep::Open, errno == ENOENT && last ? EISDIR : errno);
+            return StepFailure(FileStep::Open, errno == ENOENT && last ? EISDIR : errno);
         }
         if (S_ISLNK(st.st_mode)) {
             if (last && !linkAtEnd) return FileError{FileStep::Open, "a symbolic link"};
-            if (++links > 40) return Failure(FileStep::Open, ELOOP);
+            if (++links > 40) return StepFailure(FileStep::Open, ELOOP);
             if (auto refused = RefusedLink(dir, st)) return refused;
             // A link of /proc to a pipe or a terminal ("pipe:[123]") names nothing a path
             // can reach; the system follows it, and the device is written through it.
@@ -343,16 +343,16 @@ std::optional<FileError> Resolve(const std::filesystem::path& target, Resolved& 
             }
             std::string to(PATH_MAX, '\0');
             const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
-            if (n < 0) return Failure(FileStep::Open, errno);
+            if (n < 0) return StepFailure(FileStep::Open, errno);
             to.resize(static_cast<std::size_t>(n));
             if (!to.empty() && to[0] == '/') dir.clear();
             std::deque<std::string> parts = Components(to);
             rest.insert(rest.begin(), parts.begin(), parts.end());
-            if (rest.empty()) return Failure(FileStep::Open, EISDIR);  // a link to "/"
+            if (rest.empty()) return StepFailure(FileStep::Open, EISDIR);  // a link to "/"
             continue;
         }
         if (!S_ISDIR(st.st_mode)) {
-            if (!last || asFolder) return Failure(FileStep::Open, ENOTDIR);
+            if (!last || asFolder) return StepFailure(FileStep::Open, ENOTDIR);
             out.dir = dir;
             out.name = name;
             out.exists = true;
@@ -361,7 +361,7 @@ std::optional<FileError> Resolve(const std::filesystem::path& target, Resolved& 
         }
         dir = path;
     }
-    return Failure(FileStep::Open, EISDIR);
+    return StepFailure(FileStep::Open, EISDIR);
 }
 
 bool InPlace(const Resolved& r) { return r.exists && !S_ISREG(r.st.st_mode); }
@@ -384,7 +384,7 @@ std::optional<FileError> Check(const std::filesystem::path& target, const WriteO
     // A file the user may not write stays as it is, although its folder would let us
     // replace it.
     if (S_ISREG(r.st.st_mode) && ::faccessat(AT_FDCWD, r.Path().c_str(), W_OK, AT_EACCESS) != 0) {
-        return Failure(FileStep::Open, errno);
+        return StepFailure(FileStep::Open, errno);
     }
     return std::nullopt;
 }
@@ -396,7 +396,7 @@ int OpenInPlace(const Resolved& r, std::optional<FileError>& error) {
     if (fd < 0) {
         error = errno == ENXIO && S_ISFIFO(r.st.st_mode)
                     ? FileError{FileStep::Open, "no process reads from the pipe"}
-                    : Failure(FileStep::Open, errno);
+                    : StepFailure(FileStep::Open, errno);
         return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -407,13 +407,13 @@ int OpenInPlace(const Resolved& r, std::optional<FileError>& error) {
 std::optional<FileError> WriteInPlace(int fd, const WriteContent& content) {
     WriteSignalsHeld held;
     std::optional<FileError> error = Render(fd, content);
-    if (const int e = CloseFd(fd); e != 0 && !error) error = Failure(FileStep::Close, e);
+    if (const int e = CloseFd(fd); e != 0 && !error) error = StepFailure(FileStep::Close, e);
     return error;
 }
 
 std::optional<FileError> WriteReplacing(const Resolved& r, const WriteContent& content) {
     const int dirFd = ::open(r.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return Failure(FileStep::Open, errno);
+    if (dirFd < 0) return StepFailure(FileStep::Open, errno);
     struct DirCloser {
         int fd;
         ~DirCloser() { ::close(fd); }
@@ -422,14 +422,14 @@ std::optional<FileError> WriteReplacing(const Resolved& r, const WriteContent& c
     ending::TEndSignalsHeld endSignals(RemoveTemps);
     TempFile temp;  // destroyed before the hold is given back
     const int fd = temp.Create(dirFd);
-    if (fd < 0) return Failure(FileStep::Open, errno);
+    if (fd < 0) return StepFailure(FileStep::Open, errno);
 
     std::optional<FileError> error;
     if (r.exists) {
         // A replaced file keeps its owner where we may keep it, and its permissions, but
         // never set-user-ID or set-group-ID on a file someone else may have made.
         if (::fchown(fd, r.st.st_uid, r.st.st_gid) != 0) (void)!::fchown(fd, -1, r.st.st_gid);
-        if (::fchmod(fd, r.st.st_mode & 01777) != 0) error = Failure(FileStep::Open, errno);
+        if (::fchmod(fd, r.st.st_mode & 01777) != 0) error = StepFailure(FileStep::Open, errno);
     }
     if (!error) {
         WriteSignalsHeld held;
@@ -437,13 +437,13 @@ std::optional<FileError> WriteReplacing(const Resolved& r, const WriteContent& c
     }
     if (!error) {
         const int e = Injected(FileCall::Sync);
-        if (e != 0 || ::fsync(fd) != 0) error = Failure(FileStep::Sync, e != 0 ? e : errno);
+        if (e != 0 || ::fsync(fd) != 0) error = StepFailure(FileStep::Sync, e != 0 ? e : errno);
     }
-    if (const int e = CloseFd(fd); e != 0 && !error) error = Failure(FileStep::Close, e);
+    if (const int e = CloseFd(fd); e != 0 && !error) error = StepFailure(FileStep::Close, e);
     if (!error) {
         const int e = Injected(FileCall::Rename);
         if (e != 0 || ::renameat(dirFd, temp.Name(), dirFd, r.name.c_str()) != 0) {
-            error = Failure(FileStep::Rename, e != 0 ? e : errno);
+            error = StepFailure(FileStep::Rename, e != 0 ? e : errno);
         }
     }
     if (error) return error;  // the temporary file goes with `temp`
@@ -456,14 +456,14 @@ std::optional<FileError> WriteReplacing(const Resolved& r, const WriteContent& c
 // folder (permission bits say nothing to root, nor about a read-only or special file system).
 std::optional<FileError> ProbeFolder(const Resolved& r) {
     const int dirFd = ::open(r.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return Failure(FileStep::Open, errno);
+    if (dirFd < 0) return StepFailure(FileStep::Open, errno);
     std::optional<FileError> error;
     {
         InterruptsHeld held;
         TempFile temp;
         const int fd = temp.Create(dirFd);
         if (fd < 0) {
-            error = Failure(FileStep::Open, errno);
+            error = StepFailure(FileStep::Open, errno);
         } else {
             ::close(fd);
         }
@@ -509,7 +509,7 @@ std::optional<FileError> WholeFileTarget::Write(const WriteContent& content) {
     State& s = *state_;
     if (s.error) return s.error;
     const auto write = [&]() -> std::optional<FileError> {
-        if (s.written) return Failure(FileStep::Open, EALREADY);
+        if (s.written) return StepFailure(FileStep::Open, EALREADY);
         s.written = true;
         if (s.fd >= 0) {
             const int fd = std::exchange(s.fd, -1);
@@ -537,14 +537,14 @@ std::optional<FileError> ReadHead(const std::filesystem::path& source,
     got = 0;
     // Never waits in open: not for a FIFO's writer, nor for a line's carrier.
     const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Failure(FileStep::Open, errno);
+    if (fd < 0) return StepFailure(FileStep::Open, errno);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return Failure(FileStep::Open, errno);
-    if (S_ISDIR(st.st_mode)) return Failure(FileStep::Open, EISDIR);
+    if (::fstat(fd, &st) != 0) return StepFailure(FileStep::Open, errno);
+    if (S_ISDIR(st.st_mode)) return StepFailure(FileStep::Open, EISDIR);
     if (from == ReadFrom::FileOrDevice && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
         return FileError{FileStep::Open, "not a file or a device"};
     }
@@ -553,7 +553,7 @@ std::optional<FileError> ReadHead(const std::filesystem::path& source,
         // "try again" while a writer is there.
         const ssize_t n = ::read(fd, into.data(), into.size());
         if (n == 0) return FileError{FileStep::Open, "no process writes to the pipe"};
-        if (n < 0 && errno != EAGAIN && errno != EINTR) return Failure(FileStep::Read, errno);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return StepFailure(FileStep::Read, errno);
         if (n > 0) got = static_cast<std::size_t>(n);
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -562,7 +562,7 @@ std::optional<FileError> ReadHead(const std::filesystem::path& source,
         const ssize_t n = ::read(fd, into.data() + got, into.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Failure(FileStep::Read, errno);
+            return StepFailure(FileStep::Read, errno);
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);

@@ -19,7 +19,7 @@
 namespace keydec::files {
 namespace {
 
-FileError Failure(FileStep step, DWORD error) { return {step, fs::SystemErrorText(error)}; }
+FileError StepFailure(FileStep step, DWORD error) { return {step, fs::SystemErrorText(error)}; }
 
 // What the public calls return names the file.
 std::optional<FileError> Naming(const std::filesystem::path& path, std::optional<FileError> error) {
@@ -75,7 +75,7 @@ struct Found {
 
 std::optional<FileError> Look(const std::filesystem::path& target, Found& found, bool plainFile) {
     found.path = target.wstring();
-    if (found.path.empty()) return Failure(FileStep::Open, ERROR_PATH_NOT_FOUND);
+    if (found.path.empty()) return StepFailure(FileStep::Open, ERROR_PATH_NOT_FOUND);
     const DWORD attributes = ::GetFileAttributesW(found.path.c_str());
     if (plainFile && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -83,7 +83,7 @@ std::optional<FileError> Look(const std::filesystem::path& target, Found& found,
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return AFolder();
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        return Failure(FileStep::Open, ERROR_ACCESS_DENIED);
+        return StepFailure(FileStep::Open, ERROR_ACCESS_DENIED);
     // Devices such as NUL have no attributes to ask; opening them tells.
     HandleCloser file{::CreateFileW(found.path.c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -91,7 +91,7 @@ std::optional<FileError> Look(const std::filesystem::path& target, Found& found,
     if (file.handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
-        return Failure(FileStep::Open, error);
+        return StepFailure(FileStep::Open, error);
     }
     found.exists = true;
     found.device = ::GetFileType(file.handle) != FILE_TYPE_DISK;
@@ -148,12 +148,12 @@ std::optional<FileError> WriteAll(HANDLE file, const WriteContent& content) {
     const std::string bytes = std::move(out).str();
     std::size_t done = 0;
     while (done < bytes.size()) {
-        if (const DWORD e = Injected(FileCall::Write)) return Failure(FileStep::Write, e);
+        if (const DWORD e = Injected(FileCall::Write)) return StepFailure(FileStep::Write, e);
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
         DWORD written = 0;
         if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr))
-            return Failure(FileStep::Write, ::GetLastError());
-        if (written == 0) return Failure(FileStep::Write, ERROR_WRITE_FAULT);
+            return StepFailure(FileStep::Write, ::GetLastError());
+        if (written == 0) return StepFailure(FileStep::Write, ERROR_WRITE_FAULT);
         done += written;
     }
     return std::nullopt;
@@ -162,7 +162,7 @@ std::optional<FileError> WriteAll(HANDLE file, const WriteContent& content) {
 std::optional<FileError> Close(HANDLE file) {
     DWORD e = Injected(FileCall::Close);
     if (!::CloseHandle(file) && e == 0) e = ::GetLastError();
-    if (e != 0) return Failure(FileStep::Close, e);
+    if (e != 0) return StepFailure(FileStep::Close, e);
     return std::nullopt;
 }
 
@@ -170,7 +170,7 @@ std::optional<FileError> WriteInPlace(const Found& found, const WriteContent& co
     const HANDLE file =
         ::CreateFileW(found.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return Failure(FileStep::Open, ::GetLastError());
+    if (file == INVALID_HANDLE_VALUE) return StepFailure(FileStep::Open, ::GetLastError());
     auto error = WriteAll(file, content);
     if (auto closed = Close(file); closed && !error) error = closed;
     return error;
@@ -180,13 +180,13 @@ std::optional<FileError> WriteReplacing(const std::filesystem::path& target, con
                                         const WriteContent& content) {
     std::wstring temporary;
     const HANDLE file = CreateTemporary(Folder(target), temporary, 0);
-    if (file == INVALID_HANDLE_VALUE) return Failure(FileStep::Open, ::GetLastError());
+    if (file == INVALID_HANDLE_VALUE) return StepFailure(FileStep::Open, ::GetLastError());
     Remember(temporary);
     auto error = WriteAll(file, content);
     if (!error) {
         DWORD e = Injected(FileCall::Sync);
         if (e == 0 && !::FlushFileBuffers(file)) e = ::GetLastError();
-        if (e != 0) error = Failure(FileStep::Sync, e);
+        if (e != 0) error = StepFailure(FileStep::Sync, e);
     }
     if (auto closed = Close(file); closed && !error) error = closed;
     if (!error) {
@@ -203,7 +203,7 @@ std::optional<FileError> WriteReplacing(const std::filesystem::path& target, con
             e = 0;
             ::Sleep(20);
         }
-        if (e != 0) error = Failure(FileStep::Rename, e);
+        if (e != 0) error = StepFailure(FileStep::Rename, e);
     }
     if (error) ::DeleteFileW(temporary.c_str());
     Forget(temporary);
@@ -231,7 +231,7 @@ WholeFileTarget::WholeFileTarget(const std::filesystem::path& target, WriteOptio
         std::wstring probe;
         const HANDLE file = CreateTemporary(Folder(target), probe, FILE_FLAG_DELETE_ON_CLOSE);
         if (file == INVALID_HANDLE_VALUE)
-            s.error = Failure(FileStep::Open, ::GetLastError());
+            s.error = StepFailure(FileStep::Open, ::GetLastError());
         else
             ::CloseHandle(file);
     }
@@ -246,7 +246,7 @@ std::optional<FileError> WholeFileTarget::Write(const WriteContent& content) {
     State& s = *state_;
     if (s.error) return s.error;
     const auto write = [&]() -> std::optional<FileError> {
-        if (s.written) return Failure(FileStep::Open, ERROR_ALREADY_EXISTS);
+        if (s.written) return StepFailure(FileStep::Open, ERROR_ALREADY_EXISTS);
         s.written = true;
         Found found;
         if (auto error = Check(s.target, s.options, found)) return error;
@@ -270,7 +270,7 @@ std::optional<FileError> ReadHead(const std::filesystem::path& source,
         const DWORD attributes = ::GetFileAttributesW(source.wstring().c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             return AFolder();
-        return Failure(FileStep::Open, error);
+        return StepFailure(FileStep::Open, error);
     }
     HandleCloser closer{file};
     const DWORD type = ::GetFileType(file);
@@ -288,7 +288,7 @@ std::optional<FileError> ReadHead(const std::filesystem::path& source,
         if (!::ReadFile(file, into.data() + got, want, &n, nullptr)) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;  // its end
-            return Failure(FileStep::Read, error);
+            return StepFailure(FileStep::Read, error);
         }
         if (n == 0) break;
         got += n;
