@@ -66,9 +66,9 @@ protected:
             if (!r.boxesAtClose) r.boxesAtClose = seam_.messages.size();
             onClose(s);
         };
-        EnabledChanges changes(m.bsSkinButton1);
+        EnabledChanges changes(QtOf(m.bsSkinButton1));
         const auto start = Clock::now();
-        m.bsSkinButton1.click();
+        m.bsSkinButton1.Click();
         r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         m.CommPort1.OnClose = onClose;
         comm::MapCommPort(port, "");
@@ -89,8 +89,8 @@ protected:
     void ExpectIdle() {
         const TForm_Main& m = *Form_Main;
         EXPECT_FALSE(m.CommPort1.GetOpen());
-        EXPECT_TRUE(m.bsSkinButton1.isEnabled());
-        EXPECT_TRUE(m.bsSkinComboBox1.isEnabled());
+        EXPECT_TRUE(QtOf(m.bsSkinButton1).isEnabled());
+        EXPECT_TRUE(QtOf(m.bsSkinComboBox1).isEnabled());
         EXPECT_FALSE(m.Timer_TO.Enabled());
     }
 };
@@ -118,10 +118,10 @@ TEST_F(MainWindowReadTest, ASuccessfulReadOpensTheWindowFully) {
         EXPECT_EQ(m.bsSkinGauge1.MinValue(), 1);
         EXPECT_EQ(m.bsSkinGauge1.MaxValue(), int(c.n));
         EXPECT_EQ(m.bsSkinGauge1.Value(), int(c.n));
-        EXPECT_EQ(m.bsSkinGauge1.text(), "Считано ...100%");
+        EXPECT_EQ(QtOf(m.bsSkinGauge1).text(), "Считано ...100%");
         // Drawn full, also for the one-point range of w = 5 (Qt draws an empty range empty).
-        EXPECT_LT(m.bsSkinGauge1.minimum(), m.bsSkinGauge1.maximum());
-        EXPECT_EQ(m.bsSkinGauge1.value(), m.bsSkinGauge1.maximum());
+        EXPECT_LT(QtOf(m.bsSkinGauge1).minimum(), QtOf(m.bsSkinGauge1).maximum());
+        EXPECT_EQ(QtOf(m.bsSkinGauge1).value(), QtOf(m.bsSkinGauge1).maximum());
         EXPECT_TRUE(SameBlocks(m.Key_Image, device, 0, c.n + 1));
         EXPECT_TRUE(std::all_of(m.Key_Image.begin() + (c.n + 1) * kBlockSize, m.Key_Image.end(),
                                 [](auto b) { return b == kBefore; }));
@@ -225,7 +225,7 @@ TEST_F(MainWindowReadTest, APortThatDoesNotExist) {
 
 TEST_F(MainWindowReadTest, APressDuringTheWaitForAPortIsIgnored) {
     // "Считать" stays enabled while an open that failed runs out its wait.
-    QTimer::singleShot(300, [] { Form_Main->bsSkinButton1.click(); });
+    QTimer::singleShot(300, [] { Form_Main->bsSkinButton1.Click(); });
     const ReadResult r = PressRead("/nonexistent/tty", 3);
     ASSERT_EQ(r.boxes.size(), 2u) << "one exchange, not one inside the other";
     EXPECT_TRUE(r.boxes[1].text.startsWith("Не могу открыть выбранный порт !"));
@@ -241,7 +241,7 @@ TEST_F(MainWindowReadTest, ChangingTheSourceClosesThePort) {
     m.CommPort1.SetComNumber(1);
     m.CommPort1.SetOpen(true);
     ASSERT_TRUE(m.CommPort1.GetOpen());
-    EXPECT_FALSE(m.bsSkinButton1.isEnabled());
+    EXPECT_FALSE(QtOf(m.bsSkinButton1).isEnabled());
     m.SetHeight(159);
     m.bsSkinComboBox1.SetItemIndex(0);
     m.bsSkinComboBox1Change();
@@ -275,7 +275,7 @@ TEST_P(MainWindowCloseTest, ClosingTheWindowMidReadEndsTheRead) {
         onClose(s);
     };
     const auto start = Clock::now();
-    QTimer::singleShot(0, [&m] { m.bsSkinButton1.click(); });
+    QTimer::singleShot(0, [&m] { m.bsSkinButton1.Click(); });
     QTimer hand;
     QObject::connect(&hand, &QTimer::timeout, [&] {
         const bool now =

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/shims/ModalSeam.h"
-#include "platform/loop/MessageBox.h"
+#include "app/shims/SkinDialogs.h"
 
 namespace keydec {
 
@@ -22,9 +22,5 @@ using RealModals = ModalSeam::RealModals;
 // being handled meanwhile).
 void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon,
                     QMessageBox::StandardButtons buttons);
-
-// The message boxes of the components (loop::SetMessageBoxHandler): the program's modal box.
-void ComponentMessageBox(const std::string& text, const std::string& caption,
-                         loop::TMessageIcon icon);
 
 }  // namespace keydec

@@ -1,4 +1,4 @@
-#include "SkinDialogs.h"
+#include "app/shims/SkinDialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -10,7 +10,7 @@
 #include <QStringList>
 
 #include "Modal.h"
-#include "QtControl.h"
+#include "QtShims.h"
 
 namespace keydec {
 

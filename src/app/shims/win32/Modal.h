@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/shims/ModalSeam.h"
-#include "platform/loop/MessageBox.h"
+#include "app/shims/SkinDialogs.h"
 
 namespace keydec {
 
@@ -21,9 +21,5 @@ using RealModals = ModalSeam::RealModals;
 // (the port's hand-offs go on being handled meanwhile).
 void ShowMessageBox(const std::string& caption, const std::string& text, TBoxIcon icon,
                     int buttons);
-
-// The message boxes of the components (loop::SetMessageBoxHandler): the program's modal box.
-void ComponentMessageBox(const std::string& text, const std::string& caption,
-                         loop::TMessageIcon icon);
 
 }  // namespace keydec

@@ -1,9 +1,8 @@
-#include "Skin.h"
-
 #include <algorithm>
 #include <map>
 
 #include "Win32Shims.h"
+#include "Win32Skin.h"
 
 namespace keydec {
 

@@ -1,4 +1,4 @@
-#include "TApplication.h"
+#include "app/shims/TApplication.h"
 
 #include <atomic>
 

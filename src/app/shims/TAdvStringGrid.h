@@ -1,17 +1,18 @@
 #pragma once
-// The grid of a report window, drawn by us: a read-only view over a report table. The table's
-// fixed rows (at most one) stay on top as the header, in bold; no cell can be selected or
-// edited, and the grid has no scroll bars of its own: the window's bars move it through
-// SetTopRow and SetLeftCol. Only the cells in view are turned into text and painted, so a
-// table of any length costs little more than its visible rows. Columns keep the widths given
-// to them; the last one is drawn across whatever room the others leave.
+// The grid of a report window: a read-only view over a report table. The table's fixed rows
+// (at most one) stay on top as the header, in bold; no cell can be selected or edited, and the
+// grid has no scroll bars of its own: the window's bars move it through SetTopRow and
+// SetLeftCol. Only the cells in view are turned into text and painted, so a table of any
+// length costs little more than its visible rows. Columns keep the widths given to them; the
+// last one is drawn across whatever room the others leave, so that no empty band shows right
+// of it.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "TControl.h"
+#include "app/shims/TControl.h"
 #include "report/ReportFile.h"
 #include "report/ReportTable.h"
 
@@ -20,6 +21,7 @@ namespace keydec {
 class TAdvStringGrid : public TControl {
 public:
     explicit TAdvStringGrid(TForm* parent, ReportTable table = {});
+    ~TAdvStringGrid() override;
 
     // The cells; after writing them directly, call TableChanged.
     const ReportTable& Table() const { return table_; }
@@ -34,9 +36,9 @@ public:
     // Rows are counted in the table, fixed rows included: the first row under the header of
     // a table with one fixed row is row 1. Held within the table.
     void SetTopRow(int row);
-    int TopRow() const { return topRow_; }
+    int TopRow() const;
     void SetLeftCol(int col);
-    int LeftCol() const { return leftCol_; }
+    int LeftCol() const;
 
     void SetDefaultRowHeight(int height);
     int DefaultRowHeight() const { return rowHeight_; }
@@ -56,11 +58,22 @@ public:
     // nullopt when written, else the system's reason.
     std::optional<std::string> SaveTo(const std::filesystem::path& file, ReportFormat format) const;
 
-    // How many cells the last paint drew (tests and benchmarks).
+    // How many cells the last paint drew, where the shim paints the cells itself (Win32):
+    // tests and benchmarks.
     int CellsPainted() const { return cellsPainted_; }
 
 private:
-    friend struct GridWindow;  // its window procedure paints it
+    friend struct GridPeer;  // the toolkit's view: paints the cells in view
+
+    // The toolkit's view after a change: of one cell, or of the whole table and its columns.
+    void CellChanged(int col, int row);
+    void Relayout();
+    // The room the columns have: the grid's client width.
+    int ClientWidth() const;
+    // The width of a column none was given to.
+    int DefaultColWidth() const;
+    // The widths of the columns of the texts, measured in the skin's fonts.
+    std::vector<int> MeasureColumns() const;
 
     ReportTable table_;
     std::vector<int> widths_;  // given by SetColWidths or AutoSizeColumns

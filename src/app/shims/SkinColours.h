@@ -1,7 +1,6 @@
 #pragma once
-// The look shared by all windows: the skin's colours and window font, the same as the Linux
-// program's. TbsSkinData applies the stored skin to the whole application once; every window
-// and control created afterwards is drawn with it.
+// The skin's colours, one table for both toolkits: the Win32 shims draw with it, and the Qt
+// style sheet is filled from it when the skin is applied (its @name@ places).
 
 #include <cstdint>
 
@@ -24,20 +23,5 @@ struct SkinColours {
     std::uint32_t menuBack = 0xf7f9fb;
     std::uint32_t hintBack = 0xfdf8d8;
 };
-
-class TbsCompressedStoredSkin {
-public:
-    const SkinColours& Colours() const;
-};
-
-class TbsSkinData {
-public:
-    void SetCompressedStoredSkin(const TbsCompressedStoredSkin& skin);
-};
-
-// The skin in effect, and its window font (an HFONT; its bold form for headers).
-const SkinColours& Skin();
-void* SkinFont();
-void* SkinBoldFont();
 
 }  // namespace keydec
