@@ -7,7 +7,7 @@
 
 namespace keydec {
 
-// The style sheet, uncompressed from the program's resources.
+// The style sheet, uncompressed from the program's resources, with the skin's colours filled in.
 QString SkinStyleSheet(const TbsCompressedStoredSkin& skin);
 
 }  // namespace keydec

@@ -139,6 +139,10 @@ void FillGradient(HDC dc, const RECT& r, std::uint32_t top, std::uint32_t middle
     }
 }
 
+void FillGradient(HDC dc, const RECT& r, std::uint32_t top, std::uint32_t bottom) {
+    FillGradient(dc, r, top, Mix(top, bottom, 1, 2), bottom);
+}
+
 void FrameBox(HDC dc, const RECT& r, std::uint32_t rgb) { ::FrameRect(dc, &r, SkinBrush(rgb)); }
 
 void DrawListLine(HDC dc, const RECT& r, const std::wstring& text, bool selected, bool enabled) {

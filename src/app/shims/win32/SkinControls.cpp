@@ -66,14 +66,14 @@ void DrawButton(const DRAWITEMSTRUCT& item) {
     RECT face = r;
     ::InflateRect(&face, -1, -1);
     if (pressed) {
-        FillGradient(dc, face, 0xb7c3d2, 0xcad3df, 0xdde4ec);
+        FillGradient(dc, face, skin.pressedTop, skin.pressedBottom);
     } else if (hover) {
-        FillGradient(dc, face, 0xffffff, 0xeef3f8, 0xd0dceb);
+        FillGradient(dc, face, skin.hoverTop, skin.hoverMiddle, skin.hoverBottom);
     } else {
-        FillGradient(dc, face, 0xfbfcfd, 0xe4e9ef, 0xc3ccd8);
+        FillGradient(dc, face, skin.buttonTop, skin.buttonMiddle, skin.buttonBottom);
     }
     // A rounded frame: the border colour, the selection colour when focused.
-    const std::uint32_t edge = disabled           ? 0xa5afbc
+    const std::uint32_t edge = disabled           ? skin.disabledBorder
                                : focused || hover ? skin.selection
                                                   : skin.border;
     HPEN pen = ::CreatePen(PS_SOLID, 1, Rgb(edge));
@@ -122,7 +122,7 @@ void PaintCombo(HWND window, HDC dc) {
     ::FillRect(dc, &r, SkinBrush(skin.gridCell));
 
     RECT button{r.right - 1 - kComboButtonWidth, r.top + 1, r.right - 1, r.bottom - 1};
-    FillGradient(dc, button, 0xfbfcfd, 0xe4e9ef, 0xc3ccd8);
+    FillGradient(dc, button, skin.buttonTop, skin.buttonMiddle, skin.buttonBottom);
     RECT line{button.left - 1, button.top, button.left, button.bottom};
     ::FillRect(dc, &line, SkinBrush(skin.border));
     const int cx = (button.left + button.right) / 2;
@@ -156,7 +156,7 @@ void PaintCombo(HWND window, HDC dc) {
         ::SetBkColor(dc, Rgb(skin.gridCell));
         ::DrawFocusRect(dc, &focus);
     }
-    FrameBox(dc, r, !enabled ? 0xa5afbc : focused ? skin.selection : skin.border);
+    FrameBox(dc, r, !enabled ? skin.disabledBorder : focused ? skin.selection : skin.border);
 }
 
 LRESULT CALLBACK ComboPaint(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
@@ -426,7 +426,7 @@ struct GaugePeer {
         ::InflateRect(&inside, -1, -1);
         RECT bar = inside;
         bar.right = inside.left + gauge.range_.Done(inside.right - inside.left);
-        FillGradient(dc, bar, 0xa8dca0, skin.gaugeBar, 0x4b9c43);
+        FillGradient(dc, bar, skin.gaugeBarTop, skin.gaugeBar, skin.gaugeBarBottom);
         FrameBox(dc, r, skin.border);
         const std::wstring text = WideFromUtf8(gauge.Text());
         ::SetBkMode(dc, TRANSPARENT);
@@ -472,7 +472,7 @@ void TbsSkinScrollBar::Redraw() {
 bool ControlPeer::Notice(TbsSkinScrollBar& bar, UINT message, WPARAM wparam, LPARAM,
                          LRESULT& result) {
     if (message == WM_CTLCOLORSCROLLBAR) {
-        result = reinterpret_cast<LRESULT>(SkinBrush(0xe4e9ef));
+        result = reinterpret_cast<LRESULT>(SkinBrush(Skin().scrollBack));
         return true;
     }
     if (message != WM_HSCROLL && message != WM_VSCROLL) return false;

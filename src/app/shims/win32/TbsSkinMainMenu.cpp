@@ -121,9 +121,9 @@ struct MenuBarPeer {
         const SkinColours& skin = Skin();
         RECT strip = r;
         strip.bottom -= 1;
-        FillGradient(dc, strip, 0xf3f6f9, skin.menuBar, 0xcbd4df);
+        FillGradient(dc, strip, skin.menuBarTop, skin.menuBarBottom);
         RECT line{r.left, r.bottom - 1, r.right, r.bottom};
-        ::FillRect(dc, &line, SkinBrush(0x8d99aa));
+        ::FillRect(dc, &line, SkinBrush(skin.menuBarLine));
         ::SetBkMode(dc, TRANSPARENT);
         const std::vector<RECT> titles = Titles(bar);
         for (std::size_t i = 0; i < titles.size(); ++i) {

@@ -90,6 +90,8 @@ std::string WindowText(HWND window);
 // A vertical gradient through the colours top, middle (at half the height) and bottom.
 void FillGradient(HDC dc, const RECT& r, std::uint32_t top, std::uint32_t middle,
                   std::uint32_t bottom);
+// A straight one from top to bottom: the middle halfway between them.
+void FillGradient(HDC dc, const RECT& r, std::uint32_t top, std::uint32_t bottom);
 // A one-pixel frame of a colour.
 void FrameBox(HDC dc, const RECT& r, std::uint32_t rgb);
 
