@@ -95,7 +95,7 @@ protected:
 
     // "Считать" with "Файл" and the given answer to the open dialog.
     void PressRead(std::optional<QString> answer) {
-        seam_.fileAnswers.push_back(std::move(answer));
+        seam_.fileAnswers.push_back(answer ? std::optional(answer->toStdString()) : std::nullopt);
         Form_Main->bsSkinButton1.Click();
     }
 

@@ -9,9 +9,7 @@ namespace {
 
 class SummaryWindowTest : public GuiTest {
 protected:
-    static QString Value(int row) {
-        return QString::fromStdString(Form_Dat1->AdvStringGrid_Dat1.Cells(1, row));
-    }
+    static std::string Value(int row) { return Form_Dat1->AdvStringGrid_Dat1.Cells(1, row); }
 
     // "Данные 1" pressed, then the window closed by "Закончить".
     static void ShowAndClose() {
@@ -57,7 +55,7 @@ TEST_F(SummaryWindowTest, AFailedCheckShowsTheErrorAndKeepsThePreviousTable) {
     ASSERT_EQ(seam_.messages.size(), 1u);
     EXPECT_EQ(seam_.messages[0].caption, "Error");
     EXPECT_EQ(seam_.messages[0].text, "Файл не верный !");
-    EXPECT_EQ(seam_.messages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(seam_.messages[0].icon, TBoxIcon::Critical);
     EXPECT_TRUE(Form_Dat1->Visible());
     EXPECT_EQ(Form_Dat1->AdvStringGrid_Dat1.Table(), MakeSummaryTable(Today()));
     QtOf(*Form_Dat1->N7).trigger();
@@ -77,8 +75,8 @@ TEST_F(SummaryWindowTest, InputDialogsEditTheCraneAndTheSignature) {
     const struct {
         TMenuItem* TForm_Dat1::*item;
         int row;
-        QString caption;
-        QString initial;
+        std::string caption;
+        std::string initial;
     } cases[] = {{&TForm_Dat1::N3, 0, " Наименование крана, его номер:", "0289"},
                  {&TForm_Dat1::N4, 33, " Подпись (ФИО):", "Фамилия А.Б."}};
     for (const auto& c : cases) {
@@ -109,10 +107,10 @@ TEST_F(SummaryWindowTest, DecimalSeparatorIsTheUsers) {
     b.SetCycles(1, 10).SetCycles(3, 7).SetLoadTime(1, 5, 0).SetLoadTime(3, 2, 30);
     Load(b.Image());
     for (const auto& [language, separator] :
-         {std::pair{QLocale::Russian, QChar(',')}, std::pair{QLocale::English, QChar('.')}}) {
+         {std::pair{QLocale::Russian, ','}, std::pair{QLocale::English, '.'}}) {
         QLocale::setDefault(QLocale(language));
         ShowAndClose();
-        EXPECT_TRUE(Value(14).contains(separator)) << Value(14).toStdString();
+        EXPECT_NE(Value(14).find(separator), std::string::npos) << Value(14);
     }
     QLocale::setDefault(QLocale::system());
 }

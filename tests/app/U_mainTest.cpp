@@ -36,13 +36,13 @@ protected:
                 QtWidget(m.bsSkinButton4)};
     }
 
-    void ExpectOneError(const QString& text) {
+    void ExpectOneError(const std::string& text) {
         ASSERT_EQ(seam_.messages.size(), 1u);
         const MessageBoxCall& box = seam_.messages.front();
         EXPECT_EQ(box.caption, "Error");
         EXPECT_EQ(box.text, text);
-        EXPECT_EQ(box.icon, QMessageBox::Critical);
-        EXPECT_EQ(box.buttons, QMessageBox::Ok);
+        EXPECT_EQ(box.icon, TBoxIcon::Critical);
+        EXPECT_EQ(box.buttons, mbOK);
     }
 };
 
@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, CancelledOrFailedLoadShrinksTheWindowAndKeepsTheImage) {
 TEST_F(MainWindowTest, SaveWritesTheImageUnderTheNameAsTyped) {
     // Before anything was loaded: 65,536 zero bytes, the name without an extension added.
     // The button is out of reach then (see below); its handler still does this.
-    seam_.fileAnswers.push_back(Path("key"));
+    seam_.fileAnswers.push_back(Path("key").toStdString());
     Form_Main->bsSkinButton4Click();
     ASSERT_EQ(seam_.fileCalls.size(), 1u);
     EXPECT_TRUE(seam_.fileCalls[0].save);
@@ -183,9 +183,10 @@ TEST_F(MainWindowTest, SaveWritesTheImageUnderTheNameAsTyped) {
     // Round trip: what is saved loads back byte for byte.
     const KeyImage loaded = GoodImage(40);
     Load(loaded);
-    seam_.fileAnswers.push_back(Path("copy.512"));
+    seam_.fileAnswers.push_back(Path("copy.512").toStdString());
     Form_Main->bsSkinButton4.Click();
-    EXPECT_EQ(seam_.fileCalls.back().fileName, Path("key"));  // the last confirmed name
+    EXPECT_EQ(seam_.fileCalls.back().fileName,
+              Path("key").toStdString());  // the last confirmed name
     Form_Main->Key_Image = KeyImage{};
     PressRead(Path("copy.512"));
     EXPECT_EQ(Form_Main->Key_Image, loaded);
@@ -196,7 +197,7 @@ TEST_F(MainWindowTest, SaveWritesTheImageUnderTheNameAsTyped) {
 }
 
 TEST_F(MainWindowTest, SaveToAFileThatCannotBeCreatedShowsTheError) {
-    seam_.fileAnswers.push_back(Path("no such folder/key.512"));
+    seam_.fileAnswers.push_back(Path("no such folder/key.512").toStdString());
     Form_Main->bsSkinButton4Click();
     ExpectOneError("Не удается создать файл !\nNo such file or directory");
 }
@@ -207,7 +208,7 @@ TEST_F(MainWindowTest, ASaveThatRunsOutOfRoomKeepsTheOldFile) {
     const KeyImage old = GoodImage(5);
     const QString target = WriteImage("kept.512", old);
     Load(GoodImage(40));
-    seam_.fileAnswers.push_back(target);
+    seam_.fileAnswers.push_back(target.toStdString());
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const rlimit limit{40960, saved.rlim_max};

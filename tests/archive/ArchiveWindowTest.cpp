@@ -61,7 +61,7 @@ TEST_F(ArchiveWindowTest, OpensEitherReadOutAsAFileLoadWould) {
     ASSERT_TRUE(QtOf(a.ButtonSkipped).isVisible());
     a.ButtonSkipped.Click();
     ASSERT_EQ(seam_.messages.size(), 1u);
-    EXPECT_EQ(seam_.messages[0].text.toStdString(),
+    EXPECT_EQ(seam_.messages[0].text,
               "Пропущены файлы архива:\n" +
                   (dir_.Root() / "04242" / "2026-01-01T000000-00000000.512").string() +
                   ": не образ ключа: 7 байт");
@@ -140,7 +140,7 @@ TEST_F(ArchiveWindowTest, TheCraneNameIsTypedForALimiter) {
     ChooseSource("Архив");
     Form_Main->bsSkinButton1.Click();
     TForm_Archive& a = *Form_Archive;
-    seam_.inputAnswers.push_back(QString("Кран \"7\""));
+    seam_.inputAnswers.push_back("Кран \"7\"");
     a.ButtonCrane.Click();
     ASSERT_EQ(seam_.inputCalls.size(), 1u);
     EXPECT_EQ(seam_.inputCalls[0].caption, " Наименование крана, его номер:");
@@ -152,7 +152,7 @@ TEST_F(ArchiveWindowTest, TheCraneNameIsTypedForALimiter) {
 
     // A name longer than a list's line is refused, and so is a damaged limiter.json: said,
     // and the file left as it is for the user to look at.
-    seam_.inputAnswers.push_back(QString(201, QChar(u'я')));
+    seam_.inputAnswers.push_back(QString(201, QChar(u'я')).toStdString());
     a.ButtonCrane.Click();
     ASSERT_EQ(seam_.messages.size(), 1u);
     EXPECT_EQ(seam_.messages[0].text,
@@ -161,13 +161,13 @@ TEST_F(ArchiveWindowTest, TheCraneNameIsTypedForALimiter) {
     EXPECT_EQ(archive_.LoadInfo("00005").crane, "Кран \"7\"");
     const std::filesystem::path info = dir_.Root() / "00005" / "limiter.json";
     { std::ofstream(info) << "{\"crane\": "; }
-    seam_.inputAnswers.push_back(QString("Другой"));
+    seam_.inputAnswers.push_back("Другой");
     a.ButtonCrane.Click();
     ASSERT_EQ(seam_.messages.size(), 2u);
-    EXPECT_TRUE(seam_.messages[1].text.startsWith(
-        "Наименование крана не записано: файл ограничителя поврежден\n" +
-        QString::fromStdString(info.string()) + ": не файл ограничителя: "))
-        << seam_.messages[1].text.toStdString();
+    EXPECT_TRUE(seam_.messages[1].text.starts_with(
+        "Наименование крана не записано: файл ограничителя поврежден\n" + info.string() +
+        ": не файл ограничителя: "))
+        << seam_.messages[1].text;
     EXPECT_EQ(seam_.inputCalls.size(), 3u);  // not asked for a name it would not keep
     std::ifstream in(info);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"crane\": ");
@@ -213,15 +213,15 @@ TEST_F(ArchiveWindowTest, ADeviceReadIsStoredAndAFailureToStoreIsAWarning) {
             EXPECT_TRUE(seam_.messages.empty());
         } else {
             ASSERT_EQ(seam_.messages.size(), 1u);
-            EXPECT_EQ(seam_.messages[0].icon, QMessageBox::Warning);
-            EXPECT_TRUE(seam_.messages[0].text.startsWith("Образ не сохранен в архиве: "))
-                << seam_.messages[0].text.toStdString();
+            EXPECT_EQ(seam_.messages[0].icon, TBoxIcon::Warning);
+            EXPECT_TRUE(seam_.messages[0].text.starts_with("Образ не сохранен в архиве: "))
+                << seam_.messages[0].text;
         }
         if (archive == "locked by another") {
-            EXPECT_TRUE(seam_.messages[0].text.endsWith(
+            EXPECT_TRUE(seam_.messages[0].text.ends_with(
                 "00321/.lock: архив занят: другая программа держит папку этого ограничителя "
                 "дольше 5 с"))
-                << seam_.messages[0].text.toStdString();
+                << seam_.messages[0].text;
         }
         if (archive != "a file") {
             ASSERT_EQ(archive_.Scan().limiters.size(), 1u);

@@ -63,7 +63,7 @@ TEST_F(MainWindowSearchTest, NoDeviceAnywhere) {
     PressSearch();
     ASSERT_EQ(seam_.messages.size(), 1u);
     EXPECT_EQ(seam_.messages[0].caption, "Error");
-    EXPECT_EQ(seam_.messages[0].text.toStdString(),
+    EXPECT_EQ(seam_.messages[0].text,
               "Нет связи с УСИ !\nОпрошены порты: " + machine.Dev("ttyUSB0") +
                   ".\nПропущены: /nonexistent/ttyUSB7 (нет такого порта).");
     EXPECT_EQ(Form_Main->Height(), 84);
@@ -80,7 +80,7 @@ TEST_F(MainWindowSearchTest, OnlyAnEchoIsOfferedWithTheDoubt) {
 
     PressSearch();
     ASSERT_EQ(seam_.messages.size(), 1u);
-    EXPECT_EQ(seam_.messages[0].text.toStdString(),
+    EXPECT_EQ(seam_.messages[0].text,
               "Ключ не вставлен в УСИ !\nВозможно, УСИ без ключа на порту " +
                   machine.Dev("ttyUSB1") +
                   ": он ответил одним байтом, но не 0x01. Так же отвечает и порт, который "

@@ -69,7 +69,7 @@ TEST_F(ProtocolWindowTest, TheProtocolIsSavedAndOpenedInTheBrowser) {
     EXPECT_EQ(seam_.fileCalls[0].fileName, "Протокол");
     EXPECT_TRUE(desktop_.opened.empty());
 
-    seam_.fileAnswers.push_back(Path("Протокол"));
+    seam_.fileAnswers.push_back(Path("Протокол").toStdString());
     QLocale::setDefault(QLocale(QLocale::Russian));  // the figures take the user's separator
     QtOf(*w.NProtocol).trigger();
     QLocale::setDefault(QLocale::system());
@@ -83,12 +83,12 @@ TEST_F(ProtocolWindowTest, TheProtocolIsSavedAndOpenedInTheBrowser) {
     EXPECT_TRUE(seam_.messages.empty());
 
     // A folder that is not there: the system's reason, nothing opened.
-    seam_.fileAnswers.push_back(Path("нет/Протокол"));
+    seam_.fileAnswers.push_back(Path("нет/Протокол").toStdString());
     QtOf(*w.NProtocol).trigger();
     EXPECT_EQ(desktop_.opened.size(), 1u);
     ASSERT_EQ(seam_.messages.size(), 1u);
-    EXPECT_TRUE(seam_.messages[0].text.endsWith("No such file or directory"))
-        << seam_.messages[0].text.toStdString();
+    EXPECT_TRUE(seam_.messages[0].text.ends_with("No such file or directory"))
+        << seam_.messages[0].text;
 }
 
 TEST_F(ProtocolWindowTest, AnImageThatFailsTheCheckGivesNoProtocol) {
@@ -97,7 +97,7 @@ TEST_F(ProtocolWindowTest, AnImageThatFailsTheCheckGivesNoProtocol) {
     Form_Main->bsSkinButton2.Click();
     seam_.messages.clear();
     seam_.fileCalls.clear();
-    seam_.fileAnswers.push_back(Path("Протокол"));
+    seam_.fileAnswers.push_back(Path("Протокол").toStdString());
     QtOf(*Form_Dat1->NProtocol).trigger();
     ASSERT_EQ(seam_.messages.size(), 1u);
     EXPECT_EQ(seam_.messages[0].text, "Файл не верный !");

@@ -136,7 +136,7 @@ TEST_F(MainWindowReadTest, EachFaultEndsInItsOwnMessage) {
         const char* name;
         std::uint16_t w;
         std::vector<std::string> simArgs;
-        QString message;
+        std::string message;
         bool boxBeforeClose;
         int height;
         unsigned newBlocks;  // blocks 0 .. newBlocks-1 from the device
@@ -185,7 +185,7 @@ TEST_F(MainWindowReadTest, EachFaultEndsInItsOwnMessage) {
         ASSERT_EQ(r.boxes.size(), 1u);
         EXPECT_EQ(r.boxes[0].caption, "Error");
         EXPECT_EQ(r.boxes[0].text, c.message);
-        EXPECT_EQ(r.boxes[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(r.boxes[0].icon, TBoxIcon::Critical);
         ASSERT_TRUE(r.boxesAtClose);
         EXPECT_EQ(*r.boxesAtClose, c.boxBeforeClose ? 1u : 0u);
         EXPECT_EQ(m.Height(), c.height);
@@ -206,13 +206,13 @@ TEST_F(MainWindowReadTest, APortThatDoesNotExist) {
     const ReadResult r = PressRead("/nonexistent/tty", 3);
     ASSERT_EQ(r.boxes.size(), 2u);
     EXPECT_EQ(r.boxes[0].caption, "COM port error");
-    EXPECT_TRUE(r.boxes[0].text.startsWith("Can't open COM port")) << r.boxes[0].text.toStdString();
+    EXPECT_TRUE(r.boxes[0].text.starts_with("Can't open COM port")) << r.boxes[0].text;
     EXPECT_EQ(r.boxes[1].caption, "Error");
     // The first line as it always was, the cause below it.
     EXPECT_TRUE(
-        r.boxes[1].text.startsWith("Не могу открыть выбранный порт !\n"
-                                   "Порт /nonexistent/tty не найден !\n"))
-        << r.boxes[1].text.toStdString();
+        r.boxes[1].text.starts_with("Не могу открыть выбранный порт !\n"
+                                    "Порт /nonexistent/tty не найден !\n"))
+        << r.boxes[1].text;
     // The wait runs out on the eleventh tick of the 100 ms timer.
     EXPECT_GE(r.seconds, 1.0);
     EXPECT_EQ(r.enabledChanges, 0);  // "Считать" was never disabled
@@ -228,7 +228,7 @@ TEST_F(MainWindowReadTest, APressDuringTheWaitForAPortIsIgnored) {
     QTimer::singleShot(300, [] { Form_Main->bsSkinButton1.Click(); });
     const ReadResult r = PressRead("/nonexistent/tty", 3);
     ASSERT_EQ(r.boxes.size(), 2u) << "one exchange, not one inside the other";
-    EXPECT_TRUE(r.boxes[1].text.startsWith("Не могу открыть выбранный порт !"));
+    EXPECT_TRUE(r.boxes[1].text.starts_with("Не могу открыть выбранный порт !"));
     EXPECT_LT(r.seconds, 2.0);
     ExpectIdle();
 }

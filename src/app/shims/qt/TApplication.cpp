@@ -14,8 +14,8 @@
 #include <exception>
 #include <memory>
 
-#include "Modal.h"
 #include "QtShims.h"
+#include "app/shims/Modal.h"
 #include "platform/ending/EndSignals.h"
 
 namespace keydec {
@@ -145,7 +145,7 @@ int TApplication::Run() {
 void TApplication::Terminate() { QApplication::quit(); }
 
 void TApplication::ShowException(const std::string& text) {
-    ShowMessageBox("Error", QString::fromStdString(text), QMessageBox::Critical, QMessageBox::Ok);
+    ShowMessageBox("Error", text, TBoxIcon::Critical, mbOK);
 }
 
 void TApplication::ProcessMessages() { QApplication::processEvents(QEventLoop::AllEvents); }

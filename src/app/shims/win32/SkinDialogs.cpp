@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "Modal.h"
 #include "Win32Filter.h"
 #include "Win32Skin.h"
+#include "app/shims/Modal.h"
 // <windows.h> first, then what builds on it.
 // clang-format off
 #include "platform/fs/Utf16Win32.h"
@@ -328,25 +328,6 @@ std::string TbsSkinInputDialog::InputBox(const std::string& caption, const std::
     }
     DeleteObject(state.face);
     return result == IDOK ? fs::Utf8FromWide(state.value) : defaultValue;
-}
-
-void TbsSkinMessage::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int) {
-    TBoxIcon icon = TBoxIcon::None;
-    switch (type) {
-        case mtWarning:
-            icon = TBoxIcon::Warning;
-            break;
-        case mtError:
-            icon = TBoxIcon::Critical;
-            break;
-        case mtInformation:
-            icon = TBoxIcon::Information;
-            break;
-        case mtConfirmation:
-            icon = TBoxIcon::Question;
-            break;
-    }
-    ShowMessageBox(MessageDlgCaption(type), text, icon, buttons);
 }
 
 }  // namespace keydec

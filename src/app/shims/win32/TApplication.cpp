@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "Modal.h"
 #include "Win32Shims.h"
+#include "app/shims/Modal.h"
 #include "app/shims/ShimTypes.h"
 #include "platform/console/Console.h"
 
