@@ -31,9 +31,6 @@ public:
     // Takes the Tab stop away while out of view, and the focus if it has it; gives the Tab
     // stop back once in view. Runs whenever the button or its window changes size or place.
     void FollowView();
-
-private:
-    friend struct ControlPeer;
 };
 
 class TbsSkinTextLabel : public TControl {
@@ -61,7 +58,7 @@ public:
     void Choose(int index);
 
 private:
-    friend struct ControlPeer;
+    friend struct ControlPeer;  // the Win32 box's notices of the user's choice
     // The user's choice is now selected: OnChange when it is another one.
     void Chosen();
 
@@ -86,7 +83,6 @@ public:
     int Percent() const { return range_.Done(100); }
 
 private:
-    friend struct ControlPeer;
     friend struct GaugePeer;  // the Win32 bar, drawn by us
     void Redraw();            // the toolkit's bar shows range_
 
@@ -115,7 +111,6 @@ public:
     std::function<void()> OnChange;
 
 private:
-    friend struct ControlPeer;
     void Redraw();  // the toolkit's bar shows the range, position and steps
 
     TScrollBarKind kind_;

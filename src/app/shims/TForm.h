@@ -34,7 +34,6 @@ public:
 
     // The program's main window: closing it ends the program.
     void SetMainForm(bool main) { mainForm_ = main; }
-    bool MainForm() const { return mainForm_; }
 
 protected:
     virtual void FormShow() {}

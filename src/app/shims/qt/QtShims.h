@@ -63,8 +63,6 @@ struct ControlPeer {
         control.parent_ = parent;
         control.handle_ = widget;
     }
-    static void Chosen(TbsSkinComboBox& combo) { combo.Chosen(); }
-    static void Moved(TbsSkinScrollBar& bar, int position) { bar.SetPosition(position); }
 };
 
 }  // namespace keydec

@@ -476,19 +476,19 @@ bool ControlPeer::Notice(TbsSkinScrollBar& bar, UINT message, WPARAM wparam, LPA
         return true;
     }
     if (message != WM_HSCROLL && message != WM_VSCROLL) return false;
-    int to = bar.position_;
+    int to = bar.Position();
     switch (LOWORD(wparam)) {
         case SB_LINEUP:
-            to -= bar.small_;
+            to -= bar.SmallChange();
             break;
         case SB_LINEDOWN:
-            to += bar.small_;
+            to += bar.SmallChange();
             break;
         case SB_PAGEUP:
-            to -= bar.large_;
+            to -= bar.LargeChange();
             break;
         case SB_PAGEDOWN:
-            to += bar.large_;
+            to += bar.LargeChange();
             break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION: {
@@ -500,10 +500,10 @@ bool ControlPeer::Notice(TbsSkinScrollBar& bar, UINT message, WPARAM wparam, LPA
             break;
         }
         case SB_TOP:
-            to = bar.min_;
+            to = bar.Min();
             break;
         case SB_BOTTOM:
-            to = bar.max_;
+            to = bar.Max();
             break;
         default:
             break;
