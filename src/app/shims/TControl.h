@@ -6,7 +6,6 @@
 //
 // Threading: the user-interface thread only.
 
-#include <cstdint>
 #include <string>
 
 namespace keydec {
