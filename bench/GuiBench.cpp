@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "QtShims.h"
 #include "TApplication.h"
 #include "app/Forms.h"
 #include "app/U_dat1.h"
@@ -73,7 +74,7 @@ int Child(int argc, char** argv) {
     keydec::TApplication application(argc, argv);
     keydec::Forms forms;
     keydec::StartProgram({"keydec-gui", argv[3]});
-    WaitForPaint(*keydec::Form_Main);
+    WaitForPaint(keydec::QtOf(*keydec::Form_Main));
     if (mode == "start") {
         const auto ns =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -81,10 +82,10 @@ int Child(int argc, char** argv) {
         std::printf("%lld\n", static_cast<long long>(ns));
         return 0;
     }
-    keydec::Form_Main->bsSkinButton2.click();
-    WaitForPaint(*keydec::Form_Dat1->AdvStringGrid_Dat1.viewport());
+    keydec::Form_Main->bsSkinButton2.Click();
+    WaitForPaint(*keydec::QtOf(keydec::Form_Dat1->AdvStringGrid_Dat1).viewport());
     keydec::Form_Dat2->Show();  // both reports on screen together
-    WaitForPaint(*keydec::Form_Dat2->AdvStringGrid_Dat2.viewport());
+    WaitForPaint(*keydec::QtOf(keydec::Form_Dat2->AdvStringGrid_Dat2).viewport());
     std::printf("%ld\n", PeakResidentKiB());
     return 0;
 }
@@ -123,14 +124,14 @@ void BM_EventLogShown(benchmark::State& state) {
     keydec::Form_Main->Show();
     keydec::Form_Main->Key_Image = keydec::bench::FullKey();
     keydec::Form_Main->SetHeight(keydec::TForm_Main::kHeightFull);
-    WaitForPaint(*keydec::Form_Main);
-    QWidget& cells = *keydec::Form_Dat2->AdvStringGrid_Dat2.viewport();
+    WaitForPaint(keydec::QtOf(*keydec::Form_Main));
+    QWidget& cells = *keydec::QtOf(keydec::Form_Dat2->AdvStringGrid_Dat2).viewport();
     for (auto _ : state) {
-        keydec::Form_Main->bsSkinButton3.click();
+        keydec::Form_Main->bsSkinButton3.Click();
         WaitForPaint(cells);
         state.PauseTiming();
         keydec::Form_Dat2->N2Click();
-        WaitForPaint(*keydec::Form_Main);
+        WaitForPaint(keydec::QtOf(*keydec::Form_Main));
         state.ResumeTiming();
     }
     state.counters["rows"] = keydec::Form_Dat2->AdvStringGrid_Dat2.RowCount();

@@ -9,10 +9,10 @@
 
 #include <chrono>
 
-#include "app/Forms.h"
-#include "app/U_main.h"
 #include "Modal.h"
 #include "TApplication.h"
+#include "app/Forms.h"
+#include "app/U_main.h"
 #include "bench/WholeKeyRead.h"
 #include "platform/comm/CommOpen.h"
 #include "tests/sim/SimProcess.h"
@@ -46,7 +46,7 @@ void BM_MainWindowRead(benchmark::State& state) {
         Form_Main->bsSkinComboBox1.SetItemIndex(2);
         const double cpu0 = CpuSeconds();
         const auto start = Clock::now();
-        Form_Main->bsSkinButton1.click();
+        Form_Main->bsSkinButton1.Click();
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         const double cpu = CpuSeconds() - cpu0;
         comm::MapCommPort(2, "");

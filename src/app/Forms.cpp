@@ -2,11 +2,11 @@
 
 #include <exception>
 
-#include "TApplication.h"
 #include "app/U_archive.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
+#include "app/shims/TApplication.h"
 
 namespace keydec {
 

@@ -1,7 +1,7 @@
 #include "app/MainReader.h"
 
-#include "TApplication.h"
 #include "app/U_main.h"
+#include "app/shims/TApplication.h"
 
 namespace keydec {
 

@@ -1,7 +1,7 @@
 #include "app/ReportWindow.h"
 
-#include "TApplication.h"
 #include "app/U_main.h"
+#include "app/shims/TApplication.h"
 #include "text/Text.h"
 
 namespace keydec {

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "SkinControls.h"
-#include "SkinDialogs.h"
-#include "TAdvStringGrid.h"
-#include "TForm.h"
-#include "TbsSkinMainMenu.h"
+#include "app/shims/SkinControls.h"
+#include "app/shims/SkinDialogs.h"
+#include "app/shims/TAdvStringGrid.h"
+#include "app/shims/TForm.h"
+#include "app/shims/TbsSkinMainMenu.h"
 #include "report/ReportFile.h"
 
 namespace keydec {

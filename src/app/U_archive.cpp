@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "TApplication.h"
 #include "app/U_dat1.h"
 #include "app/U_main.h"
+#include "app/shims/TApplication.h"
 #include "archive/CraneLedger.h"
 #include "image/ImageFile.h"
 #include "platform/fs/Utf8Path.h"

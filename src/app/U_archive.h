@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "SkinControls.h"
-#include "SkinDialogs.h"
-#include "TForm.h"
-#include "TbsSkinListBox.h"
+#include "app/shims/SkinControls.h"
+#include "app/shims/SkinDialogs.h"
+#include "app/shims/TForm.h"
+#include "app/shims/TbsSkinListBox.h"
 #include "archive/Archive.h"
 #include "archive/Fleet.h"
 #include "image/KeyImage.h"

@@ -1,9 +1,9 @@
 #include "app/U_dat1.h"
 
-#include "DesktopServices.h"
-#include "TApplication.h"
 #include "app/ReportWindow.h"
 #include "app/U_main.h"
+#include "app/shims/DesktopServices.h"
+#include "app/shims/TApplication.h"
 #include "eventlog/EventLog.h"
 #include "eventlog/Plausibility.h"
 #include "protocol/Protocol.h"

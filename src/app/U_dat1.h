@@ -4,11 +4,11 @@
 
 #include <optional>
 
-#include "SkinControls.h"
-#include "SkinDialogs.h"
-#include "TAdvStringGrid.h"
-#include "TForm.h"
-#include "TbsSkinMainMenu.h"
+#include "app/shims/SkinControls.h"
+#include "app/shims/SkinDialogs.h"
+#include "app/shims/TAdvStringGrid.h"
+#include "app/shims/TForm.h"
+#include "app/shims/TbsSkinMainMenu.h"
 #include "protocol/LifeUsed.h"
 
 namespace keydec {

@@ -1,8 +1,8 @@
 #include "app/U_dat2.h"
 
-#include "TApplication.h"
 #include "app/ReportWindow.h"
 #include "app/U_main.h"
+#include "app/shims/TApplication.h"
 #include "eventlog/EventDates.h"
 #include "eventlog/EventLog.h"
 #include "protocol/EventExtract.h"

@@ -2,11 +2,11 @@
 // The event-log window: one row per event record of the key image, rebuilt at every show,
 // and the export of the table.
 
-#include "SkinControls.h"
-#include "SkinDialogs.h"
-#include "TAdvStringGrid.h"
-#include "TForm.h"
-#include "TbsSkinMainMenu.h"
+#include "app/shims/SkinControls.h"
+#include "app/shims/SkinDialogs.h"
+#include "app/shims/TAdvStringGrid.h"
+#include "app/shims/TForm.h"
+#include "app/shims/TbsSkinMainMenu.h"
 #include "eventlog/EventSelection.h"
 
 namespace keydec {

@@ -1,10 +1,10 @@
 #include "app/U_main.h"
 
-#include "Modal.h"
 #include "app/MainReader.h"
 #include "app/U_archive.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
+#include "app/shims/SkinDialogs.h"
 #include "image/ImageFile.h"
 #include "platform/fs/Utf8Path.h"
 #include "platform/loop/MessageBox.h"

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "LoopPump.h"
-#include "Skin.h"
-#include "SkinControls.h"
-#include "SkinDialogs.h"
-#include "TForm.h"
-#include "TTimer.h"
+#include "app/shims/LoopPump.h"
+#include "app/shims/Skin.h"
+#include "app/shims/SkinControls.h"
+#include "app/shims/SkinDialogs.h"
+#include "app/shims/TForm.h"
+#include "app/shims/TTimer.h"
 #include "image/KeyImage.h"
 #include "serial/CommPort.h"
 

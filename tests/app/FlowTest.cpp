@@ -2,8 +2,6 @@
 // so that the same flows run over Qt on Linux and over Win32 under Wine: start state, loading
 // and saving a key, both reports, the input dialogs, every export entry, the failures, and a
 // read through the reading device (keydec-sim on COM 2, when with_sim.py runs the test).
-//
-// The seam's texts are QString over Qt and std::string over Win32; Text and Answer hide that.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "DemoKey.h"
@@ -38,27 +35,6 @@ namespace keydec {
 namespace {
 
 using test::GoodImage;
-
-template <class T>
-std::string Text(const T& text) {
-    if constexpr (std::is_same_v<T, std::string>) {
-        return text;
-    } else {
-        return text.toStdString();
-    }
-}
-
-template <class Queue>
-void Answer(Queue& answers, std::optional<std::string> answer) {
-    using T = typename Queue::value_type::value_type;
-    if (!answer) {
-        answers.push_back(std::nullopt);
-    } else if constexpr (std::is_same_v<T, std::string>) {
-        answers.push_back(*answer);
-    } else {
-        answers.push_back(T::fromStdString(*answer));
-    }
-}
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -94,14 +70,14 @@ protected:
 
     // "Считать" with "Файл" and the given answer to the open dialog.
     void Load(const std::string& file) {
-        Answer(seam_.fileAnswers, file);
+        seam_.fileAnswers.push_back(file);
         Form_Main->bsSkinButton1.Click();
     }
 
     void ExpectOneError(const std::string& firstLine) {
         ASSERT_EQ(seam_.messages.size(), 1u);
-        EXPECT_EQ(Text(seam_.messages[0].caption), "Error");
-        const std::string text = Text(seam_.messages[0].text);
+        EXPECT_EQ(seam_.messages[0].caption, "Error");
+        const std::string text = seam_.messages[0].text;
         EXPECT_EQ(text.substr(0, text.find('\n')), firstLine);
         seam_.messages.clear();
     }
@@ -138,20 +114,20 @@ TEST_F(FlowTest, AKeyIsLoadedAndSavedByteForByte) {
     Load(WriteImage("ключ.512", image));
     ASSERT_EQ(seam_.fileCalls.size(), 1u);
     EXPECT_FALSE(seam_.fileCalls[0].save);
-    EXPECT_EQ(Text(seam_.fileCalls[0].title), " Открытие файла ключа");
-    EXPECT_EQ(Text(seam_.fileCalls[0].filter), "Образ Key|*.512");
+    EXPECT_EQ(seam_.fileCalls[0].title, " Открытие файла ключа");
+    EXPECT_EQ(seam_.fileCalls[0].filter, "Образ Key|*.512");
     EXPECT_TRUE(seam_.messages.empty());
     EXPECT_EQ(Form_Main->Key_Image, image);
     EXPECT_EQ(Form_Main->Height(), 159);
     EXPECT_EQ(Form_Main->bsSkinGauge1.Text(), "Считано ...100%");
     EXPECT_TRUE(Form_Main->bsSkinButton4.InView());
 
-    Answer(seam_.fileAnswers, Path("копия.512"));
+    seam_.fileAnswers.push_back(Path("копия.512"));
     Form_Main->bsSkinButton4.Click();
     ASSERT_EQ(seam_.fileCalls.size(), 2u);
     EXPECT_TRUE(seam_.fileCalls[1].save);
-    EXPECT_EQ(Text(seam_.fileCalls[1].title), " Сохранение файла ключа");
-    EXPECT_EQ(Text(seam_.fileCalls[1].fileName), "*.512");
+    EXPECT_EQ(seam_.fileCalls[1].title, " Сохранение файла ключа");
+    EXPECT_EQ(seam_.fileCalls[1].fileName, "*.512");
     EXPECT_TRUE(seam_.messages.empty());
     EXPECT_EQ(ReadBytes(fs::PathFromUtf8(Path("копия.512"))),
               std::vector<std::uint8_t>(image.begin(), image.end()));
@@ -167,23 +143,23 @@ TEST_F(FlowTest, FailuresShowTheErrorBoxAndChangeNothing) {
     EXPECT_EQ(Form_Main->Height(), 84);
     EXPECT_EQ(Form_Main->Key_Image, image);
 
-    Answer(seam_.fileAnswers, std::nullopt);  // the open dialog cancelled
+    seam_.fileAnswers.push_back(std::nullopt);  // the open dialog cancelled
     Form_Main->bsSkinButton1.Click();
     EXPECT_TRUE(seam_.messages.empty());
     EXPECT_EQ(Form_Main->Height(), 84);
 
     // "Сохранить" is out of reach at this height; its handler runs as a press would.
-    Answer(seam_.fileAnswers, Path("нет/копия.512"));  // a folder that is not there
+    seam_.fileAnswers.push_back(Path("нет/копия.512"));  // a folder that is not there
     Form_Main->bsSkinButton4Click();
     ExpectOneError("Не удается создать файл !");
 
-    Answer(seam_.fileAnswers, Path("нет/Отчет"));
+    seam_.fileAnswers.push_back(Path("нет/Отчет"));
     Form_Main->bsSkinButton2Click();
     Form_Dat1->N5->Trigger();
     ASSERT_EQ(seam_.messages.size(), 1u);
-    EXPECT_EQ(Text(seam_.messages[0].caption), "Error");
-    EXPECT_EQ(Text(seam_.messages[0].text).rfind(Path("нет/Отчет.txt") + ": ", 0), 0u)
-        << Text(seam_.messages[0].text);
+    EXPECT_EQ(seam_.messages[0].caption, "Error");
+    EXPECT_EQ(seam_.messages[0].text.rfind(Path("нет/Отчет.txt") + ": ", 0), 0u)
+        << seam_.messages[0].text;
     EXPECT_TRUE(Form_Dat1->Visible());
 }
 
@@ -218,18 +194,18 @@ TEST_F(FlowTest, TheCraneNameAndSignatureAreTypedIn) {
     Form_Main->bsSkinButton2.Click();
     TForm_Dat1& w = *Form_Dat1;
 
-    Answer(seam_.inputAnswers, "КС-45717 №12");
+    seam_.inputAnswers.push_back("КС-45717 №12");
     w.N3->Trigger();
     ASSERT_EQ(seam_.inputCalls.size(), 1u);
-    EXPECT_EQ(Text(seam_.inputCalls[0].caption), std::string(SummaryCaption(kCraneRow)));
+    EXPECT_EQ(seam_.inputCalls[0].caption, std::string(SummaryCaption(kCraneRow)));
     EXPECT_EQ(w.AdvStringGrid_Dat1.Cells(1, kCraneRow), "КС-45717 №12");
 
-    Answer(seam_.inputAnswers, std::nullopt);  // cancelled: the name stays
+    seam_.inputAnswers.push_back(std::nullopt);  // cancelled: the name stays
     w.N3->Trigger();
-    EXPECT_EQ(Text(seam_.inputCalls[1].value), "КС-45717 №12");
+    EXPECT_EQ(seam_.inputCalls[1].value, "КС-45717 №12");
     EXPECT_EQ(w.AdvStringGrid_Dat1.Cells(1, kCraneRow), "КС-45717 №12");
 
-    Answer(seam_.inputAnswers, "Иванов И. И.");
+    seam_.inputAnswers.push_back("Иванов И. И.");
     w.N4->Trigger();
     EXPECT_EQ(w.AdvStringGrid_Dat1.Cells(1, kSignatureRow), "Иванов И. И.");
     EXPECT_TRUE(seam_.messages.empty());
@@ -238,7 +214,7 @@ TEST_F(FlowTest, TheCraneNameAndSignatureAreTypedIn) {
 TEST_F(FlowTest, EveryExportEntryWritesItsFormat) {
     Load(WriteImage("ключ.512", GoodImage(4)));
     Form_Main->bsSkinButton2.Click();
-    Answer(seam_.inputAnswers, "КС-45717 №12");
+    seam_.inputAnswers.push_back("КС-45717 №12");
     Form_Dat1->N3->Trigger();
 
     struct Entry {
@@ -263,10 +239,10 @@ TEST_F(FlowTest, EveryExportEntryWritesItsFormat) {
         SCOPED_TRACE(e.file);
         seam_.fileCalls.clear();
         const std::string stem = e.file.substr(0, e.file.find('.'));
-        Answer(seam_.fileAnswers, Path(stem));
+        seam_.fileAnswers.push_back(Path(stem));
         e.item->Trigger();
         ASSERT_EQ(seam_.fileCalls.size(), 1u);
-        EXPECT_EQ(Text(seam_.fileCalls[0].title), e.title);
+        EXPECT_EQ(seam_.fileCalls[0].title, e.title);
         EXPECT_TRUE(seam_.messages.empty());
         const auto bytes = ReadBytes(fs::PathFromUtf8(Path(e.file)));
         ASSERT_GT(bytes.size(), 100u);
@@ -286,7 +262,7 @@ TEST_F(FlowTest, AKeyIsReadThroughTheDeviceOnCom2) {
     Form_Main->bsSkinComboBox1.SetItemIndex(2);
     ASSERT_EQ(Form_Main->bsSkinComboBox1.Text(), "COM 2");
     Form_Main->bsSkinButton1.Click();  // returns when the read has ended
-    for (const auto& box : seam_.messages) ADD_FAILURE() << Text(box.text);
+    for (const auto& box : seam_.messages) ADD_FAILURE() << box.text;
     EXPECT_EQ(std::vector<std::uint8_t>(Form_Main->Key_Image.begin(), Form_Main->Key_Image.end()),
               device);
     EXPECT_EQ(Form_Main->Height(), 159);
@@ -308,10 +284,10 @@ TEST_F(FlowTest, TheEventWindowShowsAChoiceOfRecords) {
     const TAdvStringGrid& grid = w.AdvStringGrid_Dat2;
     ASSERT_EQ(grid.RowCount(), 313);
 
-    Answer(seam_.inputAnswers, year + "-04-16 11:00 - " + year + "-04-16 13:30");
+    seam_.inputAnswers.push_back(year + "-04-16 11:00 - " + year + "-04-16 13:30");
     w.NChoose->Trigger();
     ASSERT_EQ(seam_.inputCalls.size(), 1u);
-    EXPECT_EQ(Text(seam_.inputCalls[0].caption), " Выбор записей");
+    EXPECT_EQ(seam_.inputCalls[0].caption, " Выбор записей");
     ASSERT_EQ(grid.RowCount(), 4);
     EXPECT_EQ(grid.ColCount(), 10);
     EXPECT_EQ(grid.Cells(0, 0), "Блок");
@@ -319,7 +295,7 @@ TEST_F(FlowTest, TheEventWindowShowsAChoiceOfRecords) {
     EXPECT_EQ(grid.Cells(5, 1), "Ошибка");
 
     // The report of the window: the extract, with the image's hash and the limiter number.
-    Answer(seam_.fileAnswers, Path("выписка"));
+    seam_.fileAnswers.push_back(Path("выписка"));
     w.N4->Trigger();
     std::ifstream in(fs::PathFromUtf8(Path("выписка.txt")), std::ios::binary);
     const std::string report{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -329,13 +305,13 @@ TEST_F(FlowTest, TheEventWindowShowsAChoiceOfRecords) {
     EXPECT_EQ(report.find("0175"), std::string::npos);
 
     // The dialog opens on the choice made; kinds by name.
-    Answer(seam_.inputAnswers, "перегрузки");
+    seam_.inputAnswers.push_back("перегрузки");
     w.NChoose->Trigger();
-    EXPECT_EQ(Text(seam_.inputCalls[1].value), year + "-04-16 11:00 - " + year + "-04-16 13:30");
+    EXPECT_EQ(seam_.inputCalls[1].value, year + "-04-16 11:00 - " + year + "-04-16 13:30");
     EXPECT_EQ(grid.RowCount(), 18);  // the 17 overloads with a working sensor
 
     // A text that is no choice: an error box, the rows stay.
-    Answer(seam_.inputAnswers, "вчера");
+    seam_.inputAnswers.push_back("вчера");
     w.NChoose->Trigger();
     ExpectOneError("Выбор записей не понят: «вчера».");
     EXPECT_EQ(grid.RowCount(), 18);
@@ -351,7 +327,7 @@ TEST_F(FlowTest, TheSummaryWindowShowsTheCheck) {
     Form_Main->bsSkinButton2.Click();
     Form_Dat1->NCheck->Trigger();
     ASSERT_EQ(seam_.messages.size(), 1u);
-    EXPECT_EQ(Text(seam_.messages[0].text), "Замечаний нет.");
+    EXPECT_EQ(seam_.messages[0].text, "Замечаний нет.");
     seam_.messages.clear();
     Form_Dat1->Close();
 
@@ -359,8 +335,8 @@ TEST_F(FlowTest, TheSummaryWindowShowsTheCheck) {
     Form_Main->bsSkinButton2.Click();
     Form_Dat1->NCheck->Trigger();
     ASSERT_EQ(seam_.messages.size(), 1u);
-    EXPECT_EQ(Text(seam_.messages[0].caption), "Предупреждение");
-    EXPECT_NE(Text(seam_.messages[0].text).find("1. «Количество моточасов» 10 ч 00 мин"),
+    EXPECT_EQ(seam_.messages[0].caption, "Предупреждение");
+    EXPECT_NE(seam_.messages[0].text.find("1. «Количество моточасов» 10 ч 00 мин"),
               std::string::npos);
     Form_Dat1->Close();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Modal.h"
+#include "QtShims.h"
 #include "TApplication.h"
 #include "app/Forms.h"
 #include "app/U_dat1.h"
@@ -93,8 +95,8 @@ protected:
 
     // "Считать" with "Файл" and the given answer to the open dialog.
     void PressRead(std::optional<QString> answer) {
-        seam_.fileAnswers.push_back(std::move(answer));
-        Form_Main->bsSkinButton1.click();
+        seam_.fileAnswers.push_back(answer ? std::optional(answer->toStdString()) : std::nullopt);
+        Form_Main->bsSkinButton1.Click();
     }
 
     // Loads an image through the main window, as the user would.

@@ -77,16 +77,16 @@ TEST_F(RealDialogTest, ANameWithWildcardsFiltersAndTheDialogStaysOpen) {
         QString chosen;
         QString written;  // the file that must then exist
     } cases[] = {
-        {"save the key image", [] { Form_Main->bsSkinButton4.click(); }, "*.512", false,
+        {"save the key image", [] { Form_Main->bsSkinButton4.Click(); }, "*.512", false,
          Path("new.512"), Path("new.512")},
-        {"export a report", [] { Form_Dat2->N4->trigger(); }, "Отчет_N2", false, Path("report"),
-         Path("report.txt")},
-        {"open an image file", [] { Form_Main->bsSkinButton1.click(); }, "key.512", true,
+        {"export a report", [] { QtOf(*Form_Dat2->N4).trigger(); }, "Отчет_N2", false,
+         Path("report"), Path("report.txt")},
+        {"open an image file", [] { Form_Main->bsSkinButton1.Click(); }, "key.512", true,
          Path("key.512"), Path("key.512")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.chosen == Path("report")) Form_Main->bsSkinButton3.click();
+        if (c.chosen == Path("report")) Form_Main->bsSkinButton3.Click();
         WithDialog(c.open, [&](QDialog& d) {
             EXPECT_EQ(NameField(d).text(), c.initial);
             for (const QString& pattern : {QString("*.512"), Path("?ey.*"), Path("*.a;*.b")}) {
@@ -100,7 +100,7 @@ TEST_F(RealDialogTest, ANameWithWildcardsFiltersAndTheDialogStaysOpen) {
         });
         EXPECT_TRUE(QFile::exists(c.written));
         EXPECT_TRUE(seam_.messages.empty());
-        if (Form_Dat2->isVisible()) Form_Dat2->N2Click();
+        if (Form_Dat2->Visible()) Form_Dat2->N2Click();
     }
     EXPECT_EQ(ReadBytes(Path("new.512")).size(), kImageSize);
     EXPECT_EQ(QDir(Path("")).entryList(QDir::Files).size(), 3) << "only key, new and report";
@@ -108,9 +108,9 @@ TEST_F(RealDialogTest, ANameWithWildcardsFiltersAndTheDialogStaysOpen) {
 }
 
 TEST_F(RealDialogTest, QtsOwnTextsAreRussian) {
-    EXPECT_TRUE(static_cast<TApplication*>(qApp)->QtTextsInRussian());
+    EXPECT_TRUE(QtTextsInRussian());
     Load(GoodImage(3));
-    WithDialog([] { Form_Main->bsSkinButton4.click(); },
+    WithDialog([] { Form_Main->bsSkinButton4.Click(); },
                [](QDialog& d) {
                    EXPECT_EQ(Button(d, QDialogButtonBox::AcceptRole)->text(), "&Сохранить");
                    EXPECT_EQ(Button(d, QDialogButtonBox::RejectRole)->text(), "Отмена");
@@ -121,8 +121,8 @@ TEST_F(RealDialogTest, QtsOwnTextsAreRussian) {
                              "Папка");
                    d.reject();
                });
-    Form_Main->bsSkinButton2.click();
-    WithDialog([] { Form_Dat1->N3->trigger(); },
+    Form_Main->bsSkinButton2.Click();
+    WithDialog([] { QtOf(*Form_Dat1->N3).trigger(); },
                [](QDialog& d) {
                    EXPECT_EQ(Button(d, QDialogButtonBox::RejectRole)->text(), "Отмена");
                    d.reject();
@@ -136,9 +136,9 @@ TEST_F(RealDialogTest, QtsOwnTextsAreRussian) {
 }
 
 TEST_F(RealDialogTest, NoSettingsAreWritten) {
-    WithDialog([] { Form_Main->bsSkinButton1.click(); }, [](QDialog& d) { d.reject(); });
+    WithDialog([] { Form_Main->bsSkinButton1.Click(); }, [](QDialog& d) { d.reject(); });
     Load(GoodImage(3));
-    WithDialog([] { Form_Main->bsSkinButton4.click(); },
+    WithDialog([] { Form_Main->bsSkinButton4.Click(); },
                [this](QDialog& d) { Confirm(d, Path("x.512"), false); });
     QStringList written;
     for (QDirIterator it(Home().path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,

@@ -39,7 +39,7 @@ protected:
     }
 
     static void Open(const Entry& e) {
-        (e.window == 1 ? Form_Main->bsSkinButton2 : Form_Main->bsSkinButton3).click();
+        (e.window == 1 ? Form_Main->bsSkinButton2 : Form_Main->bsSkinButton3).Click();
     }
     static std::vector<TbsSkinSaveDialog*> AllDialogs() {
         std::vector<TbsSkinSaveDialog*> all;
@@ -56,22 +56,22 @@ TEST_F(ReportExportTest, EachEntryWritesItsFormatUnderTheNameWithItsExtension) {
         const QString chosen = Path(defaultName);
         seam_.fileCalls.clear();
 
-        seam_.fileAnswers.push_back(chosen);
-        e.item()->trigger();
+        seam_.fileAnswers.push_back(chosen.toStdString());
+        QtOf(*e.item()).trigger();
         ASSERT_EQ(seam_.fileCalls.size(), 1u);
         const FileDialogCall& call = seam_.fileCalls[0];
         EXPECT_TRUE(call.save);
         EXPECT_EQ(call.title, e.title);
         EXPECT_EQ(call.filter, e.filter);
-        EXPECT_EQ(call.fileName, defaultName);
+        EXPECT_EQ(call.fileName, defaultName.toStdString());
         EXPECT_GT(ReadBytes(chosen + e.extension).size(), 0u);
         EXPECT_FALSE(QFile::exists(chosen));
 
         // The next opening offers the confirmed name, without the extension; only this dialog
         // changed. A name that already has the extension gets it once more.
-        seam_.fileAnswers.push_back(Path(QString("a") + e.extension));
-        e.item()->trigger();
-        EXPECT_EQ(seam_.fileCalls[1].fileName, chosen);
+        seam_.fileAnswers.push_back(Path(QString("a") + e.extension).toStdString());
+        QtOf(*e.item()).trigger();
+        EXPECT_EQ(seam_.fileCalls[1].fileName, chosen.toStdString());
         EXPECT_TRUE(QFile::exists(Path(QString("a") + e.extension + e.extension)));
         EXPECT_FALSE(QFile::exists(Path(QString("a") + e.extension)));
         for (TbsSkinSaveDialog* other : AllDialogs()) {
@@ -82,24 +82,24 @@ TEST_F(ReportExportTest, EachEntryWritesItsFormatUnderTheNameWithItsExtension) {
         e.dialog()->FileName = defaultName.toStdString();  // the other entries' checks start clean
 
         EXPECT_TRUE(seam_.messages.empty());
-        (e.window == 1 ? Form_Dat1->N7 : Form_Dat2->N2)->trigger();
+        QtOf(*(e.window == 1 ? Form_Dat1->N7 : Form_Dat2->N2)).trigger();
     }
 }
 
 TEST_F(ReportExportTest, TheFilesHoldTheWindowsTables) {
-    Form_Main->bsSkinButton2.click();
+    Form_Main->bsSkinButton2.Click();
     seam_.inputAnswers.push_back("Кран 77");
-    Form_Dat1->N3->trigger();
-    seam_.fileAnswers.push_back(Path("summary"));
-    Form_Dat1->N5->trigger();
-    Form_Dat1->N7->trigger();
+    QtOf(*Form_Dat1->N3).trigger();
+    seam_.fileAnswers.push_back(Path("summary").toStdString());
+    QtOf(*Form_Dat1->N5).trigger();
+    QtOf(*Form_Dat1->N7).trigger();
     const std::string summary = ReadText(Path("summary.txt"));
     EXPECT_NE(summary.find("Кран 77"), std::string::npos);
     EXPECT_NE(summary.find(" Дата:"), std::string::npos);
 
-    Form_Main->bsSkinButton3.click();
-    seam_.fileAnswers.push_back(Path("events"));
-    Form_Dat2->N4->trigger();
+    Form_Main->bsSkinButton3.Click();
+    seam_.fileAnswers.push_back(Path("events").toStdString());
+    QtOf(*Form_Dat2->N4).trigger();
     const std::string events = ReadText(Path("events.txt"));
     const std::string firstLine = events.substr(0, events.find('\n'));
     EXPECT_NE(firstLine.find("Блок"), std::string::npos);
@@ -118,19 +118,19 @@ TEST_F(ReportExportTest, CancelWritesNothingAndAFailedWriteShowsTheReason) {
         seam_.messages.clear();
 
         seam_.fileAnswers.push_back(std::nullopt);
-        e.item()->trigger();
+        QtOf(*e.item()).trigger();
         EXPECT_TRUE(seam_.messages.empty());
 
-        seam_.fileAnswers.push_back(Path("no such folder/report"));
-        e.item()->trigger();
+        seam_.fileAnswers.push_back(Path("no such folder/report").toStdString());
+        QtOf(*e.item()).trigger();
         ASSERT_EQ(seam_.messages.size(), 1u);
         EXPECT_EQ(seam_.messages[0].caption, "Error");
-        EXPECT_EQ(seam_.messages[0].icon, QMessageBox::Critical);
-        EXPECT_EQ(seam_.messages[0].buttons, QMessageBox::Ok);
-        EXPECT_TRUE(
-            seam_.messages[0].text.startsWith(Path("no such folder/report") + e.extension + ": "));
+        EXPECT_EQ(seam_.messages[0].icon, TBoxIcon::Critical);
+        EXPECT_EQ(seam_.messages[0].buttons, mbOK);
+        EXPECT_TRUE(seam_.messages[0].text.starts_with(
+            (Path("no such folder/report") + e.extension + ": ").toStdString()));
         EXPECT_GT(seam_.messages[0].text.size(), Path("no such folder/report").size() + 6);
-        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(window.Visible());
         EXPECT_EQ(grid.Table(), before);
         window.Close();
     }

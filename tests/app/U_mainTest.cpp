@@ -30,45 +30,48 @@ protected:
 
     static std::vector<const QWidget*> Controls() {
         TForm_Main& m = *Form_Main;
-        return {&m.bsSkinTextLabel1, &m.bsSkinComboBox1, &m.bsSkinButton1, &m.bsSkinGauge1,
-                &m.bsSkinButton2,    &m.bsSkinButton3,   &m.bsSkinButton4};
+        return {QtWidget(m.bsSkinTextLabel1), QtWidget(m.bsSkinComboBox1),
+                QtWidget(m.bsSkinButton1),    QtWidget(m.bsSkinGauge1),
+                QtWidget(m.bsSkinButton2),    QtWidget(m.bsSkinButton3),
+                QtWidget(m.bsSkinButton4)};
     }
 
-    void ExpectOneError(const QString& text) {
+    void ExpectOneError(const std::string& text) {
         ASSERT_EQ(seam_.messages.size(), 1u);
         const MessageBoxCall& box = seam_.messages.front();
         EXPECT_EQ(box.caption, "Error");
         EXPECT_EQ(box.text, text);
-        EXPECT_EQ(box.icon, QMessageBox::Critical);
-        EXPECT_EQ(box.buttons, QMessageBox::Ok);
+        EXPECT_EQ(box.icon, TBoxIcon::Critical);
+        EXPECT_EQ(box.buttons, mbOK);
     }
 };
 
 TEST_F(MainWindowTest, StartsWithTheSourceRowAndNothingLoaded) {
     TForm_Main& m = *Form_Main;
-    EXPECT_EQ(m.windowTitle(), " Дешифратор  v.8");
+    EXPECT_EQ(m.Caption(), " Дешифратор  v.8");
     EXPECT_EQ(m.Height(), 84);
     EXPECT_EQ(m.ClientWidth(), 290);
-    EXPECT_EQ(InView(), (std::vector<const QWidget*>{&m.bsSkinTextLabel1, &m.bsSkinComboBox1,
-                                                     &m.bsSkinButton1}));
-    ASSERT_EQ(m.bsSkinComboBox1.count(), 6);
-    EXPECT_EQ(m.bsSkinComboBox1.itemText(0), "Файл");
-    EXPECT_EQ(m.bsSkinComboBox1.itemText(1), "COM 1");
-    EXPECT_EQ(m.bsSkinComboBox1.itemText(3), "COM 3");
-    EXPECT_EQ(m.bsSkinComboBox1.itemText(4), "Поиск УСИ");
-    EXPECT_EQ(m.bsSkinComboBox1.itemText(5), "Архив");
+    EXPECT_EQ(InView(), (std::vector<const QWidget*>{QtWidget(m.bsSkinTextLabel1),
+                                                     QtWidget(m.bsSkinComboBox1),
+                                                     QtWidget(m.bsSkinButton1)}));
+    ASSERT_EQ(m.bsSkinComboBox1.Count(), 6);
+    EXPECT_EQ(m.bsSkinComboBox1.ItemText(0), "Файл");
+    EXPECT_EQ(m.bsSkinComboBox1.ItemText(1), "COM 1");
+    EXPECT_EQ(m.bsSkinComboBox1.ItemText(3), "COM 3");
+    EXPECT_EQ(m.bsSkinComboBox1.ItemText(4), "Поиск УСИ");
+    EXPECT_EQ(m.bsSkinComboBox1.ItemText(5), "Архив");
     EXPECT_EQ(m.bsSkinComboBox1.ItemIndex(), 0);
-    EXPECT_FALSE(m.bsSkinComboBox1.isEditable());
-    EXPECT_EQ(m.bsSkinComboBox1.toolTip(), "Выбор номера порта");
+    EXPECT_FALSE(QtOf(m.bsSkinComboBox1).isEditable());
+    EXPECT_EQ(QtOf(m.bsSkinComboBox1).toolTip(), "Выбор номера порта");
     EXPECT_EQ(m.bsSkinGauge1.MinValue(), 0);
     EXPECT_EQ(m.bsSkinGauge1.MaxValue(), 100);
-    EXPECT_EQ(m.bsSkinGauge1.text(), "Считано ...0%");
+    EXPECT_EQ(m.bsSkinGauge1.Text(), "Считано ...0%");
     EXPECT_EQ(m.Timer_TO.Interval(), 100);
     EXPECT_FALSE(m.Timer_TO.Enabled());
     EXPECT_EQ(m.Key_Image, KeyImage{});
-    EXPECT_TRUE(m.isVisible());
-    EXPECT_FALSE(Form_Dat1->isVisible());
-    EXPECT_FALSE(Form_Dat2->isVisible());
+    EXPECT_TRUE(m.Visible());
+    EXPECT_FALSE(Form_Dat1->Visible());
+    EXPECT_FALSE(Form_Dat2->Visible());
 }
 
 // Each height brings one more row into view and no control is ever hidden or disabled.
@@ -94,26 +97,28 @@ TEST_F(MainWindowTest, HeightsRevealRowsWithoutHidingControls) {
 
 TEST_F(MainWindowTest, EveryTextFitsItsControl) {
     TForm_Main& m = *Form_Main;
-    m.ensurePolished();
-    EXPECT_EQ(QFontInfo(m.bsSkinButton1.font()).family(), "Liberation Sans Narrow");
+    QtOf(m).ensurePolished();
+    EXPECT_EQ(QFontInfo(QtOf(m.bsSkinButton1).font()).family(), "Liberation Sans Narrow");
     const auto fits = [](const QWidget& control, const QString& text, int room) {
         const int width = control.fontMetrics().horizontalAdvance(text);
         EXPECT_LE(width, room) << text.toStdString();
     };
-    fits(m.bsSkinTextLabel1, m.bsSkinTextLabel1.text(), m.bsSkinTextLabel1.width());
+    fits(QtOf(m.bsSkinTextLabel1), QtOf(m.bsSkinTextLabel1).text(),
+         QtOf(m.bsSkinTextLabel1).width());
     for (const TbsSkinButton* b :
          {&m.bsSkinButton1, &m.bsSkinButton2, &m.bsSkinButton3, &m.bsSkinButton4}) {
-        fits(*b, b->text(), b->width() - 8);  // border and padding
+        fits(QtOf(*b), QtOf(*b).text(), QtOf(*b).width() - 8);  // border and padding
     }
+    const QComboBox& combo = QtOf(m.bsSkinComboBox1);
     QStyleOptionComboBox option;
-    option.initFrom(&m.bsSkinComboBox1);
-    const QRect field = m.bsSkinComboBox1.style()->subControlRect(
-        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &m.bsSkinComboBox1);
-    for (int i = 0; i < m.bsSkinComboBox1.count(); ++i) {
-        fits(m.bsSkinComboBox1, m.bsSkinComboBox1.itemText(i), field.width());
+    option.initFrom(&combo);
+    const QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxEditField, &combo);
+    for (int i = 0; i < combo.count(); ++i) {
+        fits(combo, combo.itemText(i), field.width());
     }
     m.bsSkinGauge1.SetValue(100);
-    fits(m.bsSkinGauge1, m.bsSkinGauge1.text(), m.bsSkinGauge1.width());
+    fits(QtOf(m.bsSkinGauge1), QtOf(m.bsSkinGauge1).text(), QtOf(m.bsSkinGauge1).width());
 }
 
 TEST_F(MainWindowTest, LoadingAShortFileFillsTheRestAndOpensTheWindowFully) {
@@ -165,7 +170,7 @@ TEST_F(MainWindowTest, CancelledOrFailedLoadShrinksTheWindowAndKeepsTheImage) {
 TEST_F(MainWindowTest, SaveWritesTheImageUnderTheNameAsTyped) {
     // Before anything was loaded: 65,536 zero bytes, the name without an extension added.
     // The button is out of reach then (see below); its handler still does this.
-    seam_.fileAnswers.push_back(Path("key"));
+    seam_.fileAnswers.push_back(Path("key").toStdString());
     Form_Main->bsSkinButton4Click();
     ASSERT_EQ(seam_.fileCalls.size(), 1u);
     EXPECT_TRUE(seam_.fileCalls[0].save);
@@ -178,20 +183,21 @@ TEST_F(MainWindowTest, SaveWritesTheImageUnderTheNameAsTyped) {
     // Round trip: what is saved loads back byte for byte.
     const KeyImage loaded = GoodImage(40);
     Load(loaded);
-    seam_.fileAnswers.push_back(Path("copy.512"));
-    Form_Main->bsSkinButton4.click();
-    EXPECT_EQ(seam_.fileCalls.back().fileName, Path("key"));  // the last confirmed name
+    seam_.fileAnswers.push_back(Path("copy.512").toStdString());
+    Form_Main->bsSkinButton4.Click();
+    EXPECT_EQ(seam_.fileCalls.back().fileName,
+              Path("key").toStdString());  // the last confirmed name
     Form_Main->Key_Image = KeyImage{};
     PressRead(Path("copy.512"));
     EXPECT_EQ(Form_Main->Key_Image, loaded);
 
     seam_.fileAnswers.push_back(std::nullopt);
-    Form_Main->bsSkinButton4.click();
+    Form_Main->bsSkinButton4.Click();
     EXPECT_TRUE(seam_.messages.empty());
 }
 
 TEST_F(MainWindowTest, SaveToAFileThatCannotBeCreatedShowsTheError) {
-    seam_.fileAnswers.push_back(Path("no such folder/key.512"));
+    seam_.fileAnswers.push_back(Path("no such folder/key.512").toStdString());
     Form_Main->bsSkinButton4Click();
     ExpectOneError("Не удается создать файл !\nNo such file or directory");
 }
@@ -202,12 +208,12 @@ TEST_F(MainWindowTest, ASaveThatRunsOutOfRoomKeepsTheOldFile) {
     const KeyImage old = GoodImage(5);
     const QString target = WriteImage("kept.512", old);
     Load(GoodImage(40));
-    seam_.fileAnswers.push_back(target);
+    seam_.fileAnswers.push_back(target.toStdString());
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const rlimit limit{40960, saved.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    Form_Main->bsSkinButton4.click();
+    Form_Main->bsSkinButton4.Click();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ExpectOneError("Ошибка записи файла !\nFile too large");
     EXPECT_EQ(ReadBytes(target), std::vector<std::uint8_t>(old.begin(), old.end()));
@@ -220,27 +226,27 @@ TEST_F(MainWindowTest, OnlyAChangeOfSourceShrinksTheWindow) {
     TbsSkinComboBox& list = Form_Main->bsSkinComboBox1;
     Load(GoodImage());
     // The user picks the item that is selected already: nothing changes.
-    emit list.activated(0);
+    emit QtOf(list).activated(0);
     EXPECT_EQ(Form_Main->Height(), 159);
     // Another one, and back, from the keyboard on the closed list: each is a change.
     for (auto [key, source] : {std::pair{Qt::Key_Down, 1}, std::pair{Qt::Key_Up, 0}}) {
         Form_Main->SetHeight(159);
-        QTest::keyClick(&list, key);
+        QTest::keyClick(&QtOf(list), key);
         EXPECT_EQ(list.ItemIndex(), source);
         EXPECT_EQ(Form_Main->Height(), 84);
     }
     // Set by the program, then picked again by the user: no change either.
     Form_Main->SetHeight(159);
     list.SetItemIndex(2);
-    emit list.activated(2);
+    emit QtOf(list).activated(2);
     EXPECT_EQ(Form_Main->Height(), 159);
 }
 
 // The open list shows each item whole, the highlighted one in the skin's selection colours.
 TEST_F(MainWindowTest, TheOpenListHighlightsReadably) {
     TbsSkinComboBox& list = Form_Main->bsSkinComboBox1;
-    list.showPopup();
-    QAbstractItemView* view = list.view();
+    QtOf(list).showPopup();
+    QAbstractItemView* view = QtOf(list).view();
     QCoreApplication::processEvents();
     // Every item whole, "Поиск УСИ" too, although the box is narrower.
     EXPECT_GE(view->viewport()->width(), view->sizeHintForColumn(0));
@@ -249,7 +255,7 @@ TEST_F(MainWindowTest, TheOpenListHighlightsReadably) {
     const QRect item = view->visualRect(view->currentIndex())
                            .translated(view->viewport()->mapTo(popup, QPoint()))
                            .intersected(shot.rect().adjusted(1, 1, -1, -1));
-    list.hidePopup();
+    QtOf(list).hidePopup();
     ASSERT_GT(item.width(), 40);
     // Background: the colour at the item's right end; text: the colour farthest from it.
     const QColor background = shot.pixelColor(item.right() - 2, item.center().y());
@@ -268,37 +274,37 @@ TEST_F(MainWindowTest, TheOpenListHighlightsReadably) {
 TEST_F(MainWindowTest, ButtonsOutOfViewTakeNoFocusNorPresses) {
     TForm_Main& m = *Form_Main;
     const auto activate = [&m] {
-        m.activateWindow();
-        QApplication::setActiveWindow(&m);  // the offscreen platform has no window manager
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+        QtOf(m).activateWindow();
+        QApplication::setActiveWindow(&QtOf(m));  // the offscreen platform has no window manager
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&QtOf(m)));
     };
     activate();
     const std::vector<TbsSkinButton*> lower{&m.bsSkinButton2, &m.bsSkinButton3, &m.bsSkinButton4};
     for (int height : {159, 84, 117, 159}) {
         SCOPED_TRACE(height);
         m.SetHeight(159);
-        m.bsSkinButton4.setFocus(Qt::TabFocusReason);  // where a user may have left it
-        ASSERT_TRUE(m.bsSkinButton4.hasFocus()) << QApplication::activeWindow();
+        QtOf(m.bsSkinButton4).setFocus(Qt::TabFocusReason);  // where a user may have left it
+        ASSERT_TRUE(QtOf(m.bsSkinButton4).hasFocus()) << QApplication::activeWindow();
         m.SetHeight(height);
         const bool reachable = height == 159;
-        EXPECT_EQ(m.bsSkinButton4.hasFocus(), reachable);
+        EXPECT_EQ(QtOf(m.bsSkinButton4).hasFocus(), reachable);
         std::set<QWidget*> reached;
         for (int i = 0; i < 10; ++i) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &m,
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &QtOf(m),
                             Qt::Key_Tab);
             reached.insert(QApplication::focusWidget());
         }
         seam_.fileCalls.clear();
         for (TbsSkinButton* b : lower) {
-            EXPECT_EQ(reached.count(b), reachable ? 1u : 0u) << b->text().toStdString();
-            EXPECT_TRUE(b->isVisible() && b->isEnabled());
+            EXPECT_EQ(reached.count(QtWidget(*b)), reachable ? 1u : 0u) << b->Caption();
+            EXPECT_TRUE(QtOf(*b).isVisible() && QtOf(*b).isEnabled());
         }
-        QTest::keyClick(&m.bsSkinButton4, Qt::Key_Space);
-        m.bsSkinButton4.click();
-        m.bsSkinButton2.click();
+        QTest::keyClick(&QtOf(m.bsSkinButton4), Qt::Key_Space);
+        m.bsSkinButton4.Click();
+        m.bsSkinButton2.Click();
         EXPECT_EQ(seam_.fileCalls.size(), reachable ? 2u : 0u);
-        EXPECT_EQ(Form_Dat1->isVisible(), reachable);
-        if (Form_Dat1->isVisible()) Form_Dat1->N7Click();
+        EXPECT_EQ(Form_Dat1->Visible(), reachable);
+        if (Form_Dat1->Visible()) Form_Dat1->N7Click();
         activate();
     }
 }
@@ -306,7 +312,7 @@ TEST_F(MainWindowTest, ButtonsOutOfViewTakeNoFocusNorPresses) {
 TEST_F(MainWindowTest, AnImageNamedAtStartIsLoadedLikeAFileLoad) {
     const KeyImage image = GoodImage(7);
     StartProgram({"keydec-gui", WriteImage("start.512", image).toStdString()});
-    EXPECT_TRUE(Form_Main->isVisible());
+    EXPECT_TRUE(Form_Main->Visible());
     EXPECT_EQ(Form_Main->Key_Image, image);
     EXPECT_EQ(Form_Main->Height(), 159);
     EXPECT_EQ(Form_Main->bsSkinGauge1.Value(), 100);

@@ -22,7 +22,7 @@ class ArchiveWindowTest : public GuiTest {
 protected:
     void ChooseSource(const QString& text) {
         TbsSkinComboBox& list = Form_Main->bsSkinComboBox1;
-        const int index = list.findText(text);
+        const int index = QtOf(list).findText(text);
         ASSERT_GE(index, 0);
         list.SetItemIndex(index);
         Form_Main->bsSkinComboBox1Change();
@@ -35,8 +35,8 @@ protected:
 TEST_F(ArchiveWindowTest, TheSourceComesAfterTheOthersWhichStayAsTheyWere) {
     const TbsSkinComboBox& list = Form_Main->bsSkinComboBox1;
     const QStringList before = {"Файл", "COM 1", "COM 2", "COM 3"};
-    for (int i = 0; i < before.size(); ++i) EXPECT_EQ(list.itemText(i), before[i]);
-    EXPECT_GT(list.findText("Архив"), 3);
+    for (int i = 0; i < before.size(); ++i) EXPECT_EQ(QtOf(list).itemText(i), before[i]);
+    EXPECT_GT(QtOf(list).findText("Архив"), 3);
     EXPECT_EQ(list.ItemIndex(), 0);
 }
 
@@ -50,18 +50,18 @@ TEST_F(ArchiveWindowTest, OpensEitherReadOutAsAFileLoadWould) {
     std::ofstream(dir_.Root() / "04242" / "2026-01-01T000000-00000000.512") << "damaged";
 
     ChooseSource("Архив");
-    Form_Main->bsSkinButton1.click();
+    Form_Main->bsSkinButton1.Click();
     TForm_Archive& a = *Form_Archive;
-    ASSERT_TRUE(a.isVisible());
+    ASSERT_TRUE(a.Visible());
     EXPECT_EQ(Form_Main->Height(), TForm_Main::kHeightSource);
     ASSERT_EQ(a.ListLimiters.Count(), 2);
-    EXPECT_EQ(a.LabelSkipped.text(), "Пропущено файлов: 1");
-    EXPECT_TRUE(a.LabelSkipped.toolTip().endsWith(": не образ ключа: 7 байт"));
+    EXPECT_EQ(QtOf(a.LabelSkipped).text(), "Пропущено файлов: 1");
+    EXPECT_TRUE(QtOf(a.LabelSkipped).toolTip().endsWith(": не образ ключа: 7 байт"));
     // Each skipped file named with its reason, on asking.
-    ASSERT_TRUE(a.ButtonSkipped.isVisible());
-    a.ButtonSkipped.click();
+    ASSERT_TRUE(QtOf(a.ButtonSkipped).isVisible());
+    a.ButtonSkipped.Click();
     ASSERT_EQ(seam_.messages.size(), 1u);
-    EXPECT_EQ(seam_.messages[0].text.toStdString(),
+    EXPECT_EQ(seam_.messages[0].text,
               "Пропущены файлы архива:\n" +
                   (dir_.Root() / "04242" / "2026-01-01T000000-00000000.512").string() +
                   ": не образ ключа: 7 байт");
@@ -79,16 +79,16 @@ TEST_F(ArchiveWindowTest, OpensEitherReadOutAsAFileLoadWould) {
 
     for (int row : {1, 0}) {
         SCOPED_TRACE(row);
-        if (!a.isVisible()) Form_Main->bsSkinButton1.click();
+        if (!a.Visible()) Form_Main->bsSkinButton1.Click();
         a.ListLimiters.SetItemIndex(1);
         a.ListReadouts.SetItemIndex(row);
-        a.ButtonOpen.click();
-        EXPECT_FALSE(a.isVisible());
+        a.ButtonOpen.Click();
+        EXPECT_FALSE(a.Visible());
         EXPECT_EQ(Form_Main->Key_Image, row == 1 ? older : newer);
         EXPECT_EQ(Form_Main->Height(), TForm_Main::kHeightFull);
-        EXPECT_EQ(Form_Main->bsSkinGauge1.text(), "Считано ...100%");
+        EXPECT_EQ(QtOf(Form_Main->bsSkinGauge1).text(), "Считано ...100%");
     }
-    Form_Main->bsSkinButton2.click();
+    Form_Main->bsSkinButton2.Click();
     EXPECT_EQ(Form_Dat1->AdvStringGrid_Dat1.Cells(1, 0), "КС-45717 №12");
     EXPECT_EQ(Form_Dat1->AdvStringGrid_Dat1.Cells(1, 5), "04242");
     ASSERT_TRUE(Form_Dat1->CraneGroup);
@@ -113,7 +113,7 @@ TEST_F(ArchiveWindowTest, ShowsCranesWithTheirLimiters) {
     std::ofstream(dir_.Root() / std::string(archive::kCraneFolder) / "12 (conflicted copy).json")
         << R"({"number": "12", "name": "копия"})";
     ChooseSource("Архив");
-    Form_Main->bsSkinButton1.click();
+    Form_Main->bsSkinButton1.Click();
     TForm_Archive& a = *Form_Archive;
     ASSERT_EQ(a.ListLimiters.Count(), 3);
     EXPECT_TRUE(a.ListLimiters.Item(0).starts_with("кран 12: 01473  (1)  — "))
@@ -121,15 +121,15 @@ TEST_F(ArchiveWindowTest, ShowsCranesWithTheirLimiters) {
     EXPECT_TRUE(a.ListLimiters.Item(0).ends_with(" % (×1.5)")) << a.ListLimiters.Item(0);
     EXPECT_TRUE(a.ListLimiters.Item(1).starts_with("кран 12: 01999  (1)  — "));
     EXPECT_EQ(a.ListLimiters.Item(2), "00077  (1)");
-    EXPECT_EQ(a.LabelSkipped.text(), "Пропущено файлов: 1");
-    EXPECT_NE(a.LabelSkipped.toolTip().indexOf("копия программы синхронизации"), -1);
+    EXPECT_EQ(QtOf(a.LabelSkipped).text(), "Пропущено файлов: 1");
+    EXPECT_NE(QtOf(a.LabelSkipped).toolTip().indexOf("копия программы синхронизации"), -1);
     // Opening a read-out of the crane's limiter takes the crane record's name and groups.
     a.ListLimiters.SetItemIndex(1);
     a.ListLimitersClick();
     a.ListReadouts.SetItemIndex(0);
-    a.ButtonOpen.click();
+    a.ButtonOpen.Click();
     EXPECT_EQ(Form_Main->Key_Image, GoodImage(3, 1999));
-    Form_Main->bsSkinButton2.click();
+    Form_Main->bsSkinButton2.Click();
     EXPECT_EQ(Form_Dat1->AdvStringGrid_Dat1.Cells(1, 0), "КС-45717 №12");
     ASSERT_TRUE(Form_Dat1->MechanismGroup);
     EXPECT_EQ(Form_Dat1->MechanismGroup->text, "M5");
@@ -138,22 +138,22 @@ TEST_F(ArchiveWindowTest, ShowsCranesWithTheirLimiters) {
 TEST_F(ArchiveWindowTest, TheCraneNameIsTypedForALimiter) {
     ASSERT_TRUE(archive_.Store(GoodImage(3, 5), 1798020000).stored);
     ChooseSource("Архив");
-    Form_Main->bsSkinButton1.click();
+    Form_Main->bsSkinButton1.Click();
     TForm_Archive& a = *Form_Archive;
-    seam_.inputAnswers.push_back(QString("Кран \"7\""));
-    a.ButtonCrane.click();
+    seam_.inputAnswers.push_back("Кран \"7\"");
+    a.ButtonCrane.Click();
     ASSERT_EQ(seam_.inputCalls.size(), 1u);
     EXPECT_EQ(seam_.inputCalls[0].caption, " Наименование крана, его номер:");
     EXPECT_EQ(seam_.inputCalls[0].value, "");
     EXPECT_EQ(archive_.LoadInfo("00005").crane, "Кран \"7\"");
     EXPECT_EQ(a.ListLimiters.Item(0), "00005  Кран \"7\"  (1)");
-    a.ButtonCrane.click();  // cancelled: nothing changes
+    a.ButtonCrane.Click();  // cancelled: nothing changes
     EXPECT_EQ(archive_.LoadInfo("00005").crane, "Кран \"7\"");
 
     // A name longer than a list's line is refused, and so is a damaged limiter.json: said,
     // and the file left as it is for the user to look at.
-    seam_.inputAnswers.push_back(QString(201, QChar(u'я')));
-    a.ButtonCrane.click();
+    seam_.inputAnswers.push_back(QString(201, QChar(u'я')).toStdString());
+    a.ButtonCrane.Click();
     ASSERT_EQ(seam_.messages.size(), 1u);
     EXPECT_EQ(seam_.messages[0].text,
               "Наименование крана не записано: наименование крана "
@@ -161,26 +161,26 @@ TEST_F(ArchiveWindowTest, TheCraneNameIsTypedForALimiter) {
     EXPECT_EQ(archive_.LoadInfo("00005").crane, "Кран \"7\"");
     const std::filesystem::path info = dir_.Root() / "00005" / "limiter.json";
     { std::ofstream(info) << "{\"crane\": "; }
-    seam_.inputAnswers.push_back(QString("Другой"));
-    a.ButtonCrane.click();
+    seam_.inputAnswers.push_back("Другой");
+    a.ButtonCrane.Click();
     ASSERT_EQ(seam_.messages.size(), 2u);
-    EXPECT_TRUE(seam_.messages[1].text.startsWith(
-        "Наименование крана не записано: файл ограничителя поврежден\n" +
-        QString::fromStdString(info.string()) + ": не файл ограничителя: "))
-        << seam_.messages[1].text.toStdString();
+    EXPECT_TRUE(seam_.messages[1].text.starts_with(
+        "Наименование крана не записано: файл ограничителя поврежден\n" + info.string() +
+        ": не файл ограничителя: "))
+        << seam_.messages[1].text;
     EXPECT_EQ(seam_.inputCalls.size(), 3u);  // not asked for a name it would not keep
     std::ifstream in(info);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"crane\": ");
-    EXPECT_FALSE(a.ButtonSkipped.isVisible());
+    EXPECT_FALSE(QtOf(a.ButtonSkipped).isVisible());
 
     // An empty archive: nothing to choose, nothing happens.
     std::filesystem::remove_all(dir_.Root());
     a.Close();
-    Form_Main->bsSkinButton1.click();
+    Form_Main->bsSkinButton1.Click();
     EXPECT_EQ(a.ListLimiters.Count(), 0);
-    EXPECT_EQ(a.LabelSkipped.text(), "");
-    a.ButtonOpen.click();
-    a.ButtonCrane.click();
+    EXPECT_EQ(QtOf(a.LabelSkipped).text(), "");
+    a.ButtonOpen.Click();
+    a.ButtonCrane.Click();
     EXPECT_EQ(Form_Main->Height(), TForm_Main::kHeightSource);
 }
 
@@ -205,7 +205,7 @@ TEST_F(ArchiveWindowTest, ADeviceReadIsStoredAndAFailureToStoreIsAWarning) {
         test::SimProcess sim(key, {"--no-pace"});
         comm::MapCommPort(2, sim.DevicePath());
         Form_Main->bsSkinComboBox1.SetItemIndex(2);
-        Form_Main->bsSkinButton1.click();
+        Form_Main->bsSkinButton1.Click();
         comm::MapCommPort(2, "");
         EXPECT_EQ(Form_Main->Height(), TForm_Main::kHeightFull);
         EXPECT_EQ(Form_Main->Key_Image, key);  // the key stays loaded whatever the archive did
@@ -213,15 +213,15 @@ TEST_F(ArchiveWindowTest, ADeviceReadIsStoredAndAFailureToStoreIsAWarning) {
             EXPECT_TRUE(seam_.messages.empty());
         } else {
             ASSERT_EQ(seam_.messages.size(), 1u);
-            EXPECT_EQ(seam_.messages[0].icon, QMessageBox::Warning);
-            EXPECT_TRUE(seam_.messages[0].text.startsWith("Образ не сохранен в архиве: "))
-                << seam_.messages[0].text.toStdString();
+            EXPECT_EQ(seam_.messages[0].icon, TBoxIcon::Warning);
+            EXPECT_TRUE(seam_.messages[0].text.starts_with("Образ не сохранен в архиве: "))
+                << seam_.messages[0].text;
         }
         if (archive == "locked by another") {
-            EXPECT_TRUE(seam_.messages[0].text.endsWith(
+            EXPECT_TRUE(seam_.messages[0].text.ends_with(
                 "00321/.lock: архив занят: другая программа держит папку этого ограничителя "
                 "дольше 5 с"))
-                << seam_.messages[0].text.toStdString();
+                << seam_.messages[0].text;
         }
         if (archive != "a file") {
             ASSERT_EQ(archive_.Scan().limiters.size(), 1u);

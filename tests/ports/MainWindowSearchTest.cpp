@@ -18,17 +18,17 @@ protected:
     // Chooses "Поиск УСИ" and presses "Считать".
     void PressSearch() {
         TForm_Main& m = *Form_Main;
-        const int index = m.bsSkinComboBox1.findText("Поиск УСИ");
+        const int index = QtOf(m.bsSkinComboBox1).findText("Поиск УСИ");
         ASSERT_GT(index, 3);  // after the sources the window always had
         m.bsSkinComboBox1.SetItemIndex(index);
-        m.bsSkinButton1.click();
+        m.bsSkinButton1.Click();
     }
 
     // The port closed, the timer stopped, "Считать" and the list usable again.
     static void ExpectIdle() {
         const TForm_Main& m = *Form_Main;
         EXPECT_FALSE(m.CommPort1.GetOpen() || m.Timer_TO.Enabled());
-        EXPECT_TRUE(m.bsSkinButton1.isEnabled() && m.bsSkinComboBox1.isEnabled());
+        EXPECT_TRUE(QtOf(m.bsSkinButton1).isEnabled() && QtOf(m.bsSkinComboBox1).isEnabled());
     }
 };
 
@@ -47,7 +47,7 @@ TEST_F(MainWindowSearchTest, FindsTheDeviceAndReadsTheKey) {
     const TForm_Main& m = *Form_Main;
     EXPECT_TRUE(seam_.messages.empty());
     EXPECT_EQ(m.Height(), 159);
-    EXPECT_EQ(m.bsSkinGauge1.text(), "Считано ...100%");
+    EXPECT_EQ(QtOf(m.bsSkinGauge1).text(), "Считано ...100%");
     EXPECT_TRUE(
         std::equal(m.Key_Image.begin(), m.Key_Image.begin() + 4 * kBlockSize, device.begin()));
     EXPECT_EQ(third.Read(1, std::chrono::milliseconds(100)), "");
@@ -63,7 +63,7 @@ TEST_F(MainWindowSearchTest, NoDeviceAnywhere) {
     PressSearch();
     ASSERT_EQ(seam_.messages.size(), 1u);
     EXPECT_EQ(seam_.messages[0].caption, "Error");
-    EXPECT_EQ(seam_.messages[0].text.toStdString(),
+    EXPECT_EQ(seam_.messages[0].text,
               "Нет связи с УСИ !\nОпрошены порты: " + machine.Dev("ttyUSB0") +
                   ".\nПропущены: /nonexistent/ttyUSB7 (нет такого порта).");
     EXPECT_EQ(Form_Main->Height(), 84);
@@ -80,7 +80,7 @@ TEST_F(MainWindowSearchTest, OnlyAnEchoIsOfferedWithTheDoubt) {
 
     PressSearch();
     ASSERT_EQ(seam_.messages.size(), 1u);
-    EXPECT_EQ(seam_.messages[0].text.toStdString(),
+    EXPECT_EQ(seam_.messages[0].text,
               "Ключ не вставлен в УСИ !\nВозможно, УСИ без ключа на порту " +
                   machine.Dev("ttyUSB1") +
                   ": он ответил одним байтом, но не 0x01. Так же отвечает и порт, который "

@@ -14,7 +14,7 @@ protected:
         ImageBuilder b(GoodImage(2));
         b.SetInstallDate(2108).SetCycles(4, 6250).SetLoadTime(4, 50, 0);
         Load(b.Image());
-        Form_Main->bsSkinButton2.click();
+        Form_Main->bsSkinButton2.Click();
         seam_.fileCalls.clear();
     }
     static std::optional<std::string> Group(const std::optional<PassportGroup>& g) {
@@ -26,7 +26,7 @@ protected:
 TEST_F(ProtocolWindowTest, PassportGroupsAreCheckedAndABadOneKeepsTheOld) {
     TForm_Dat1& w = *Form_Dat1;
     seam_.inputAnswers = {"a4", "т5/l2"};
-    w.NPassport->trigger();
+    QtOf(*w.NPassport).trigger();
     ASSERT_EQ(seam_.inputCalls.size(), 2u);
     EXPECT_EQ(seam_.inputCalls[0].caption, " Группа режима крана по паспорту:");
     EXPECT_EQ(seam_.inputCalls[0].prompt, "A1-A8, 1K-8K, C0/Q0-C9/Q4");
@@ -38,7 +38,7 @@ TEST_F(ProtocolWindowTest, PassportGroupsAreCheckedAndABadOneKeepsTheOld) {
 
     // A bad crane group: the message, both groups as they were, the mechanism not asked.
     seam_.inputAnswers = {"A9"};
-    w.NPassport->trigger();
+    QtOf(*w.NPassport).trigger();
     ASSERT_EQ(seam_.messages.size(), 1u);
     EXPECT_EQ(seam_.messages[0].text,
               "Группа режима крана «A9» не распознана, допустимо: A1-A8, 1K-8K, C0/Q0-C9/Q4 !");
@@ -49,7 +49,7 @@ TEST_F(ProtocolWindowTest, PassportGroupsAreCheckedAndABadOneKeepsTheOld) {
 
     // Cancel keeps a group; an empty text clears it.
     seam_.inputAnswers = {std::nullopt, ""};
-    w.NPassport->trigger();
+    QtOf(*w.NPassport).trigger();
     EXPECT_EQ(Group(w.CraneGroup), "A4");
     EXPECT_EQ(Group(w.MechanismGroup), std::nullopt);
 }
@@ -57,11 +57,11 @@ TEST_F(ProtocolWindowTest, PassportGroupsAreCheckedAndABadOneKeepsTheOld) {
 TEST_F(ProtocolWindowTest, TheProtocolIsSavedAndOpenedInTheBrowser) {
     TForm_Dat1& w = *Form_Dat1;
     seam_.inputAnswers = {"КС-45717 №12", "A4", "M1"};
-    w.N3->trigger();
-    w.NPassport->trigger();
+    QtOf(*w.N3).trigger();
+    QtOf(*w.NPassport).trigger();
 
     seam_.fileAnswers.push_back(std::nullopt);  // cancelled: nothing written, nothing opened
-    w.NProtocol->trigger();
+    QtOf(*w.NProtocol).trigger();
     ASSERT_EQ(seam_.fileCalls.size(), 1u);
     EXPECT_TRUE(seam_.fileCalls[0].save);
     EXPECT_EQ(seam_.fileCalls[0].title, " Сохранение протокола (HTML)");
@@ -69,9 +69,9 @@ TEST_F(ProtocolWindowTest, TheProtocolIsSavedAndOpenedInTheBrowser) {
     EXPECT_EQ(seam_.fileCalls[0].fileName, "Протокол");
     EXPECT_TRUE(desktop_.opened.empty());
 
-    seam_.fileAnswers.push_back(Path("Протокол"));
+    seam_.fileAnswers.push_back(Path("Протокол").toStdString());
     QLocale::setDefault(QLocale(QLocale::Russian));  // the figures take the user's separator
-    w.NProtocol->trigger();
+    QtOf(*w.NProtocol).trigger();
     QLocale::setDefault(QLocale::system());
     const QString file = Path("Протокол.htm");
     ASSERT_EQ(desktop_.opened, std::vector<std::string>{file.toStdString()});
@@ -83,22 +83,22 @@ TEST_F(ProtocolWindowTest, TheProtocolIsSavedAndOpenedInTheBrowser) {
     EXPECT_TRUE(seam_.messages.empty());
 
     // A folder that is not there: the system's reason, nothing opened.
-    seam_.fileAnswers.push_back(Path("нет/Протокол"));
-    w.NProtocol->trigger();
+    seam_.fileAnswers.push_back(Path("нет/Протокол").toStdString());
+    QtOf(*w.NProtocol).trigger();
     EXPECT_EQ(desktop_.opened.size(), 1u);
     ASSERT_EQ(seam_.messages.size(), 1u);
-    EXPECT_TRUE(seam_.messages[0].text.endsWith("No such file or directory"))
-        << seam_.messages[0].text.toStdString();
+    EXPECT_TRUE(seam_.messages[0].text.ends_with("No such file or directory"))
+        << seam_.messages[0].text;
 }
 
 TEST_F(ProtocolWindowTest, AnImageThatFailsTheCheckGivesNoProtocol) {
-    Form_Dat1->N7->trigger();
+    QtOf(*Form_Dat1->N7).trigger();
     Load(KeyImage{});
-    Form_Main->bsSkinButton2.click();
+    Form_Main->bsSkinButton2.Click();
     seam_.messages.clear();
     seam_.fileCalls.clear();
-    seam_.fileAnswers.push_back(Path("Протокол"));
-    Form_Dat1->NProtocol->trigger();
+    seam_.fileAnswers.push_back(Path("Протокол").toStdString());
+    QtOf(*Form_Dat1->NProtocol).trigger();
     ASSERT_EQ(seam_.messages.size(), 1u);
     EXPECT_EQ(seam_.messages[0].text, "Файл не верный !");
     EXPECT_TRUE(seam_.fileCalls.empty());

@@ -66,9 +66,9 @@ protected:
             if (!r.boxesAtClose) r.boxesAtClose = seam_.messages.size();
             onClose(s);
         };
-        EnabledChanges changes(m.bsSkinButton1);
+        EnabledChanges changes(QtOf(m.bsSkinButton1));
         const auto start = Clock::now();
-        m.bsSkinButton1.click();
+        m.bsSkinButton1.Click();
         r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         m.CommPort1.OnClose = onClose;
         comm::MapCommPort(port, "");
@@ -89,8 +89,8 @@ protected:
     void ExpectIdle() {
         const TForm_Main& m = *Form_Main;
         EXPECT_FALSE(m.CommPort1.GetOpen());
-        EXPECT_TRUE(m.bsSkinButton1.isEnabled());
-        EXPECT_TRUE(m.bsSkinComboBox1.isEnabled());
+        EXPECT_TRUE(QtOf(m.bsSkinButton1).isEnabled());
+        EXPECT_TRUE(QtOf(m.bsSkinComboBox1).isEnabled());
         EXPECT_FALSE(m.Timer_TO.Enabled());
     }
 };
@@ -118,10 +118,10 @@ TEST_F(MainWindowReadTest, ASuccessfulReadOpensTheWindowFully) {
         EXPECT_EQ(m.bsSkinGauge1.MinValue(), 1);
         EXPECT_EQ(m.bsSkinGauge1.MaxValue(), int(c.n));
         EXPECT_EQ(m.bsSkinGauge1.Value(), int(c.n));
-        EXPECT_EQ(m.bsSkinGauge1.text(), "Считано ...100%");
+        EXPECT_EQ(QtOf(m.bsSkinGauge1).text(), "Считано ...100%");
         // Drawn full, also for the one-point range of w = 5 (Qt draws an empty range empty).
-        EXPECT_LT(m.bsSkinGauge1.minimum(), m.bsSkinGauge1.maximum());
-        EXPECT_EQ(m.bsSkinGauge1.value(), m.bsSkinGauge1.maximum());
+        EXPECT_LT(QtOf(m.bsSkinGauge1).minimum(), QtOf(m.bsSkinGauge1).maximum());
+        EXPECT_EQ(QtOf(m.bsSkinGauge1).value(), QtOf(m.bsSkinGauge1).maximum());
         EXPECT_TRUE(SameBlocks(m.Key_Image, device, 0, c.n + 1));
         EXPECT_TRUE(std::all_of(m.Key_Image.begin() + (c.n + 1) * kBlockSize, m.Key_Image.end(),
                                 [](auto b) { return b == kBefore; }));
@@ -136,7 +136,7 @@ TEST_F(MainWindowReadTest, EachFaultEndsInItsOwnMessage) {
         const char* name;
         std::uint16_t w;
         std::vector<std::string> simArgs;
-        QString message;
+        std::string message;
         bool boxBeforeClose;
         int height;
         unsigned newBlocks;  // blocks 0 .. newBlocks-1 from the device
@@ -185,7 +185,7 @@ TEST_F(MainWindowReadTest, EachFaultEndsInItsOwnMessage) {
         ASSERT_EQ(r.boxes.size(), 1u);
         EXPECT_EQ(r.boxes[0].caption, "Error");
         EXPECT_EQ(r.boxes[0].text, c.message);
-        EXPECT_EQ(r.boxes[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(r.boxes[0].icon, TBoxIcon::Critical);
         ASSERT_TRUE(r.boxesAtClose);
         EXPECT_EQ(*r.boxesAtClose, c.boxBeforeClose ? 1u : 0u);
         EXPECT_EQ(m.Height(), c.height);
@@ -206,13 +206,13 @@ TEST_F(MainWindowReadTest, APortThatDoesNotExist) {
     const ReadResult r = PressRead("/nonexistent/tty", 3);
     ASSERT_EQ(r.boxes.size(), 2u);
     EXPECT_EQ(r.boxes[0].caption, "COM port error");
-    EXPECT_TRUE(r.boxes[0].text.startsWith("Can't open COM port")) << r.boxes[0].text.toStdString();
+    EXPECT_TRUE(r.boxes[0].text.starts_with("Can't open COM port")) << r.boxes[0].text;
     EXPECT_EQ(r.boxes[1].caption, "Error");
     // The first line as it always was, the cause below it.
     EXPECT_TRUE(
-        r.boxes[1].text.startsWith("Не могу открыть выбранный порт !\n"
-                                   "Порт /nonexistent/tty не найден !\n"))
-        << r.boxes[1].text.toStdString();
+        r.boxes[1].text.starts_with("Не могу открыть выбранный порт !\n"
+                                    "Порт /nonexistent/tty не найден !\n"))
+        << r.boxes[1].text;
     // The wait runs out on the eleventh tick of the 100 ms timer.
     EXPECT_GE(r.seconds, 1.0);
     EXPECT_EQ(r.enabledChanges, 0);  // "Считать" was never disabled
@@ -225,10 +225,10 @@ TEST_F(MainWindowReadTest, APortThatDoesNotExist) {
 
 TEST_F(MainWindowReadTest, APressDuringTheWaitForAPortIsIgnored) {
     // "Считать" stays enabled while an open that failed runs out its wait.
-    QTimer::singleShot(300, [] { Form_Main->bsSkinButton1.click(); });
+    QTimer::singleShot(300, [] { Form_Main->bsSkinButton1.Click(); });
     const ReadResult r = PressRead("/nonexistent/tty", 3);
     ASSERT_EQ(r.boxes.size(), 2u) << "one exchange, not one inside the other";
-    EXPECT_TRUE(r.boxes[1].text.startsWith("Не могу открыть выбранный порт !"));
+    EXPECT_TRUE(r.boxes[1].text.starts_with("Не могу открыть выбранный порт !"));
     EXPECT_LT(r.seconds, 2.0);
     ExpectIdle();
 }
@@ -241,7 +241,7 @@ TEST_F(MainWindowReadTest, ChangingTheSourceClosesThePort) {
     m.CommPort1.SetComNumber(1);
     m.CommPort1.SetOpen(true);
     ASSERT_TRUE(m.CommPort1.GetOpen());
-    EXPECT_FALSE(m.bsSkinButton1.isEnabled());
+    EXPECT_FALSE(QtOf(m.bsSkinButton1).isEnabled());
     m.SetHeight(159);
     m.bsSkinComboBox1.SetItemIndex(0);
     m.bsSkinComboBox1Change();
@@ -275,7 +275,7 @@ TEST_P(MainWindowCloseTest, ClosingTheWindowMidReadEndsTheRead) {
         onClose(s);
     };
     const auto start = Clock::now();
-    QTimer::singleShot(0, [&m] { m.bsSkinButton1.click(); });
+    QTimer::singleShot(0, [&m] { m.bsSkinButton1.Click(); });
     QTimer hand;
     QObject::connect(&hand, &QTimer::timeout, [&] {
         const bool now =

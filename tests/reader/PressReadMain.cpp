@@ -16,13 +16,13 @@ void PutAHandOnIt() {
     auto* hand = new QTimer(QCoreApplication::instance());
     QObject::connect(hand, &QTimer::timeout, [pressed = false, closed = false]() mutable {
         keydec::TForm_Main* m = keydec::Form_Main;
-        if (m == nullptr || !m->isVisible() || closed) return;
+        if (m == nullptr || !m->Visible() || closed) return;
         if (!pressed) {
             pressed = true;
             // Pressed from a timer of its own, so that this one goes on ticking during the read.
             QTimer::singleShot(0, [m] {
                 m->bsSkinComboBox1.SetItemIndex(2);
-                m->bsSkinButton1.click();
+                m->bsSkinButton1.Click();
             });
             return;
         }

@@ -17,12 +17,13 @@
 #include <cstdlib>
 #include <functional>
 
-#include "TApplication.h"
+#include "QtShims.h"
 #include "app/Forms.h"
 #include "app/U_archive.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
+#include "app/shims/TApplication.h"
 #include "eventlog/EventSelection.h"
 #include "summary/ReadoutDate.h"
 
@@ -75,9 +76,11 @@ keydec::EventSelection ScreensChoice(const keydec::KeyImage& image) {
 
 }  // namespace
 
+using keydec::QtOf;
+
 int main(int argc, char** argv) {
     keydec::TApplication application(argc, argv);
-    const QStringList args = keydec::TApplication::arguments();
+    const QStringList args = QApplication::arguments();
     if (args.size() != 3) {
         std::fprintf(stderr, "usage: keydec-screens IMAGE OUTDIR\n");
         return 2;
@@ -88,15 +91,17 @@ int main(int argc, char** argv) {
         keydec::Forms forms;
         using keydec::Form_Main;
         keydec::StartProgram({args.at(0).toStdString()});
-        ok &= Shoot(*Form_Main, out.filePath("main-84.png"));
+        ok &= Shoot(QtOf(*Form_Main), out.filePath("main-84.png"));
 
         // The source list open, "COM 2" under the pointer.
-        Form_Main->bsSkinComboBox1.showPopup();
+        QComboBox& sources = QtOf(Form_Main->bsSkinComboBox1);
+        sources.showPopup();
         Settle(200);
-        QAbstractItemView* items = Form_Main->bsSkinComboBox1.view();
+        QAbstractItemView* items = sources.view();
         items->setCurrentIndex(items->model()->index(2, 0));
-        ok &= Shoot(*Form_Main, out.filePath("main-list.png"), items->window()->frameGeometry());
-        Form_Main->bsSkinComboBox1.hidePopup();
+        ok &= Shoot(QtOf(*Form_Main), out.filePath("main-list.png"),
+                    items->window()->frameGeometry());
+        sources.hidePopup();
 
         // What a device read shows once block 0 has passed its checks and blocks are coming.
         Form_Main->bsSkinGauge1.SetMinValue(1);
@@ -104,46 +109,48 @@ int main(int argc, char** argv) {
         Form_Main->bsSkinGauge1.SetValue(215);
         Form_Main->bsSkinComboBox1.SetItemIndex(2);
         Form_Main->SetHeight(keydec::TForm_Main::kHeightProgress);
-        ok &= Shoot(*Form_Main, out.filePath("main-117.png"));
+        ok &= Shoot(QtOf(*Form_Main), out.filePath("main-117.png"));
 
         Form_Main->bsSkinGauge1.SetMinValue(0);
         Form_Main->bsSkinGauge1.SetMaxValue(100);
         Form_Main->bsSkinComboBox1.SetItemIndex(0);
         Form_Main->OpenImageFile(args.at(1).toStdString());
-        ok &= Shoot(*Form_Main, out.filePath("main-159.png"));
+        ok &= Shoot(QtOf(*Form_Main), out.filePath("main-159.png"));
         ok &= ShootDialog([] { Form_Main->bsSkinButton4Click(); }, out.filePath("save-dialog.png"));
         ok &= ShootDialog([] { Form_Main->ShowError("Файл не верный !"); },
                           out.filePath("error-box.png"));
 
         Form_Main->bsSkinButton2Click();
-        ok &= Shoot(*keydec::Form_Dat1, out.filePath("dat1.png"));
+        ok &= Shoot(QtOf(*keydec::Form_Dat1), out.filePath("dat1.png"));
         ok &= ShootDialog([] { keydec::Form_Dat1->N3Click(); }, out.filePath("input-dialog.png"));
         ok &= ShootDialog([] { keydec::Form_Dat1->NCheckClick(); }, out.filePath("dat1-check.png"));
         keydec::Form_Dat1->N7Click();
 
         Form_Main->bsSkinButton3Click();
-        ok &= Shoot(*keydec::Form_Dat2, out.filePath("dat2.png"));
+        ok &= Shoot(QtOf(*keydec::Form_Dat2), out.filePath("dat2.png"));
 
         // The report menu open, to show the skin's menus.
-        QMenu* menu = keydec::Form_Dat2->N1;
-        QTimer::singleShot(0, [&] { menu->popup(keydec::Form_Dat2->mapToGlobal(QPoint(4, 26))); });
+        QMenu* menu = &QtOf(*keydec::Form_Dat2->N1);
+        QTimer::singleShot(
+            0, [&] { menu->popup(QtOf(*keydec::Form_Dat2).mapToGlobal(QPoint(4, 26))); });
         Settle(200);
-        ok &= Shoot(*keydec::Form_Dat2, out.filePath("dat2-menu.png"), menu->geometry());
+        ok &= Shoot(QtOf(*keydec::Form_Dat2), out.filePath("dat2-menu.png"), menu->geometry());
         menu->hide();
 
         // The choice of records: its menu, its dialog, and the window showing an hour of it.
-        QMenu* choice = keydec::Form_Dat2->NChoice;
-        QTimer::singleShot(0,
-                           [&] { choice->popup(keydec::Form_Dat2->mapToGlobal(QPoint(80, 26))); });
+        QMenu* choice = &QtOf(*keydec::Form_Dat2->NChoice);
+        QTimer::singleShot(
+            0, [&] { choice->popup(QtOf(*keydec::Form_Dat2).mapToGlobal(QPoint(80, 26))); });
         Settle(200);
-        ok &= Shoot(*keydec::Form_Dat2, out.filePath("dat2-choice-menu.png"), choice->geometry());
+        ok &= Shoot(QtOf(*keydec::Form_Dat2), out.filePath("dat2-choice-menu.png"),
+                    choice->geometry());
         choice->hide();
         ok &= ShootDialog([] { keydec::Form_Dat2->NChooseClick(); },
                           out.filePath("dat2-choice-dialog.png"));
         keydec::Form_Dat2->Choice = ScreensChoice(Form_Main->Key_Image);
         keydec::Form_Dat2->N2Click();
         Form_Main->bsSkinButton3Click();
-        ok &= Shoot(*keydec::Form_Dat2, out.filePath("dat2-choice.png"));
+        ok &= Shoot(QtOf(*keydec::Form_Dat2), out.filePath("dat2-choice.png"));
         keydec::Form_Dat2->Choice = {};
         keydec::Form_Dat2->N2Click();
 
@@ -151,7 +158,7 @@ int main(int argc, char** argv) {
         if (std::getenv("KEYDEC_ARCHIVE")) {
             keydec::Form_Archive->Show();
             Settle(200);
-            ok &= Shoot(*keydec::Form_Archive, out.filePath("archive-window.png"));
+            ok &= Shoot(QtOf(*keydec::Form_Archive), out.filePath("archive-window.png"));
             keydec::Form_Archive->Close();
         }
     }

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "TApplication.h"
 #include "app/Forms.h"
 #include "app/U_archive.h"
 #include "app/U_dat1.h"
 #include "app/U_dat2.h"
 #include "app/U_main.h"
+#include "app/shims/TApplication.h"
 #include "eventlog/EventSelection.h"
 #include "platform/fs/Utf16Win32.h"
 #include "summary/ReadoutDate.h"

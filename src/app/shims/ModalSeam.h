@@ -1,8 +1,8 @@
 #pragma once
-// The test seam of the modal dialogs and message boxes, for the text type and the box kinds of
-// a toolkit (Modal.h names the one of the build). With a seam installed, no modal loop runs:
-// each call is recorded and answered from the seam's queues, so a test can drive a whole flow
-// from outside. Seams nest: the last one made answers until it goes.
+// The test seam of the modal dialogs and message boxes, for the text type and the box kinds
+// Modal.h names. With a seam installed, no modal loop runs: each call is recorded and answered
+// from the seam's queues, so a test can drive a whole flow from outside. Seams nest: the last
+// one made answers until it goes.
 
 #include <deque>
 #include <optional>

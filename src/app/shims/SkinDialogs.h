@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/shims/ShimTypes.h"
+#include "platform/loop/MessageBox.h"
 
 namespace keydec {
 
@@ -48,5 +49,9 @@ public:
     // A modal box with the type's caption and icon and the given buttons.
     void MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int helpContext);
 };
+
+// The message boxes of the components (loop::SetMessageBoxHandler): the program's modal box.
+void ComponentMessageBox(const std::string& text, const std::string& caption,
+                         loop::TMessageIcon icon);
 
 }  // namespace keydec

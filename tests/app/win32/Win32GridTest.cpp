@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "Modal.h"
-#include "Skin.h"
 #include "SkinControls.h"
 #include "SkinDialogs.h"
 #include "TAdvStringGrid.h"
 #include "TApplication.h"
 #include "TForm.h"
 #include "Win32Filter.h"
+#include "Win32Skin.h"
 #include "eventlog/EventLog.h"
 #include "image/ImageBuilder.h"
 #include "image/ImageFile.h"
@@ -259,9 +259,9 @@ TEST_F(GridTest, TheWheelAndTheKeysMoveTheWindowsBars) {
     const struct {
         WPARAM key;
         int row, col;
-    } keys[] = {{VK_DOWN, 21, 0}, {VK_UP, 20, 0},    {VK_NEXT, 30, 0},  {VK_PRIOR, 20, 0},
-                {VK_PRIOR, 10, 0}, {VK_PRIOR, 0, 0}, {VK_END, 101, 0},  {VK_HOME, 0, 0},
-                {VK_RIGHT, 0, 1}, {VK_RIGHT, 0, 2},  {VK_LEFT, 0, 1},   {VK_UP, 0, 1}};
+    } keys[] = {{VK_DOWN, 21, 0},  {VK_UP, 20, 0},   {VK_NEXT, 30, 0}, {VK_PRIOR, 20, 0},
+                {VK_PRIOR, 10, 0}, {VK_PRIOR, 0, 0}, {VK_END, 101, 0}, {VK_HOME, 0, 0},
+                {VK_RIGHT, 0, 1},  {VK_RIGHT, 0, 2}, {VK_LEFT, 0, 1},  {VK_UP, 0, 1}};
     for (const auto& k : keys) {
         PostMessageW(Window(form_), WM_KEYDOWN, k.key, 0);
         TApplication::ProcessMessages();

@@ -1,17 +1,42 @@
-#include "Modal.h"
+#include "app/shims/Modal.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
+
+#include "QtShims.h"
 
 namespace keydec {
 
-void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon,
-                    QMessageBox::StandardButtons buttons) {
+namespace {
+
+QMessageBox::Icon QtIcon(TBoxIcon icon) {
+    switch (icon) {
+        case TBoxIcon::None:
+            return QMessageBox::NoIcon;
+        case TBoxIcon::Information:
+            return QMessageBox::Information;
+        case TBoxIcon::Warning:
+            return QMessageBox::Warning;
+        case TBoxIcon::Critical:
+            return QMessageBox::Critical;
+        case TBoxIcon::Question:
+            return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void ShowMessageBox(const std::string& caption, const std::string& text, TBoxIcon icon,
+                    int buttons) {
     if (ModalSeam* seam = ModalSeam::Installed()) {
         seam->messages.push_back({caption, text, icon, buttons});
         return;
     }
-    QMessageBox box(icon, caption, text, buttons);
+    QMessageBox::StandardButtons standard;
+    if (buttons & mbOK) standard |= QMessageBox::Ok;
+    QMessageBox box(QtIcon(icon), QtText(caption), QtText(text), standard);
     box.setWindowModality(Qt::ApplicationModal);
     // The box may outlive every visible window for a moment (a report window being shown).
     box.setAttribute(Qt::WA_QuitOnClose, false);
@@ -22,16 +47,6 @@ void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Ic
         box.move(r.topLeft());
     }
     box.exec();
-}
-
-void ComponentMessageBox(const std::string& text, const std::string& caption,
-                         loop::TMessageIcon icon) {
-    const QMessageBox::Icon qicon = icon == loop::TMessageIcon::Error ? QMessageBox::Critical
-                                    : icon == loop::TMessageIcon::Warning
-                                        ? QMessageBox::Warning
-                                        : QMessageBox::Information;
-    ShowMessageBox(QString::fromStdString(caption), QString::fromStdString(text), qicon,
-                   QMessageBox::Ok);
 }
 
 }  // namespace keydec

@@ -1,19 +1,19 @@
-#include "Skin.h"
+#include "app/shims/Skin.h"
 
 #include <QApplication>
-#include <QFile>
+
+#include "QtSkin.h"
 
 namespace keydec {
 
-QString TbsCompressedStoredSkin::StyleSheet() const {
-    QFile file(":/keydec/skin.qss");
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll());
+const SkinColours& TbsCompressedStoredSkin::Colours() const {
+    static const SkinColours colours;
+    return colours;
 }
 
 void TbsSkinData::SetCompressedStoredSkin(const TbsCompressedStoredSkin& skin) {
     QApplication::setStyle("Fusion");
-    qApp->setStyleSheet(skin.StyleSheet());
+    qApp->setStyleSheet(SkinStyleSheet(skin));
 }
 
 }  // namespace keydec

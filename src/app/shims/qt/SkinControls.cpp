@@ -1,124 +1,166 @@
-#include "SkinControls.h"
+#include "app/shims/SkinControls.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
-#include <QScrollBar>
 #include <algorithm>
+
+#include "QtShims.h"
+#include "app/shims/TForm.h"
 
 namespace keydec {
 
-TbsSkinButton::TbsSkinButton(QWidget* parent, const std::string& caption)
-    : TQtControl(QtText(caption), parent) {
-    setFocusPolicy(Qt::TabFocus);
-    if (parent != nullptr) parent->installEventFilter(this);
-    connect(this, &QPushButton::clicked, this, [this] {
+namespace {
+
+// A button out of view takes no key press: a key press needs the focus, which it never keeps;
+// shortcuts and mnemonics come here too.
+class ButtonWidget : public QPushButton {
+public:
+    ButtonWidget(TbsSkinButton& button, const QString& caption, QWidget* parent)
+        : QPushButton(caption, parent), button_(button) {
+        if (parent != nullptr) parent->installEventFilter(this);
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        if (!button_.InView() && (e->type() == QEvent::KeyPress || e->type() == QEvent::Shortcut)) {
+            return true;
+        }
+        const bool handled = QPushButton::event(e);
+        if (e->type() == QEvent::Move || e->type() == QEvent::Resize) button_.FollowView();
+        return handled;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == parentWidget() && e->type() == QEvent::Resize) button_.FollowView();
+        return false;
+    }
+
+private:
+    TbsSkinButton& button_;
+};
+
+class ComboWidget : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    // The open list is as wide as its longest item, and never narrower than the box.
+    void showPopup() override {
+        QAbstractItemView* list = view();
+        const int frame = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+        list->setMinimumWidth(std::max(width(), list->sizeHintForColumn(0) + frame));
+        QComboBox::showPopup();
+    }
+};
+
+}  // namespace
+
+TbsSkinButton::TbsSkinButton(TForm* parent, const std::string& caption) {
+    auto* widget = new ButtonWidget(*this, QtText(caption), ParentWidget(parent));
+    ControlPeer::Attach(*this, parent, widget);
+    widget->setFocusPolicy(Qt::TabFocus);
+    QObject::connect(widget, &QPushButton::clicked, widget, [this] {
         if (OnClick && InView()) OnClick();
     });
     FollowView();
 }
 
+std::string TbsSkinButton::Caption() const { return QtOf(*this).text().toStdString(); }
+
 bool TbsSkinButton::InView() const {
-    const QWidget* window = parentWidget();
-    return window == nullptr || window->rect().contains(geometry());
+    const QPushButton& button = QtOf(*this);
+    const QWidget* window = button.parentWidget();
+    return window == nullptr || window->rect().contains(button.geometry());
 }
 
-bool TbsSkinButton::event(QEvent* e) {
-    // A key press needs the focus, which an out-of-reach button never keeps; shortcuts and
-    // mnemonics come here too.
-    if (!InView() && (e->type() == QEvent::KeyPress || e->type() == QEvent::Shortcut)) {
-        return true;
-    }
-    const bool handled = QPushButton::event(e);
-    if (e->type() == QEvent::Move || e->type() == QEvent::Resize) FollowView();
-    return handled;
-}
-
-bool TbsSkinButton::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == parentWidget() && e->type() == QEvent::Resize) FollowView();
-    return false;
-}
+void TbsSkinButton::Click() { QtOf(*this).click(); }
 
 void TbsSkinButton::FollowView() {
+    QPushButton& button = QtOf(*this);
     if (InView()) {
-        setFocusPolicy(Qt::TabFocus);
+        button.setFocusPolicy(Qt::TabFocus);
         return;
     }
-    if (hasFocus()) clearFocus();
-    setFocusPolicy(Qt::NoFocus);
+    if (button.hasFocus()) button.clearFocus();
+    button.setFocusPolicy(Qt::NoFocus);
 }
 
-TbsSkinTextLabel::TbsSkinTextLabel(QWidget* parent, const std::string& text)
-    : TQtControl(QtText(text), parent) {
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+TbsSkinTextLabel::TbsSkinTextLabel(TForm* parent, const std::string& text) {
+    auto* widget = new QLabel(QtText(text), ParentWidget(parent));
+    ControlPeer::Attach(*this, parent, widget);
+    widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-TbsSkinComboBox::TbsSkinComboBox(QWidget* parent, const std::vector<std::string>& items)
-    : TQtControl(parent) {
-    setEditable(false);
-    for (const auto& item : items) addItem(QtText(item));
-    chosen_ = currentIndex();
-    connect(this, &QComboBox::activated, this, [this](int index) {
-        if (index == chosen_) return;
-        chosen_ = index;
-        if (OnChange) OnChange();
-    });
+void TbsSkinTextLabel::SetCaption(const std::string& text) { QtOf(*this).setText(QtText(text)); }
+std::string TbsSkinTextLabel::Caption() const { return QtOf(*this).text().toStdString(); }
+
+TbsSkinComboBox::TbsSkinComboBox(TForm* parent, const std::vector<std::string>& items) {
+    auto* widget = new ComboWidget(ParentWidget(parent));
+    ControlPeer::Attach(*this, parent, widget);
+    widget->setEditable(false);
+    for (const auto& item : items) widget->addItem(QtText(item));
+    chosen_ = widget->currentIndex();
+    QObject::connect(widget, &QComboBox::activated, widget, [this] { Chosen(); });
 }
 
-void TbsSkinComboBox::showPopup() {
-    QAbstractItemView* list = view();
-    const int frame = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
-    list->setMinimumWidth(std::max(width(), list->sizeHintForColumn(0) + frame));
-    QComboBox::showPopup();
-}
+int TbsSkinComboBox::ItemIndex() const { return QtOf(*this).currentIndex(); }
 
 void TbsSkinComboBox::SetItemIndex(int index) {
-    setCurrentIndex(index);
-    chosen_ = currentIndex();
+    QtOf(*this).setCurrentIndex(index);
+    chosen_ = ItemIndex();
 }
 
-TbsSkinGauge::TbsSkinGauge(QWidget* parent, const std::string& progressText) : TQtControl(parent) {
-    setOrientation(Qt::Horizontal);
-    setRange(0, 100);
-    setValue(0);
-    setAlignment(Qt::AlignCenter);
-    setFormat(QtText(progressText) + "%p%");
-    setTextVisible(true);
+int TbsSkinComboBox::Count() const { return QtOf(*this).count(); }
+
+std::string TbsSkinComboBox::ItemText(int index) const {
+    return QtOf(*this).itemText(index).toStdString();
 }
 
-void TbsSkinGauge::SetMinValue(int v) {
-    range_.SetMin(v);
-    Show();
+void TbsSkinComboBox::Choose(int index) {
+    QtOf(*this).setCurrentIndex(index);
+    Chosen();
 }
 
-void TbsSkinGauge::SetMaxValue(int v) {
-    range_.SetMax(v);
-    Show();
+TbsSkinGauge::TbsSkinGauge(TForm* parent, const std::string& progressText)
+    : progressText_(progressText) {
+    auto* widget = new QProgressBar(ParentWidget(parent));
+    ControlPeer::Attach(*this, parent, widget);
+    widget->setOrientation(Qt::Horizontal);
+    widget->setRange(0, 100);
+    widget->setValue(0);
+    widget->setAlignment(Qt::AlignCenter);
+    widget->setFormat(QtText(progressText) + "%p%");
+    widget->setTextVisible(true);
 }
 
-void TbsSkinGauge::SetValue(int v) {
-    range_.SetValue(v);
-    Show();
-}
+std::string TbsSkinGauge::Text() const { return QtOf(*this).text().toStdString(); }
 
 // Qt draws an empty range as an empty bar beside "100%"; we draw it full.
-void TbsSkinGauge::Show() {
+void TbsSkinGauge::Redraw() {
+    QProgressBar& bar = QtOf(*this);
     if (range_.Max() > range_.Min()) {
-        setRange(range_.Min(), range_.Max());
-        setValue(range_.Value());
+        bar.setRange(range_.Min(), range_.Max());
+        bar.setValue(range_.Value());
     } else {
-        setRange(0, 1);
-        setValue(1);
+        bar.setRange(0, 1);
+        bar.setValue(1);
     }
 }
 
-TbsSkinScrollBar::TbsSkinScrollBar(QWidget* parent, TScrollBarKind kind)
-    : TQtControl(kind == TScrollBarKind::sbVertical ? Qt::Vertical : Qt::Horizontal, parent) {
-    setRange(0, 0);
-    setSingleStep(1);
-    setPageStep(1);
-    connect(this, &QScrollBar::valueChanged, this, [this](int) {
-        if (OnChange) OnChange();
-    });
+TbsSkinScrollBar::TbsSkinScrollBar(TForm* parent, TScrollBarKind kind) : kind_(kind) {
+    auto* widget = new QScrollBar(
+        kind == TScrollBarKind::sbVertical ? Qt::Vertical : Qt::Horizontal, ParentWidget(parent));
+    ControlPeer::Attach(*this, parent, widget);
+    Redraw();
+    QObject::connect(widget, &QScrollBar::valueChanged, widget, [this](int v) { SetPosition(v); });
+}
+
+void TbsSkinScrollBar::Redraw() {
+    QScrollBar& bar = QtOf(*this);
+    const QSignalBlocker quiet(bar);
+    bar.setRange(min_, max_);
+    bar.setValue(position_);
+    bar.setSingleStep(small_);
+    bar.setPageStep(large_);
 }
 
 }  // namespace keydec

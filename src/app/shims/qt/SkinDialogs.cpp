@@ -1,4 +1,4 @@
-#include "SkinDialogs.h"
+#include "app/shims/SkinDialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -9,8 +9,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "Modal.h"
-#include "QtControl.h"
+#include "QtShims.h"
+#include "app/shims/Modal.h"
 
 namespace keydec {
 
@@ -61,11 +61,8 @@ QString QtFilter(const QString& filter) {
 
 bool TbsSkinFileDialog::Run(bool save) {
     if (ModalSeam* seam = ModalSeam::Installed()) {
-        seam->fileCalls.push_back({save, QtText(Title), QtText(Filter), QtText(FileName)});
-        QString name;
-        if (!ModalSeam::TakeAnswer(seam->fileAnswers, name)) return false;
-        FileName = name.toStdString();
-        return true;
+        seam->fileCalls.push_back({save, Title, Filter, FileName});
+        return ModalSeam::TakeAnswer(seam->fileAnswers, FileName);
     }
     FileDialog dialog(nullptr, QtText(Title), QtText(InitialDir), QtFilter(QtText(Filter)));
     dialog.setOption(QFileDialog::DontUseNativeDialog);  // drawn with the skin like the rest
@@ -87,10 +84,10 @@ bool TbsSkinFileDialog::Run(bool save) {
 std::string TbsSkinInputDialog::InputBox(const std::string& caption, const std::string& prompt,
                                          const std::string& defaultValue) {
     if (ModalSeam* seam = ModalSeam::Installed()) {
-        seam->inputCalls.push_back({QtText(caption), QtText(prompt), QtText(defaultValue)});
-        QString text = QtText(defaultValue);
+        seam->inputCalls.push_back({caption, prompt, defaultValue});
+        std::string text = defaultValue;
         ModalSeam::TakeAnswer(seam->inputAnswers, text);
-        return text.toStdString();
+        return text;
     }
     QInputDialog dialog;
     dialog.setAttribute(Qt::WA_QuitOnClose, false);
@@ -99,27 +96,6 @@ std::string TbsSkinInputDialog::InputBox(const std::string& caption, const std::
     dialog.setTextValue(QtText(defaultValue));
     dialog.setInputMode(QInputDialog::TextInput);
     return dialog.exec() == QDialog::Accepted ? dialog.textValue().toStdString() : defaultValue;
-}
-
-void TbsSkinMessage::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int) {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (type) {
-        case mtWarning:
-            icon = QMessageBox::Warning;
-            break;
-        case mtError:
-            icon = QMessageBox::Critical;
-            break;
-        case mtInformation:
-            icon = QMessageBox::Information;
-            break;
-        case mtConfirmation:
-            icon = QMessageBox::Question;
-            break;
-    }
-    QMessageBox::StandardButtons standard;
-    if (buttons & mbOK) standard |= QMessageBox::Ok;
-    ShowMessageBox(MessageDlgCaption(type), QtText(text), icon, standard);
 }
 
 }  // namespace keydec

@@ -1,5 +1,6 @@
-#include "TAdvStringGrid.h"
+#include "app/shims/TAdvStringGrid.h"
 
+#include <QAbstractTableModel>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -7,147 +8,184 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "QtShims.h"
+
 namespace keydec {
 
 namespace {
-// Room left and right of the widest text of an auto-sized column.
-constexpr int kCellPadding = 8;
+
+// The table as Qt's view reads it: the fixed row is the header, the others the rows. Cells
+// become display text only when the view asks for them, which it does for those in view.
+class ReportTableModel : public QAbstractTableModel {
+public:
+    explicit ReportTableModel(const ReportTable& table) : table_(table) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        if (parent.isValid()) return 0;
+        return static_cast<int>(table_.RowCount() -
+                                std::min(table_.FixedRows(), table_.RowCount()));
+    }
+
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(table_.ColCount());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        const auto row = static_cast<std::size_t>(index.row()) + table_.FixedRows();
+        return QtText(table_.Cell(static_cast<std::size_t>(index.column()), row));
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal || table_.FixedRows() == 0) {
+            return {};
+        }
+        return QtText(table_.Cell(static_cast<std::size_t>(section), 0));
+    }
+
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+
+    void CellChanged(int col, int shownRow) {
+        if (shownRow >= 0) {
+            const QModelIndex cell = index(shownRow, col);
+            emit dataChanged(cell, cell);
+        } else {
+            emit headerDataChanged(Qt::Horizontal, col, col);
+        }
+    }
+
+private:
+    const ReportTable& table_;
+};
+
 }  // namespace
 
-int ReportTableModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid()) return 0;
-    return static_cast<int>(table_.RowCount() - std::min(table_.FixedRows(), table_.RowCount()));
-}
-
-int ReportTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(table_.ColCount());
-}
-
-QVariant ReportTableModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
-    const auto row = static_cast<std::size_t>(index.row()) + table_.FixedRows();
-    return QString::fromStdString(table_.Cell(static_cast<std::size_t>(index.column()), row));
-}
-
-QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || table_.FixedRows() == 0) {
-        return {};
+struct GridPeer : QTableView {
+    GridPeer(TAdvStringGrid& grid, QWidget* parent)
+        : QTableView(parent), grid_(grid), model_(grid.table_) {
+        setModel(&model_);
     }
-    return QString::fromStdString(table_.Cell(static_cast<std::size_t>(section), 0));
-}
 
-TAdvStringGrid::TAdvStringGrid(QWidget* parent, ReportTable table)
-    : TQtControl(parent), table_(std::move(table)), model_(table_) {
-    setModel(&model_);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_TransparentForMouseEvents);  // the grid takes no input
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-    setWordWrap(false);
-    setCornerButtonEnabled(false);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setSectionsClickable(false);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setMinimumSectionSize(1);
+    void resizeEvent(QResizeEvent* event) override {
+        QTableView::resizeEvent(event);
+        grid_.Relayout();
+    }
+
+    static GridPeer& Of(const TAdvStringGrid& grid) {
+        return *static_cast<GridPeer*>(QtWidget(grid));
+    }
+
+    TAdvStringGrid& grid_;
+    ReportTableModel model_;
+};
+
+TAdvStringGrid::TAdvStringGrid(TForm* parent, ReportTable table) : table_(std::move(table)) {
+    auto* view = new GridPeer(*this, ParentWidget(parent));
+    ControlPeer::Attach(*this, parent, view);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);  // the grid takes no input
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    view->setWordWrap(false);
+    view->setCornerButtonEnabled(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->horizontalHeader()->setSectionsClickable(false);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view->horizontalHeader()->setMinimumSectionSize(1);
     SetDefaultRowHeight(21);
     TableChanged();
 }
 
+// The view goes before the table it shows.
+TAdvStringGrid::~TAdvStringGrid() {
+    delete QtWidget(*this);
+    handle_ = nullptr;
+}
+
 void TAdvStringGrid::TableChanged() {
-    model_.Reset();
-    horizontalHeader()->setVisible(table_.FixedRows() > 0);
-    PlaceColumns();
+    GridPeer& view = GridPeer::Of(*this);
+    view.model_.Reset();
+    view.horizontalHeader()->setVisible(table_.FixedRows() > 0);
+    Relayout();
 }
 
-std::string TAdvStringGrid::Cells(int col, int row) const {
-    if (col < 0 || row < 0) return {};
-    return table_.Cell(static_cast<std::size_t>(col), static_cast<std::size_t>(row));
-}
-
-void TAdvStringGrid::SetCells(int col, int row, const std::string& text) {
-    if (col < 0 || row < 0) return;
-    table_.SetCell(static_cast<std::size_t>(col), static_cast<std::size_t>(row), text);
-    const int shown = row - static_cast<int>(table_.FixedRows());
-    if (shown >= 0) {
-        const QModelIndex index = model_.index(shown, col);
-        emit model_.dataChanged(index, index);
-    } else {
-        emit model_.headerDataChanged(Qt::Horizontal, col, col);
-    }
+void TAdvStringGrid::CellChanged(int col, int row) {
+    GridPeer::Of(*this).model_.CellChanged(col, row - static_cast<int>(table_.FixedRows()));
 }
 
 void TAdvStringGrid::SetTopRow(int row) {
-    verticalScrollBar()->setValue(row - static_cast<int>(table_.FixedRows()));
+    GridPeer::Of(*this).verticalScrollBar()->setValue(row - static_cast<int>(table_.FixedRows()));
 }
 
 int TAdvStringGrid::TopRow() const {
-    return verticalScrollBar()->value() + static_cast<int>(table_.FixedRows());
+    return GridPeer::Of(*this).verticalScrollBar()->value() + static_cast<int>(table_.FixedRows());
 }
 
-void TAdvStringGrid::SetLeftCol(int col) { horizontalScrollBar()->setValue(col); }
+void TAdvStringGrid::SetLeftCol(int col) {
+    GridPeer::Of(*this).horizontalScrollBar()->setValue(col);
+}
 
-int TAdvStringGrid::LeftCol() const { return horizontalScrollBar()->value(); }
+int TAdvStringGrid::LeftCol() const { return GridPeer::Of(*this).horizontalScrollBar()->value(); }
 
 void TAdvStringGrid::SetDefaultRowHeight(int height) {
-    verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(height);
-    horizontalHeader()->setFixedHeight(height);
+    rowHeight_ = std::max(1, height);
+    GridPeer& view = GridPeer::Of(*this);
+    view.verticalHeader()->setMinimumSectionSize(1);
+    view.verticalHeader()->setDefaultSectionSize(height);
+    view.horizontalHeader()->setFixedHeight(height);
 }
 
-void TAdvStringGrid::SetColWidths(int col, int width) {
-    if (col < 0 || col >= ColCount()) return;
-    widths_.resize(table_.ColCount(), horizontalHeader()->defaultSectionSize());
-    widths_[static_cast<std::size_t>(col)] = width;
-    PlaceColumns();
+int TAdvStringGrid::DefaultColWidth() const {
+    return GridPeer::Of(*this).horizontalHeader()->defaultSectionSize();
 }
 
-int TAdvStringGrid::ColWidths(int col) const {
-    if (col < 0 || static_cast<std::size_t>(col) >= widths_.size()) {
-        return horizontalHeader()->defaultSectionSize();
-    }
-    return widths_[static_cast<std::size_t>(col)];
+int TAdvStringGrid::ClientWidth() const { return GridPeer::Of(*this).contentsRect().width(); }
+
+int TAdvStringGrid::VisibleRows() const {
+    const int room = GridPeer::Of(*this).viewport()->height();
+    if (room <= 0) return 0;
+    const int inView = (room + rowHeight_ - 1) / rowHeight_;
+    return std::max(0, std::min(inView, RowCount() - TopRow()));
 }
 
-bool TAdvStringGrid::ColumnsFit() const {
-    int total = 0;
-    for (int c = 0; c < ColCount(); ++c) total += ColWidths(c);
-    return total <= contentsRect().width();
+int TAdvStringGrid::FullRows() const {
+    return std::max(0, GridPeer::Of(*this).viewport()->height() / rowHeight_);
 }
 
-void TAdvStringGrid::resizeEvent(QResizeEvent* event) {
-    QTableView::resizeEvent(event);
-    PlaceColumns();
-}
-
-void TAdvStringGrid::PlaceColumns() {
+void TAdvStringGrid::Relayout() {
     const int count = ColCount();
     if (count == 0) return;
+    GridPeer& view = GridPeer::Of(*this);
+    QHeaderView& header = *view.horizontalHeader();
     int others = 0;
     for (int c = 0; c + 1 < count; ++c) {
-        horizontalHeader()->resizeSection(c, ColWidths(c));
+        header.resizeSection(c, ColWidths(c));
         others += ColWidths(c);
     }
     const int last = count - 1;
-    horizontalHeader()->resizeSection(last,
-                                      std::max(ColWidths(last), contentsRect().width() - others));
+    header.resizeSection(last, std::max(ColWidths(last), view.contentsRect().width() - others));
 }
 
-void TAdvStringGrid::AutoSizeColumns() {
-    ensurePolished();  // the skin's font, also before the first show
-    const QFontMetrics body(font());
-    QFont boldFont = font();
+std::vector<int> TAdvStringGrid::MeasureColumns() const {
+    GridPeer& view = GridPeer::Of(*this);
+    view.ensurePolished();  // the skin's font, also before the first show
+    const QFontMetrics body(view.font());
+    QFont boldFont = view.font();
     boldFont.setBold(true);
     const QFontMetrics bold(boldFont);
     // Columns repeat few texts; measure each one once.
     std::unordered_map<std::string_view, int> measured;
-    widths_.assign(table_.ColCount(), 0);
+    std::vector<int> widths(table_.ColCount(), 0);
     for (std::size_t c = 0; c < table_.ColCount(); ++c) {
         int widest = 0;
         measured.clear();
@@ -157,23 +195,18 @@ void TAdvStringGrid::AutoSizeColumns() {
             const bool header = r < table_.FixedRows();
             int width = 0;
             if (header) {
-                width = bold.horizontalAdvance(QString::fromStdString(text));
+                width = bold.horizontalAdvance(QtText(text));
             } else if (auto it = measured.find(text); it != measured.end()) {
                 width = it->second;
             } else {
-                width = body.horizontalAdvance(QString::fromStdString(text));
+                width = body.horizontalAdvance(QtText(text));
                 measured.emplace(text, width);
             }
             widest = std::max(widest, width);
         }
-        widths_[c] = widest + kCellPadding;
+        widths[c] = widest;
     }
-    PlaceColumns();
-}
-
-std::optional<files::FileError> TAdvStringGrid::SaveTo(const std::filesystem::path& file,
-                                                       ReportFormat format) const {
-    return WriteReportFile(file, table_, format);
+    return widths;
 }
 
 }  // namespace keydec

@@ -1,22 +1,37 @@
-#include "TTimer.h"
+#include "app/shims/TTimer.h"
+
+#include <QTimer>
 
 namespace keydec {
 
-TTimer::TTimer(int interval, bool enabled) {
-    timer_.setInterval(interval);
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
+namespace {
+QTimer& Timer(void* timer) { return *static_cast<QTimer*>(timer); }
+}  // namespace
+
+TTimer::TTimer(int interval, bool enabled) : interval_(interval), timer_(new QTimer) {
+    QTimer& timer = Timer(timer_);
+    timer.setInterval(interval);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
         if (OnTimer) OnTimer();
     });
     SetEnabled(enabled);
 }
 
+TTimer::~TTimer() { delete &Timer(timer_); }
+
+void TTimer::SetInterval(int ms) {
+    interval_ = ms;
+    Timer(timer_).setInterval(ms);
+}
+
 void TTimer::SetEnabled(bool enabled) {
-    if (enabled == timer_.isActive()) return;
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
     if (enabled) {
-        timer_.start();
+        Timer(timer_).start();
     } else {
-        timer_.stop();
+        Timer(timer_).stop();
     }
 }
 

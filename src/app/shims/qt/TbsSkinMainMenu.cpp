@@ -1,29 +1,43 @@
-#include "TbsSkinMainMenu.h"
+#include "app/shims/TbsSkinMainMenu.h"
+
+#include "QtShims.h"
 
 namespace keydec {
 
-TbsSkinMainMenu::TbsSkinMainMenu(QWidget* form) : TQtControl(form) {
-    setNativeMenuBar(false);  // inside the window, drawn with the skin
-    setGeometry(0, 0, form->width(), kBarHeight);
+TbsSkinMainMenu::TbsSkinMainMenu(TForm* form) {
+    auto* bar = new QMenuBar(ParentWidget(form));
+    ControlPeer::Attach(*this, form, bar);
+    bar->setNativeMenuBar(false);  // inside the window, drawn with the skin
+    bar->setGeometry(0, 0, form->ClientWidth(), kBarHeight);
 }
 
-TMenu* TbsSkinMainMenu::AddMenu(const std::string& caption) {
-    return addMenu(QString::fromStdString(caption));
+// The bar's menus and actions go with its widget.
+TbsSkinMainMenu::~TbsSkinMainMenu() = default;
+
+void TbsSkinMainMenu::Added(TMenu& menu) {
+    menu.handle_ = QtOf(*this).addMenu(QtText(menu.Caption()));
 }
 
-TMenuItem* TbsSkinMainMenu::AddItem(TMenu* menu, const std::string& caption,
-                                    std::function<void()> onClick) {
-    auto* item = new TMenuItem(QString::fromStdString(caption), menu);
-    menu->addAction(item);
-    connect(item, &QAction::triggered, this, [onClick = std::move(onClick)] { onClick(); });
-    return item;
+void TbsSkinMainMenu::Added(TMenu& menu, TMenuItem& item) {
+    QMenu& popup = QtOf(menu);
+    auto* action = new QAction(QtText(item.Caption()), &popup);
+    item.handle_ = action;
+    if (item.IsSeparator()) {
+        action->setSeparator(true);
+    } else {
+        QObject::connect(action, &QAction::triggered, action, [&item] { item.Trigger(); });
+    }
+    popup.addAction(action);
 }
 
-TMenuItem* TbsSkinMainMenu::AddSeparator(TMenu* menu) {
-    auto* item = new TMenuItem(QString(), menu);
-    item->setSeparator(true);
-    menu->addAction(item);
-    return item;
+void TbsSkinMainMenu::Popup(int index) {
+    if (index < 0 || index >= static_cast<int>(menus_.size())) return;
+    QMenuBar& bar = QtOf(*this);
+    QMenu& menu = QtOf(*menus_[static_cast<std::size_t>(index)]);
+    open_ = index;
+    const QRect title = bar.actionGeometry(menu.menuAction());
+    menu.exec(bar.mapToGlobal(title.bottomLeft()));
+    open_ = -1;
 }
 
 }  // namespace keydec

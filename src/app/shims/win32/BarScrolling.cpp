@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "SkinControls.h"
-#include "TAdvStringGrid.h"
 #include "Win32Shims.h"
+#include "app/shims/SkinControls.h"
+#include "app/shims/TAdvStringGrid.h"
 
 namespace keydec::win32 {
 
@@ -17,7 +17,7 @@ namespace {
 TbsSkinScrollBar* Bar(HWND window, TScrollBarKind kind) {
     for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
-        auto* bar = dynamic_cast<TbsSkinScrollBar*>(TControl::FromHandle(child));
+        auto* bar = dynamic_cast<TbsSkinScrollBar*>(ControlPeer::FromHandle(child));
         if (bar != nullptr && bar->Kind() == kind && ::IsWindowVisible(child)) return bar;
     }
     return nullptr;
@@ -26,7 +26,7 @@ TbsSkinScrollBar* Bar(HWND window, TScrollBarKind kind) {
 TAdvStringGrid* Grid(HWND window) {
     for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (auto* grid = dynamic_cast<TAdvStringGrid*>(TControl::FromHandle(child))) return grid;
+        if (auto* grid = dynamic_cast<TAdvStringGrid*>(ControlPeer::FromHandle(child))) return grid;
     }
     return nullptr;
 }

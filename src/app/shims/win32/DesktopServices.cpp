@@ -1,4 +1,4 @@
-#include "DesktopServices.h"
+#include "app/shims/DesktopServices.h"
 
 #include "Win32Shims.h"
 

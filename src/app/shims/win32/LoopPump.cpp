@@ -1,10 +1,10 @@
-#include "LoopPump.h"
+#include "app/shims/LoopPump.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "TApplication.h"
 #include "Win32Shims.h"
+#include "app/shims/TApplication.h"
 #include "platform/loop/MessageLoop.h"
 
 namespace keydec {
@@ -17,7 +17,7 @@ constexpr UINT kPumpMessage = WM_APP + 1;
 constexpr UINT_PTR kDueTimer = 1;
 }  // namespace
 
-struct PumpWindow {
+struct PumpPeer {
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         auto* pump = reinterpret_cast<LoopPump*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
         if (pump != nullptr && (message == kPumpMessage || message == WM_TIMER)) {
@@ -31,11 +31,11 @@ struct PumpWindow {
 
 LoopPump::LoopPump() {
     loop::MainLoop().AttachToCurrentThread();
-    RegisterClassOnce(kPumpClass, PumpWindow::Proc);
+    RegisterClassOnce(kPumpClass, PumpPeer::Proc);
     HWND window = ::CreateWindowExW(0, kPumpClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                     Instance(), nullptr);
     ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    window_ = window;
+    peer_ = window;
     loop::MainLoop().SetWakeHook([this, window] {
         // One queued pump is enough however many wake-ups come before it runs.
         if (!posted_.exchange(true) && !::PostMessageW(window, kPumpMessage, 0, 0)) {
@@ -48,14 +48,14 @@ LoopPump::LoopPump() {
 
 LoopPump::~LoopPump() {
     loop::MainLoop().SetWakeHook({});
-    HWND window = static_cast<HWND>(window_);
+    HWND window = static_cast<HWND>(peer_);
     ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     ::DestroyWindow(window);
 }
 
 void LoopPump::Pump() {
     posted_.store(false);
-    HWND window = static_cast<HWND>(window_);
+    HWND window = static_cast<HWND>(peer_);
     TApplication::Guard([] { loop::MainLoop().ProcessMessages(); });
     const auto due = loop::MainLoop().NextTimerDue();
     if (!due) {

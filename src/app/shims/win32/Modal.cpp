@@ -1,4 +1,4 @@
-#include "Modal.h"
+#include "app/shims/Modal.h"
 
 #include "app/shims/ShimTypes.h"
 #include "platform/fs/Utf16Win32.h"
@@ -67,23 +67,6 @@ void ShowMessageBox(const std::string& caption, const std::string& text, TBoxIco
         UnhookWindowsHookEx(centring);
         centring = nullptr;
     }
-}
-
-void ComponentMessageBox(const std::string& text, const std::string& caption,
-                         loop::TMessageIcon icon) {
-    TBoxIcon boxIcon = TBoxIcon::Critical;
-    switch (icon) {
-        case loop::TMessageIcon::Error:
-            boxIcon = TBoxIcon::Critical;
-            break;
-        case loop::TMessageIcon::Warning:
-            boxIcon = TBoxIcon::Warning;
-            break;
-        case loop::TMessageIcon::Information:
-            boxIcon = TBoxIcon::Information;
-            break;
-    }
-    ShowMessageBox(caption, text, boxIcon, mbOK);
 }
 
 }  // namespace keydec

@@ -1,9 +1,8 @@
-#include "Skin.h"
-
 #include <algorithm>
 #include <map>
 
 #include "Win32Shims.h"
+#include "Win32Skin.h"
 
 namespace keydec {
 
@@ -138,6 +137,10 @@ void FillGradient(HDC dc, const RECT& r, std::uint32_t top, std::uint32_t middle
         ::SetBkColor(dc, Rgb(c));
         ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &line, nullptr, 0, nullptr);
     }
+}
+
+void FillGradient(HDC dc, const RECT& r, std::uint32_t top, std::uint32_t bottom) {
+    FillGradient(dc, r, top, Mix(top, bottom, 1, 2), bottom);
 }
 
 void FrameBox(HDC dc, const RECT& r, std::uint32_t rgb) { ::FrameRect(dc, &r, SkinBrush(rgb)); }

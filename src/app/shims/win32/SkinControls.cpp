@@ -1,11 +1,11 @@
-#include "SkinControls.h"
+#include "app/shims/SkinControls.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "TApplication.h"
-#include "TForm.h"
 #include "Win32Shims.h"
+#include "app/shims/TApplication.h"
+#include "app/shims/TForm.h"
 
 // After <windows.h>.
 #include <commctrl.h>
@@ -66,14 +66,14 @@ void DrawButton(const DRAWITEMSTRUCT& item) {
     RECT face = r;
     ::InflateRect(&face, -1, -1);
     if (pressed) {
-        FillGradient(dc, face, 0xb7c3d2, 0xcad3df, 0xdde4ec);
+        FillGradient(dc, face, skin.pressedTop, skin.pressedBottom);
     } else if (hover) {
-        FillGradient(dc, face, 0xffffff, 0xeef3f8, 0xd0dceb);
+        FillGradient(dc, face, skin.hoverTop, skin.hoverMiddle, skin.hoverBottom);
     } else {
-        FillGradient(dc, face, 0xfbfcfd, 0xe4e9ef, 0xc3ccd8);
+        FillGradient(dc, face, skin.buttonTop, skin.buttonMiddle, skin.buttonBottom);
     }
     // A rounded frame: the border colour, the selection colour when focused.
-    const std::uint32_t edge = disabled           ? 0xa5afbc
+    const std::uint32_t edge = disabled           ? skin.disabledBorder
                                : focused || hover ? skin.selection
                                                   : skin.border;
     HPEN pen = ::CreatePen(PS_SOLID, 1, Rgb(edge));
@@ -122,7 +122,7 @@ void PaintCombo(HWND window, HDC dc) {
     ::FillRect(dc, &r, SkinBrush(skin.gridCell));
 
     RECT button{r.right - 1 - kComboButtonWidth, r.top + 1, r.right - 1, r.bottom - 1};
-    FillGradient(dc, button, 0xfbfcfd, 0xe4e9ef, 0xc3ccd8);
+    FillGradient(dc, button, skin.buttonTop, skin.buttonMiddle, skin.buttonBottom);
     RECT line{button.left - 1, button.top, button.left, button.bottom};
     ::FillRect(dc, &line, SkinBrush(skin.border));
     const int cx = (button.left + button.right) / 2;
@@ -156,7 +156,7 @@ void PaintCombo(HWND window, HDC dc) {
         ::SetBkColor(dc, Rgb(skin.gridCell));
         ::DrawFocusRect(dc, &focus);
     }
-    FrameBox(dc, r, !enabled ? 0xa5afbc : focused ? skin.selection : skin.border);
+    FrameBox(dc, r, !enabled ? skin.disabledBorder : focused ? skin.selection : skin.border);
 }
 
 LRESULT CALLBACK ComboPaint(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
@@ -195,7 +195,7 @@ LRESULT CALLBACK ComboPaint(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 // ---------------------------------------------------------------------------------------------
 
 TbsSkinButton::TbsSkinButton(TForm* parent, const std::string& caption) {
-    Create(parent, L"BUTTON", caption, WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY);
+    ControlPeer::Create(*this, parent, L"BUTTON", caption, WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY);
     ::SetWindowSubclass(Wnd(handle_), ButtonHover, 1, 0);
 }
 
@@ -227,8 +227,8 @@ void TbsSkinButton::FollowView() {
     if (::GetFocus() == window && parent_ != nullptr) ::SetFocus(Wnd(parent_->Handle()));
 }
 
-bool TbsSkinButton::Reflected(unsigned message, std::uintptr_t wparam, std::intptr_t lparam,
-                              std::intptr_t& result) {
+bool ControlPeer::Notice(TbsSkinButton& button, UINT message, WPARAM wparam, LPARAM lparam,
+                         LRESULT& result) {
     if (message == WM_DRAWITEM) {
         DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
         result = TRUE;
@@ -239,10 +239,12 @@ bool TbsSkinButton::Reflected(unsigned message, std::uintptr_t wparam, std::intp
         case BN_CLICKED:
             // A press that reached it anyway (Space, a mnemonic, BM_CLICK) does nothing
             // while it is out of view.
-            if (InView() && OnClick) OnClick();
+            if (button.InView() && button.OnClick) button.OnClick();
             return true;
         case BN_SETFOCUS:
-            if (!InView() && parent_ != nullptr) ::SetFocus(Wnd(parent_->Handle()));
+            if (!button.InView() && button.Parent() != nullptr) {
+                ::SetFocus(Wnd(button.Parent()->Handle()));
+            }
             return true;
         default:
             return false;
@@ -253,7 +255,8 @@ bool TbsSkinButton::Reflected(unsigned message, std::uintptr_t wparam, std::intp
 
 TbsSkinTextLabel::TbsSkinTextLabel(TForm* parent, const std::string& text) {
     // SS_NOTIFY: the mouse reaches it, so that its hint shows.
-    Create(parent, L"STATIC", text, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY);
+    ControlPeer::Create(*this, parent, L"STATIC", text,
+                        SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY);
 }
 
 void TbsSkinTextLabel::SetCaption(const std::string& text) {
@@ -262,22 +265,23 @@ void TbsSkinTextLabel::SetCaption(const std::string& text) {
 
 std::string TbsSkinTextLabel::Caption() const { return WindowText(Wnd(handle_)); }
 
-bool TbsSkinTextLabel::Reflected(unsigned message, std::uintptr_t wparam, std::intptr_t,
-                                 std::intptr_t& result) {
+bool ControlPeer::Notice(TbsSkinTextLabel& label, UINT message, WPARAM wparam, LPARAM,
+                         LRESULT& result) {
     if (message != WM_CTLCOLORSTATIC) return false;
     const SkinColours& skin = Skin();
     HDC dc = reinterpret_cast<HDC>(wparam);
-    ::SetTextColor(dc, Rgb(Enabled() ? skin.text : skin.disabledText));
+    ::SetTextColor(dc, Rgb(label.Enabled() ? skin.text : skin.disabledText));
     ::SetBkColor(dc, Rgb(skin.face));
-    result = reinterpret_cast<std::intptr_t>(SkinBrush(skin.face));
+    result = reinterpret_cast<LRESULT>(SkinBrush(skin.face));
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 
 TbsSkinComboBox::TbsSkinComboBox(TForm* parent, const std::vector<std::string>& items) {
-    Create(parent, L"COMBOBOX", "",
-           WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS);
+    ControlPeer::Create(
+        *this, parent, L"COMBOBOX", "",
+        WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS);
     HWND window = Wnd(handle_);
     ::SendMessageW(window, CB_SETITEMHEIGHT, 0, LineHeight());
     for (const std::string& item : items) {
@@ -312,33 +316,33 @@ void TbsSkinComboBox::Choose(int index) {
     TApplication::Guard([this] { Chosen(); });
 }
 
-void TbsSkinComboBox::Chosen() {
-    const int index = ItemIndex();
-    if (index == chosen_) return;
-    chosen_ = index;
-    if (OnChange) OnChange();
+int ControlPeer::ExtraWindowHeight(const TControl& control) {
+    const auto* combo = dynamic_cast<const TbsSkinComboBox*>(&control);
+    if (combo == nullptr) return 0;
+    return std::min(std::max(combo->Count(), 1), kListLines) * LineHeight() + 2;
 }
 
-int TbsSkinComboBox::ExtraWindowHeight() const {
-    return std::min(std::max(Count(), 1), kListLines) * LineHeight() + 2;
+void ControlPeer::Placed(TControl& control, int width, int height) {
+    if (auto* button = dynamic_cast<TbsSkinButton*>(&control)) button->FollowView();
+    if (auto* combo = dynamic_cast<TbsSkinComboBox*>(&control)) Placed(*combo, width, height);
 }
 
-void TbsSkinComboBox::BoundsChanged(int width, int height) {
+void ControlPeer::Placed(TbsSkinComboBox& combo, int width, int height) {
     // The closed box as high as asked: its field's height is what the system goes by.
-    HWND window = Wnd(handle_);
+    HWND window = Wnd(combo.Handle());
     // The box's height follows the field's by a margin of the system's own, found by trying.
     int field =
         static_cast<int>(::SendMessageW(window, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-    for (int i = 0; i < 3 && Height() != height; ++i) {
-        field = std::max(1, field + height - Height());
+    for (int i = 0; i < 3 && combo.Height() != height; ++i) {
+        field = std::max(1, field + height - combo.Height());
         ::SendMessageW(window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
     }
     ::SendMessageW(window, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
 }
 
-bool TbsSkinComboBox::Reflected(unsigned message, std::uintptr_t wparam, std::intptr_t lparam,
-                                std::intptr_t& result) {
-    HWND window = Wnd(handle_);
+bool ControlPeer::Notice(TbsSkinComboBox& combo, UINT message, WPARAM wparam, LPARAM lparam,
+                         LRESULT& result) {
+    HWND window = Wnd(combo.Handle());
     switch (message) {
         case WM_DRAWITEM: {
             const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
@@ -371,14 +375,14 @@ bool TbsSkinComboBox::Reflected(unsigned message, std::uintptr_t wparam, std::in
                     // The open list as wide as its longest item, never narrower than the box.
                     HDC dc = ::GetDC(window);
                     HGDIOBJ old = ::SelectObject(dc, static_cast<HFONT>(SkinFont()));
-                    int widest = Width();
-                    for (int i = 0; i < Count(); ++i) {
+                    int widest = combo.Width();
+                    for (int i = 0; i < combo.Count(); ++i) {
                         const std::wstring text = ComboItem(window, i);
                         SIZE size{};
                         ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()),
                                                 &size);
                         const int scroll =
-                            Count() > kListLines ? ::GetSystemMetrics(SM_CXVSCROLL) : 0;
+                            combo.Count() > kListLines ? ::GetSystemMetrics(SM_CXVSCROLL) : 0;
                         widest = std::max(widest, static_cast<int>(size.cx) + 4 + 2 + 8 + scroll);
                     }
                     ::SelectObject(dc, old);
@@ -387,12 +391,12 @@ bool TbsSkinComboBox::Reflected(unsigned message, std::uintptr_t wparam, std::in
                     return true;
                 }
                 case CBN_SELENDOK:
-                    Chosen();
+                    combo.Chosen();
                     return true;
                 case CBN_SELCHANGE:
                     // Moving through the open list is no choice yet; the arrow keys on the
                     // closed box are.
-                    if (!::SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0)) Chosen();
+                    if (!::SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0)) combo.Chosen();
                     return true;
                 default:
                     return false;
@@ -404,11 +408,11 @@ bool TbsSkinComboBox::Reflected(unsigned message, std::uintptr_t wparam, std::in
 
 // ---------------------------------------------------------------------------------------------
 
-struct GaugeWindow {
+struct GaugePeer {
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         if (message == WM_ERASEBKGND) return 1;
         if (message != WM_PAINT) return ::DefWindowProcW(window, message, wparam, lparam);
-        auto* gauge = static_cast<TbsSkinGauge*>(TControl::FromHandle(window));
+        auto* gauge = static_cast<TbsSkinGauge*>(ControlPeer::FromHandle(window));
         PaintBuffered(window, [&](HDC dc, const RECT& r) {
             if (gauge != nullptr) Paint(*gauge, dc, r);
         });
@@ -422,7 +426,7 @@ struct GaugeWindow {
         ::InflateRect(&inside, -1, -1);
         RECT bar = inside;
         bar.right = inside.left + gauge.range_.Done(inside.right - inside.left);
-        FillGradient(dc, bar, 0xa8dca0, skin.gaugeBar, 0x4b9c43);
+        FillGradient(dc, bar, skin.gaugeBarTop, skin.gaugeBar, skin.gaugeBarBottom);
         FrameBox(dc, r, skin.border);
         const std::wstring text = WideFromUtf8(gauge.Text());
         ::SetBkMode(dc, TRANSPARENT);
@@ -435,59 +439,23 @@ struct GaugeWindow {
 
 TbsSkinGauge::TbsSkinGauge(TForm* parent, const std::string& progressText)
     : progressText_(progressText) {
-    RegisterClassOnce(kGaugeClass, GaugeWindow::Proc);
-    Create(parent, kGaugeClass, "", 0);
+    RegisterClassOnce(kGaugeClass, GaugePeer::Proc);
+    ControlPeer::Create(*this, parent, kGaugeClass, "", 0);
 }
 
-void TbsSkinGauge::SetMinValue(int v) {
-    range_.SetMin(v);
-    ::InvalidateRect(static_cast<HWND>(handle_), nullptr, FALSE);
-}
-
-void TbsSkinGauge::SetMaxValue(int v) {
-    range_.SetMax(v);
-    ::InvalidateRect(static_cast<HWND>(handle_), nullptr, FALSE);
-}
-
-void TbsSkinGauge::SetValue(int v) {
-    range_.SetValue(v);
-    ::InvalidateRect(static_cast<HWND>(handle_), nullptr, FALSE);
-}
-
-int TbsSkinGauge::Percent() const { return range_.Done(100); }
+void TbsSkinGauge::Redraw() { ::InvalidateRect(static_cast<HWND>(handle_), nullptr, FALSE); }
 
 std::string TbsSkinGauge::Text() const { return progressText_ + std::to_string(Percent()) + "%"; }
 
 // ---------------------------------------------------------------------------------------------
 
 TbsSkinScrollBar::TbsSkinScrollBar(TForm* parent, TScrollBarKind kind) : kind_(kind) {
-    Create(parent, L"SCROLLBAR", "", kind == TScrollBarKind::sbHorizontal ? SBS_HORZ : SBS_VERT);
-    Update();
+    ControlPeer::Create(*this, parent, L"SCROLLBAR", "",
+                        kind == TScrollBarKind::sbHorizontal ? SBS_HORZ : SBS_VERT);
+    Redraw();
 }
 
-void TbsSkinScrollBar::SetMin(int v) {
-    min_ = v;
-    max_ = std::max(max_, min_);
-    SetPosition(position_);
-    Update();
-}
-
-void TbsSkinScrollBar::SetMax(int v) {
-    max_ = v;
-    min_ = std::min(min_, max_);
-    SetPosition(position_);
-    Update();
-}
-
-void TbsSkinScrollBar::SetPosition(int v) {
-    v = std::clamp(v, min_, max_);
-    if (v == position_) return;
-    position_ = v;
-    Update();
-    if (OnChange) OnChange();
-}
-
-void TbsSkinScrollBar::Update() {
+void TbsSkinScrollBar::Redraw() {
     // The system's bar reaches nMax - nPage + 1; the page (the thumb's size) is the large
     // change, and the range grows by it so that Max stays reachable.
     const int page = std::max(1, large_);
@@ -501,48 +469,68 @@ void TbsSkinScrollBar::Update() {
     ::SetScrollInfo(static_cast<HWND>(handle_), SB_CTL, &info, TRUE);
 }
 
-bool TbsSkinScrollBar::Reflected(unsigned message, std::uintptr_t wparam, std::intptr_t,
-                                 std::intptr_t& result) {
+bool ControlPeer::Notice(TbsSkinScrollBar& bar, UINT message, WPARAM wparam, LPARAM,
+                         LRESULT& result) {
     if (message == WM_CTLCOLORSCROLLBAR) {
-        result = reinterpret_cast<std::intptr_t>(SkinBrush(0xe4e9ef));
+        result = reinterpret_cast<LRESULT>(SkinBrush(Skin().scrollBack));
         return true;
     }
     if (message != WM_HSCROLL && message != WM_VSCROLL) return false;
-    int to = position_;
+    int to = bar.Position();
     switch (LOWORD(wparam)) {
         case SB_LINEUP:
-            to -= small_;
+            to -= bar.SmallChange();
             break;
         case SB_LINEDOWN:
-            to += small_;
+            to += bar.SmallChange();
             break;
         case SB_PAGEUP:
-            to -= large_;
+            to -= bar.LargeChange();
             break;
         case SB_PAGEDOWN:
-            to += large_;
+            to += bar.LargeChange();
             break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION: {
             SCROLLINFO info{};
             info.cbSize = sizeof info;
             info.fMask = SIF_TRACKPOS;
-            ::GetScrollInfo(static_cast<HWND>(handle_), SB_CTL, &info);
+            ::GetScrollInfo(static_cast<HWND>(bar.Handle()), SB_CTL, &info);
             to = info.nTrackPos;
             break;
         }
         case SB_TOP:
-            to = min_;
+            to = bar.Min();
             break;
         case SB_BOTTOM:
-            to = max_;
+            to = bar.Max();
             break;
         default:
             break;
     }
-    SetPosition(to);
+    bar.SetPosition(to);
     result = 0;
     return true;
+}
+
+bool ControlPeer::Reflected(TControl& control, UINT message, WPARAM wparam, LPARAM lparam,
+                            LRESULT& result) {
+    if (auto* c = dynamic_cast<TbsSkinButton*>(&control)) {
+        return Notice(*c, message, wparam, lparam, result);
+    }
+    if (auto* c = dynamic_cast<TbsSkinTextLabel*>(&control)) {
+        return Notice(*c, message, wparam, lparam, result);
+    }
+    if (auto* c = dynamic_cast<TbsSkinComboBox*>(&control)) {
+        return Notice(*c, message, wparam, lparam, result);
+    }
+    if (auto* c = dynamic_cast<TbsSkinScrollBar*>(&control)) {
+        return Notice(*c, message, wparam, lparam, result);
+    }
+    if (auto* c = dynamic_cast<TbsSkinListBox*>(&control)) {
+        return Notice(*c, message, wparam, lparam, result);
+    }
+    return false;
 }
 
 }  // namespace keydec

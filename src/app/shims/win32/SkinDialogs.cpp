@@ -1,4 +1,4 @@
-#include "SkinDialogs.h"
+#include "app/shims/SkinDialogs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "Modal.h"
-#include "Skin.h"
 #include "Win32Filter.h"
+#include "Win32Skin.h"
+#include "app/shims/Modal.h"
 // <windows.h> first, then what builds on it.
 // clang-format off
 #include "platform/fs/Utf16Win32.h"
@@ -205,8 +205,8 @@ int CaptionFrameWidth(HWND dialog) {
 // two buttons at the bottom right; centred over its owner, or on the screen. It is 300 pixels
 // wide inside, or wider when its caption needs more.
 void PlaceInputDialog(HWND dialog, bool withPrompt) {
-    constexpr int kMargin = 9, kEditHeight = 21, kButtonWidth = 75, kButtonHeight = 25,
-                  kGap = 6, kPromptHeight = 16;
+    constexpr int kMargin = 9, kEditHeight = 21, kButtonWidth = 75, kButtonHeight = 25, kGap = 6,
+                  kPromptHeight = 16;
     const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE));
     const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE));
     RECT borders{0, 0, 0, 0};
@@ -328,25 +328,6 @@ std::string TbsSkinInputDialog::InputBox(const std::string& caption, const std::
     }
     DeleteObject(state.face);
     return result == IDOK ? fs::Utf8FromWide(state.value) : defaultValue;
-}
-
-void TbsSkinMessage::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int) {
-    TBoxIcon icon = TBoxIcon::None;
-    switch (type) {
-        case mtWarning:
-            icon = TBoxIcon::Warning;
-            break;
-        case mtError:
-            icon = TBoxIcon::Critical;
-            break;
-        case mtInformation:
-            icon = TBoxIcon::Information;
-            break;
-        case mtConfirmation:
-            icon = TBoxIcon::Question;
-            break;
-    }
-    ShowMessageBox(MessageDlgCaption(type), text, icon, buttons);
 }
 
 }  // namespace keydec

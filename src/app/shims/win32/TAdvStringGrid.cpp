@@ -1,10 +1,11 @@
-#include "TAdvStringGrid.h"
+#include "app/shims/TAdvStringGrid.h"
 
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
-#include "Skin.h"
+#include "Win32Shims.h"
+#include "Win32Skin.h"
 #include "platform/fs/Utf16Win32.h"
 
 namespace keydec {
@@ -12,8 +13,6 @@ namespace keydec {
 namespace {
 
 constexpr wchar_t kGridClass[] = L"KeydecGrid";
-// Room left and right of the widest text of an auto-sized column.
-constexpr int kCellPadding = 8;
 // The text's distance from a cell's left edge.
 constexpr int kTextIndent = 3;
 // The width of a column no width was given to.
@@ -42,7 +41,7 @@ RECT ClientRect(void* window) {
 }  // namespace
 
 // The grid's window: its geometry, its painting and its procedure.
-struct GridWindow {
+struct GridPeer {
     static void Register() {
         static const bool registered = [] {
             WNDCLASSEXW wc{};
@@ -206,7 +205,7 @@ struct GridWindow {
     }
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-        auto* grid = dynamic_cast<TAdvStringGrid*>(TControl::FromHandle(window));
+        auto* grid = dynamic_cast<TAdvStringGrid*>(ControlPeer::FromHandle(window));
         switch (message) {
             case WM_PAINT:
                 if (grid != nullptr) {
@@ -247,26 +246,23 @@ struct GridWindow {
 };
 
 TAdvStringGrid::TAdvStringGrid(TForm* parent, ReportTable table) : table_(std::move(table)) {
-    GridWindow::Register();
-    Create(parent, kGridClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    GridPeer::Register();
+    ControlPeer::Create(*this, parent, kGridClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
     TableChanged();
 }
 
-void TAdvStringGrid::TableChanged() {
-    GridWindow::Clamp(*this);
-    GridWindow::Invalidate(*this);
+TAdvStringGrid::~TAdvStringGrid() = default;
+
+void TAdvStringGrid::TableChanged() { Relayout(); }
+
+void TAdvStringGrid::Relayout() {
+    GridPeer::Clamp(*this);
+    GridPeer::Invalidate(*this);
 }
 
-std::string TAdvStringGrid::Cells(int col, int row) const {
-    if (col < 0 || row < 0) return {};
-    return table_.Cell(static_cast<std::size_t>(col), static_cast<std::size_t>(row));
-}
-
-void TAdvStringGrid::SetCells(int col, int row, const std::string& text) {
-    if (col < 0 || row < 0) return;
-    table_.SetCell(static_cast<std::size_t>(col), static_cast<std::size_t>(row), text);
+void TAdvStringGrid::CellChanged(int col, int row) {
     RECT cell;
-    if (handle_ != nullptr && GridWindow::CellRect(*this, col, row, cell)) {
+    if (handle_ != nullptr && GridPeer::CellRect(*this, col, row, cell)) {
         InvalidateRect(static_cast<HWND>(handle_), &cell, FALSE);
     }
 }
@@ -274,55 +270,43 @@ void TAdvStringGrid::SetCells(int col, int row, const std::string& text) {
 void TAdvStringGrid::SetTopRow(int row) {
     const int before = topRow_;
     topRow_ = row;
-    GridWindow::Clamp(*this);
-    if (topRow_ != before) GridWindow::Invalidate(*this);
+    GridPeer::Clamp(*this);
+    if (topRow_ != before) GridPeer::Invalidate(*this);
 }
+
+int TAdvStringGrid::TopRow() const { return topRow_; }
 
 void TAdvStringGrid::SetLeftCol(int col) {
     const int before = leftCol_;
     leftCol_ = col;
-    GridWindow::Clamp(*this);
-    if (leftCol_ != before) GridWindow::Invalidate(*this);
+    GridPeer::Clamp(*this);
+    if (leftCol_ != before) GridPeer::Invalidate(*this);
 }
+
+int TAdvStringGrid::LeftCol() const { return leftCol_; }
 
 void TAdvStringGrid::SetDefaultRowHeight(int height) {
     rowHeight_ = std::max(1, height);
-    GridWindow::Clamp(*this);
-    GridWindow::Invalidate(*this);
+    Relayout();
 }
 
-void TAdvStringGrid::SetColWidths(int col, int width) {
-    if (col < 0 || col >= ColCount()) return;
-    widths_.resize(table_.ColCount(), kDefaultColWidth);
-    widths_[static_cast<std::size_t>(col)] = width;
-    GridWindow::Clamp(*this);
-    GridWindow::Invalidate(*this);
-}
+int TAdvStringGrid::DefaultColWidth() const { return kDefaultColWidth; }
 
-int TAdvStringGrid::ColWidths(int col) const {
-    if (col < 0 || static_cast<std::size_t>(col) >= widths_.size()) return kDefaultColWidth;
-    return widths_[static_cast<std::size_t>(col)];
-}
-
-bool TAdvStringGrid::ColumnsFit() const {
-    int total = 0;
-    for (int c = 0; c < ColCount(); ++c) total += ColWidths(c);
-    return total <= ClientRect(handle_).right;
-}
+int TAdvStringGrid::ClientWidth() const { return ClientRect(handle_).right; }
 
 int TAdvStringGrid::VisibleRows() const {
-    const int room = ClientRect(handle_).bottom - GridWindow::HeaderHeight(*this);
+    const int room = ClientRect(handle_).bottom - GridPeer::HeaderHeight(*this);
     if (room <= 0) return 0;
     const int inView = (room + rowHeight_ - 1) / rowHeight_;
     return std::max(0, std::min(inView, RowCount() - topRow_));
 }
 
 int TAdvStringGrid::FullRows() const {
-    const int room = ClientRect(handle_).bottom - GridWindow::HeaderHeight(*this);
+    const int room = ClientRect(handle_).bottom - GridPeer::HeaderHeight(*this);
     return std::max(0, room / rowHeight_);
 }
 
-void TAdvStringGrid::AutoSizeColumns() {
+std::vector<int> TAdvStringGrid::MeasureColumns() const {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ oldFont = SelectObject(dc, static_cast<HFONT>(SkinBoldFont()));
     std::wstring wide;
@@ -354,15 +338,7 @@ void TAdvStringGrid::AutoSizeColumns() {
     }
     SelectObject(dc, oldFont);
     DeleteDC(dc);
-    widths_.resize(table_.ColCount());
-    for (std::size_t c = 0; c < widest.size(); ++c) widths_[c] = widest[c] + kCellPadding;
-    GridWindow::Clamp(*this);
-    GridWindow::Invalidate(*this);
-}
-
-std::optional<files::FileError> TAdvStringGrid::SaveTo(const std::filesystem::path& file,
-                                                       ReportFormat format) const {
-    return WriteReportFile(file, table_, format);
+    return widest;
 }
 
 }  // namespace keydec

@@ -1,9 +1,9 @@
-#include "TApplication.h"
+#include "app/shims/TApplication.h"
 
 #include <atomic>
 
-#include "Modal.h"
 #include "Win32Shims.h"
+#include "app/shims/Modal.h"
 #include "app/shims/ShimTypes.h"
 #include "platform/console/Console.h"
 

@@ -1,7 +1,7 @@
-#include "TControl.h"
+#include "app/shims/TControl.h"
 
-#include "TForm.h"
 #include "Win32Shims.h"
+#include "app/shims/TForm.h"
 
 // After <windows.h>.
 #include <commctrl.h>
@@ -37,41 +37,39 @@ HWND FormTips(HWND form) {
 
 }  // namespace
 
-TControl::~TControl() { DestroyHandle(); }
+TControl::~TControl() { ControlPeer::Destroy(*this); }
 
-void TControl::DestroyHandle() {
-    HWND window = Wnd(handle_);
-    handle_ = nullptr;
+void ControlPeer::Destroy(TControl& control) {
+    HWND window = Wnd(control.handle_);
+    control.handle_ = nullptr;
     // A child's window is gone already when its form's was destroyed first.
-    if (window == nullptr || !::IsWindow(window) || ::GetPropW(window, kControlProp) != this) {
+    if (window == nullptr || !::IsWindow(window) || ::GetPropW(window, kControlProp) != &control) {
         return;
     }
     ::RemovePropW(window, kControlProp);
     ::DestroyWindow(window);
 }
 
-void TControl::Create(TForm* parent, const wchar_t* windowClass, const std::string& text,
-                      unsigned long style, unsigned long exStyle) {
-    parent_ = parent;
+void ControlPeer::Create(TControl& control, TForm* parent, const wchar_t* windowClass,
+                         const std::string& text, DWORD style, DWORD exStyle) {
+    control.parent_ = parent;
     HWND window = ::CreateWindowExW(
         exStyle, windowClass, WideFromUtf8(text).c_str(), style | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
         parent ? Wnd(parent->Handle()) : nullptr,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextChildId++)), Instance(), this);
-    Attach(window);
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextChildId++)), Instance(), &control);
+    Attach(control, window);
     ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(SkinFont()), FALSE);
 }
 
-void TControl::Attach(void* window) {
-    handle_ = window;
-    if (window != nullptr) ::SetPropW(Wnd(window), kControlProp, this);
+void ControlPeer::Attach(TControl& control, HWND window) {
+    control.handle_ = window;
+    if (window != nullptr) ::SetPropW(window, kControlProp, &control);
 }
 
-TControl* TControl::FromHandle(void* window) {
+TControl* ControlPeer::FromHandle(void* window) {
     if (window == nullptr) return nullptr;
     return static_cast<TControl*>(::GetPropW(Wnd(window), kControlProp));
 }
-
-bool TControl::Reflected(unsigned, std::uintptr_t, std::intptr_t, std::intptr_t&) { return false; }
 
 namespace {
 
@@ -85,8 +83,9 @@ RECT RectInParent(HWND window) {
 }  // namespace
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-    ::MoveWindow(Wnd(handle_), left, top, width, height + ExtraWindowHeight(), TRUE);
-    BoundsChanged(width, height);
+    ::MoveWindow(Wnd(handle_), left, top, width, height + ControlPeer::ExtraWindowHeight(*this),
+                 TRUE);
+    ControlPeer::Placed(*this, width, height);
 }
 
 int TControl::Left() const { return RectInParent(Wnd(handle_)).left; }

@@ -1,12 +1,12 @@
-#include "TForm.h"
+#include "app/shims/TForm.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "SkinControls.h"
-#include "TApplication.h"
-#include "TbsSkinMainMenu.h"
 #include "Win32Shims.h"
+#include "app/shims/SkinControls.h"
+#include "app/shims/TApplication.h"
+#include "app/shims/TbsSkinMainMenu.h"
 
 namespace keydec {
 
@@ -52,6 +52,9 @@ HWND Sender(UINT message, LPARAM lparam) {
     }
 }
 
+// The client area gets the size, whatever the frame takes.
+void SetClientSize(HWND window, int width, int height);
+
 bool IsColourMessage(UINT message) {
     return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
 }
@@ -59,9 +62,9 @@ bool IsColourMessage(UINT message) {
 }  // namespace
 
 // The window procedure of every form.
-struct FormWindow {
+struct FormPeer {
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-        auto* form = dynamic_cast<TForm*>(TControl::FromHandle(window));
+        auto* form = dynamic_cast<TForm*>(ControlPeer::FromHandle(window));
         if (form == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
         return form->handle_ == window ? Handle(*form, window, message, wparam, lparam)
                                        : ::DefWindowProcW(window, message, wparam, lparam);
@@ -75,11 +78,12 @@ struct FormWindow {
             if (item->CtlType != ODT_MENU) sender = ::GetDlgItem(window, item->CtlID);
         }
         if (sender != nullptr && sender != window) {
-            if (TControl* control = TControl::FromHandle(sender)) {
-                std::intptr_t result = 0;
+            if (TControl* control = ControlPeer::FromHandle(sender)) {
+                LRESULT result = 0;
                 bool handled = false;
-                TApplication::Guard(
-                    [&] { handled = control->Reflected(message, wparam, lparam, result); });
+                TApplication::Guard([&] {
+                    handled = ControlPeer::Reflected(*control, message, wparam, lparam, result);
+                });
                 if (handled) return result;
             }
         }
@@ -103,11 +107,12 @@ struct FormWindow {
                 // Enter, which the dialog manager turns into IDOK, goes to the control that
                 // has the focus (a list takes it as a double click).
                 if (lparam == 0 && LOWORD(wparam) == IDOK) {
-                    if (TControl* focused = TControl::FromHandle(::GetFocus())) {
-                        std::intptr_t result = 0;
+                    if (TControl* focused = ControlPeer::FromHandle(::GetFocus())) {
+                        LRESULT result = 0;
                         TApplication::Guard([&] {
-                            focused->Reflected(WM_VKEYTOITEM, MAKEWPARAM(VK_RETURN, 0),
-                                               reinterpret_cast<LPARAM>(::GetFocus()), result);
+                            ControlPeer::Reflected(*focused, WM_VKEYTOITEM,
+                                                   MAKEWPARAM(VK_RETURN, 0),
+                                                   reinterpret_cast<LPARAM>(::GetFocus()), result);
                         });
                     }
                     return 0;
@@ -187,7 +192,7 @@ struct FormWindow {
         ::GetClientRect(window, &client);
         for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr;
              child = ::GetWindow(child, GW_HWNDNEXT)) {
-            TControl* control = TControl::FromHandle(child);
+            TControl* control = ControlPeer::FromHandle(child);
             if (dynamic_cast<TbsSkinMainMenu*>(control) != nullptr) {
                 ::SetWindowPos(child, nullptr, 0, 0, client.right, TbsSkinMainMenu::kBarHeight,
                                SWP_NOZORDER | SWP_NOACTIVATE);
@@ -199,21 +204,21 @@ struct FormWindow {
 };
 
 TForm::TForm(const std::string& caption, int clientWidth, int clientHeight) {
-    RegisterClassOnce(kFormClass, FormWindow::Proc, CS_DBLCLKS);
+    RegisterClassOnce(kFormClass, FormPeer::Proc, CS_DBLCLKS);
     RECT r{0, 0, clientWidth, clientHeight};
     ::AdjustWindowRectEx(&r, kFormStyle, FALSE, kFormExStyle);
     HWND window = ::CreateWindowExW(kFormExStyle, kFormClass, WideFromUtf8(caption).c_str(),
                                     kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
                                     r.bottom - r.top, nullptr, nullptr, Instance(), nullptr);
-    Attach(window);
+    ControlPeer::Attach(*this, window);
     Forms().push_back(this);
-    SetClientSize(clientWidth, clientHeight);
+    SetClientSize(window, clientWidth, clientHeight);
 }
 
 TForm::~TForm() {
     auto& forms = Forms();
     forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
-    DestroyHandle();
+    ControlPeer::Destroy(*this);
 }
 
 void TForm::Show() {
@@ -243,7 +248,12 @@ void TForm::Close() { ::SendMessageW(Wnd(handle_), WM_CLOSE, 0, 0); }
 
 std::string TForm::Caption() const { return WindowText(Wnd(handle_)); }
 
-void TForm::SetHeight(int height) { SetClientSize(ClientWidth(), height - kFrameHeight); }
+void TForm::SetHeight(int height) {
+    SetClientSize(Wnd(handle_), ClientWidth(), height - kFrameHeight);
+}
+
+// The window's own flag: shown, or hidden by Hide or a close.
+bool TForm::Visible() const { return TControl::Visible(); }
 
 int TForm::ClientWidth() const {
     RECT r;
@@ -257,10 +267,11 @@ int TForm::ClientHeight() const {
     return r.bottom;
 }
 
-void TForm::SetClientWidth(int width) { SetClientSize(width, ClientHeight()); }
+void TForm::SetClientWidth(int width) { SetClientSize(Wnd(handle_), width, ClientHeight()); }
 
-void TForm::SetClientSize(int width, int height) {
-    HWND window = Wnd(handle_);
+namespace {
+
+void SetClientSize(HWND window, int width, int height) {
     RECT r{0, 0, width, height};
     ::AdjustWindowRectEx(&r, kFormStyle, FALSE, kFormExStyle);
     int outerW = r.right - r.left;
@@ -277,6 +288,8 @@ void TForm::SetClientSize(int width, int height) {
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
+
+}  // namespace
 
 namespace win32 {
 
@@ -300,7 +313,7 @@ bool FormKeyboardMessage(MSG& msg) {
         return false;
     }
     HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
-    if (root == nullptr || dynamic_cast<TForm*>(TControl::FromHandle(root)) == nullptr) {
+    if (root == nullptr || dynamic_cast<TForm*>(ControlPeer::FromHandle(root)) == nullptr) {
         return false;
     }
     bool moved = false;

@@ -1,10 +1,10 @@
-#include "TTimer.h"
+#include "app/shims/TTimer.h"
 
 #include <algorithm>
 #include <set>
 
-#include "TApplication.h"
 #include "Win32Shims.h"
+#include "app/shims/TApplication.h"
 
 namespace keydec {
 
@@ -15,7 +15,7 @@ constexpr wchar_t kTimerClass[] = L"keydecTimers";
 }
 
 // The hidden window of the thread's timers: each timer's identifier is its address.
-struct TimerWindow {
+struct TimerPeer {
     static std::set<TTimer*>& Live() {
         static std::set<TTimer*> timers;
         return timers;
@@ -49,27 +49,27 @@ struct TimerWindow {
 };
 
 TTimer::TTimer(int interval, bool enabled) : interval_(interval) {
-    TimerWindow::Live().insert(this);
+    TimerPeer::Live().insert(this);
     SetEnabled(enabled);
 }
 
 TTimer::~TTimer() {
-    if (enabled_) TimerWindow::Stop(this);
-    TimerWindow::Live().erase(this);
+    if (enabled_) TimerPeer::Stop(this);
+    TimerPeer::Live().erase(this);
 }
 
 void TTimer::SetInterval(int ms) {
     interval_ = ms;
-    if (enabled_) TimerWindow::Start(this);  // counts afresh
+    if (enabled_) TimerPeer::Start(this);  // counts afresh
 }
 
 void TTimer::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
     if (enabled) {
-        TimerWindow::Start(this);
+        TimerPeer::Start(this);
     } else {
-        TimerWindow::Stop(this);
+        TimerPeer::Stop(this);
     }
 }
 

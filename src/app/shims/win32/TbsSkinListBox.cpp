@@ -1,4 +1,4 @@
-#include "TbsSkinListBox.h"
+#include "app/shims/TbsSkinListBox.h"
 
 #include "Win32Shims.h"
 
@@ -23,10 +23,10 @@ std::wstring Line(HWND list, int index) {
 }  // namespace
 
 TbsSkinListBox::TbsSkinListBox(TForm* parent) {
-    Create(parent, L"LISTBOX", "",
-           WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED |
-               LBS_HASSTRINGS | LBS_WANTKEYBOARDINPUT,
-           WS_EX_CLIENTEDGE);
+    ControlPeer::Create(*this, parent, L"LISTBOX", "",
+                        WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
+                            LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_WANTKEYBOARDINPUT,
+                        WS_EX_CLIENTEDGE);
     ::SendMessageW(Wnd(handle_), LB_SETITEMHEIGHT, 0, LineHeight() - 2);
 }
 
@@ -70,14 +70,14 @@ void TbsSkinListBox::SetItem(int index, const std::string& text) {
     if (chosen >= 0) ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
 }
 
-bool TbsSkinListBox::Reflected(unsigned message, std::uintptr_t wparam, std::intptr_t lparam,
-                               std::intptr_t& result) {
+bool ControlPeer::Notice(TbsSkinListBox& list, UINT message, WPARAM wparam, LPARAM lparam,
+                         LRESULT& result) {
     switch (message) {
         case WM_DRAWITEM: {
             const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
             if (item.itemID != static_cast<UINT>(-1)) {
                 DrawListLine(
-                    item.hDC, item.rcItem, Line(Wnd(handle_), static_cast<int>(item.itemID)),
+                    item.hDC, item.rcItem, Line(Wnd(list.Handle()), static_cast<int>(item.itemID)),
                     (item.itemState & ODS_SELECTED) != 0, (item.itemState & ODS_DISABLED) == 0);
             } else {
                 ::FillRect(item.hDC, &item.rcItem, SkinBrush(Skin().gridCell));
@@ -92,7 +92,7 @@ bool TbsSkinListBox::Reflected(unsigned message, std::uintptr_t wparam, std::int
             return true;
         case WM_VKEYTOITEM:
             if (LOWORD(wparam) == VK_RETURN) {
-                if (ItemIndex() >= 0 && OnDblClick) OnDblClick();
+                if (list.ItemIndex() >= 0 && list.OnDblClick) list.OnDblClick();
                 result = -2;  // taken
             } else {
                 result = -1;  // the list's own move
@@ -101,10 +101,10 @@ bool TbsSkinListBox::Reflected(unsigned message, std::uintptr_t wparam, std::int
         case WM_COMMAND:
             switch (HIWORD(wparam)) {
                 case LBN_SELCHANGE:
-                    if (OnClick) OnClick();
+                    if (list.OnClick) list.OnClick();
                     return true;
                 case LBN_DBLCLK:
-                    if (ItemIndex() >= 0 && OnDblClick) OnDblClick();
+                    if (list.ItemIndex() >= 0 && list.OnDblClick) list.OnDblClick();
                     return true;
                 default:
                     return false;

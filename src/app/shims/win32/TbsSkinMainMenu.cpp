@@ -1,8 +1,8 @@
-#include "TbsSkinMainMenu.h"
+#include "app/shims/TbsSkinMainMenu.h"
 
-#include "TApplication.h"
-#include "TForm.h"
 #include "Win32Shims.h"
+#include "app/shims/TApplication.h"
+#include "app/shims/TForm.h"
 
 namespace keydec {
 
@@ -19,16 +19,9 @@ constexpr int kItemRight = 18;
 
 }  // namespace
 
-TMenuItem::TMenuItem(TMenu& menu, std::string caption, std::function<void()> onClick, unsigned id)
-    : menu_(menu), caption_(std::move(caption)), onClick_(std::move(onClick)), id_(id) {}
-
-void TMenuItem::Trigger() {
-    if (onClick_) onClick_();
-}
-
-struct MenuBarWindow {
+struct MenuBarPeer {
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-        auto* bar = dynamic_cast<TbsSkinMainMenu*>(TControl::FromHandle(window));
+        auto* bar = dynamic_cast<TbsSkinMainMenu*>(ControlPeer::FromHandle(window));
         if (bar == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
         switch (message) {
             case WM_ERASEBKGND:
@@ -128,9 +121,9 @@ struct MenuBarWindow {
         const SkinColours& skin = Skin();
         RECT strip = r;
         strip.bottom -= 1;
-        FillGradient(dc, strip, 0xf3f6f9, skin.menuBar, 0xcbd4df);
+        FillGradient(dc, strip, skin.menuBarTop, skin.menuBarBottom);
         RECT line{r.left, r.bottom - 1, r.right, r.bottom};
-        ::FillRect(dc, &line, SkinBrush(0x8d99aa));
+        ::FillRect(dc, &line, SkinBrush(skin.menuBarLine));
         ::SetBkMode(dc, TRANSPARENT);
         const std::vector<RECT> titles = Titles(bar);
         for (std::size_t i = 0; i < titles.size(); ++i) {
@@ -146,31 +139,19 @@ struct MenuBarWindow {
 };
 
 TbsSkinMainMenu::TbsSkinMainMenu(TForm* form) {
-    RegisterClassOnce(kMenuBarClass, MenuBarWindow::Proc);
-    Create(form, kMenuBarClass, "", 0);
+    RegisterClassOnce(kMenuBarClass, MenuBarPeer::Proc);
+    ControlPeer::Create(*this, form, kMenuBarClass, "", 0);
     SetBounds(0, 0, form->ClientWidth(), kBarHeight);
 }
 
 TbsSkinMainMenu::~TbsSkinMainMenu() = default;
 
-TMenu* TbsSkinMainMenu::AddMenu(const std::string& caption) {
-    menus_.push_back(std::make_unique<TMenu>(caption));
+void TbsSkinMainMenu::Added(TMenu&) {
     ::InvalidateRect(static_cast<HWND>(handle_), nullptr, FALSE);
-    return menus_.back().get();
 }
 
-TMenuItem* TbsSkinMainMenu::AddItem(TMenu* menu, const std::string& caption,
-                                    std::function<void()> onClick) {
-    if (!onClick) onClick = [] {};  // an item, not a separator, even without a handler
-    menu->items_.push_back(
-        std::make_unique<TMenuItem>(*menu, caption, std::move(onClick), nextId_++));
-    return menu->items_.back().get();
-}
-
-TMenuItem* TbsSkinMainMenu::AddSeparator(TMenu* menu) {
-    menu->items_.push_back(std::make_unique<TMenuItem>(*menu, "", nullptr, nextId_++));
-    return menu->items_.back().get();
-}
+// Each popup is built anew when it opens.
+void TbsSkinMainMenu::Added(TMenu&, TMenuItem&) {}
 
 void TbsSkinMainMenu::Popup(int index) {
     if (index < 0 || index >= static_cast<int>(menus_.size())) return;
@@ -191,7 +172,7 @@ void TbsSkinMainMenu::Popup(int index) {
     info.hbrBack = SkinBrush(Skin().menuBack);
     ::SetMenuInfo(popup, &info);
 
-    const RECT title = MenuBarWindow::Titles(*this)[static_cast<std::size_t>(index)];
+    const RECT title = MenuBarPeer::Titles(*this)[static_cast<std::size_t>(index)];
     POINT at{title.left, kBarHeight - 1};
     ::ClientToScreen(window, &at);
     open_ = index;

@@ -7,8 +7,53 @@
 #include <cstdint>
 #include <string>
 
-#include "Skin.h"
+#include "Win32Skin.h"
+#include "app/shims/SkinControls.h"
+#include "app/shims/TbsSkinListBox.h"
 #include "platform/fs/Utf16Win32.h"
+
+namespace keydec {
+
+// The makers of the controls' windows, and the way back from a window to its control: a
+// window's notices to its form (WM_COMMAND, WM_NOTIFY, WM_DRAWITEM, WM_CTLCOLOR...) are handed
+// to the control they come from (Reflected).
+struct ControlPeer {
+    // Creates the control's window (of windowClass) as a child of parent's window, visible,
+    // with the skin's font, and links the window to the control.
+    static void Create(TControl& control, TForm* parent, const wchar_t* windowClass,
+                       const std::string& text, DWORD style, DWORD exStyle = 0);
+    // Links an already created window to the control (a form's own window).
+    static void Attach(TControl& control, HWND window);
+    // Unlinks the window, so that what it still sends while being destroyed reaches no
+    // control, then destroys it.
+    static void Destroy(TControl& control);
+    // The control whose window this is, if any.
+    static TControl* FromHandle(void* window);
+
+    // A message the control's window sent to its form, handed back: true, with result set,
+    // when handled.
+    static bool Reflected(TControl& control, UINT message, WPARAM wparam, LPARAM lparam,
+                          LRESULT& result);
+    // What the window's height is beyond the control's own: a combo box's window holds its
+    // open list as well.
+    static int ExtraWindowHeight(const TControl& control);
+    // The control was placed with this size (SetBounds).
+    static void Placed(TControl& control, int width, int height);
+
+    static bool Notice(TbsSkinButton& button, UINT message, WPARAM wparam, LPARAM lparam,
+                       LRESULT& result);
+    static bool Notice(TbsSkinTextLabel& label, UINT message, WPARAM wparam, LPARAM lparam,
+                       LRESULT& result);
+    static bool Notice(TbsSkinComboBox& combo, UINT message, WPARAM wparam, LPARAM lparam,
+                       LRESULT& result);
+    static bool Notice(TbsSkinScrollBar& bar, UINT message, WPARAM wparam, LPARAM lparam,
+                       LRESULT& result);
+    static bool Notice(TbsSkinListBox& list, UINT message, WPARAM wparam, LPARAM lparam,
+                       LRESULT& result);
+    static void Placed(TbsSkinComboBox& combo, int width, int height);
+};
+
+}  // namespace keydec
 
 namespace keydec::win32 {
 
@@ -45,6 +90,8 @@ std::string WindowText(HWND window);
 // A vertical gradient through the colours top, middle (at half the height) and bottom.
 void FillGradient(HDC dc, const RECT& r, std::uint32_t top, std::uint32_t middle,
                   std::uint32_t bottom);
+// A straight one from top to bottom: the middle halfway between them.
+void FillGradient(HDC dc, const RECT& r, std::uint32_t top, std::uint32_t bottom);
 // A one-pixel frame of a colour.
 void FrameBox(HDC dc, const RECT& r, std::uint32_t rgb);
 

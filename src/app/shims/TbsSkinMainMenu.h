@@ -1,14 +1,14 @@
 #pragma once
-// A window's menu bar, drawn by us on a 30-pixel strip along the top of its client area (not
-// the system's menu bar, which would lie outside the client area the layouts are drawn for).
-// A click on a menu's title opens its items as a popup menu below it.
+// A window's menu bar, drawn on a 30-pixel strip along the top of its client area (never the
+// system's menu bar, which would lie outside the client area the layouts are drawn for). A
+// click on a menu's title opens its items as a popup menu below it.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "TControl.h"
+#include "app/shims/TControl.h"
 
 namespace keydec {
 
@@ -25,11 +25,16 @@ public:
     // As a choice by the user: runs the handler.
     void Trigger();
 
+    // The toolkit's entry (a QAction* over Qt; none over Win32, which builds each popup anew).
+    void* Handle() const { return handle_; }
+
 private:
+    friend class TbsSkinMainMenu;
     TMenu& menu_;
     std::string caption_;
     std::function<void()> onClick_;
     unsigned id_;
+    void* handle_ = nullptr;
 };
 
 class TMenu {
@@ -38,10 +43,14 @@ public:
     const std::string& Caption() const { return caption_; }
     const std::vector<std::unique_ptr<TMenuItem>>& Items() const { return items_; }
 
+    // The toolkit's menu (a QMenu* over Qt; none over Win32).
+    void* Handle() const { return handle_; }
+
 private:
     friend class TbsSkinMainMenu;
     std::string caption_;
     std::vector<std::unique_ptr<TMenuItem>> items_;
+    void* handle_ = nullptr;
 };
 
 class TbsSkinMainMenu : public TControl {
@@ -60,7 +69,11 @@ public:
     void Popup(int index);
 
 private:
-    friend struct MenuBarWindow;  // its window procedure draws it and takes the clicks
+    friend struct MenuBarPeer;  // the toolkit's bar: draws it and takes the clicks
+
+    // The toolkit's side of a new menu or entry.
+    void Added(TMenu& menu);
+    void Added(TMenu& menu, TMenuItem& item);
 
     std::vector<std::unique_ptr<TMenu>> menus_;
     unsigned nextId_ = 1;

@@ -1,11 +1,12 @@
 #pragma once
 // Every modal dialog and message box of the program goes through here, and through the seam
-// when a test has installed one (ModalSeam.h): over Win32 its texts are UTF-8 std::strings.
+// when a test has installed one (ModalSeam.h): its texts are UTF-8 std::strings, its boxes
+// of the kinds below, whatever toolkit draws them.
 
 #include <string>
 
 #include "app/shims/ModalSeam.h"
-#include "platform/loop/MessageBox.h"
+#include "app/shims/SkinDialogs.h"
 
 namespace keydec {
 
@@ -17,13 +18,9 @@ using InputBoxCall = ModalSeam::InputBoxCall;
 using MessageBoxCall = ModalSeam::MessageBoxCall;
 using RealModals = ModalSeam::RealModals;
 
-// Shows a modal box (MessageBoxW) centred on the screen and waits until it is dismissed
-// (the port's hand-offs go on being handled meanwhile).
+// Shows a modal box centred on the screen and waits until it is dismissed (events, the port's
+// hand-offs among them, go on being handled meanwhile).
 void ShowMessageBox(const std::string& caption, const std::string& text, TBoxIcon icon,
                     int buttons);
-
-// The message boxes of the components (loop::SetMessageBoxHandler): the program's modal box.
-void ComponentMessageBox(const std::string& text, const std::string& caption,
-                         loop::TMessageIcon icon);
 
 }  // namespace keydec

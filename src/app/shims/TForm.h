@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "TControl.h"
+#include "app/shims/TControl.h"
 
 namespace keydec {
 
@@ -22,6 +22,8 @@ public:
     void Show();
     void Hide();
     void Close();
+    // Shown on the screen (a control's Visible is its own flag).
+    bool Visible() const;
 
     std::string Caption() const;
     int Height() const { return ClientHeight() + kFrameHeight; }
@@ -40,9 +42,7 @@ protected:
     virtual void AlignControls() {}
 
 private:
-    friend struct FormWindow;  // the window procedure
-
-    void SetClientSize(int width, int height);
+    friend struct FormPeer;  // the toolkit's window: runs the three above
 
     bool mainForm_ = false;
     bool placed_ = false;

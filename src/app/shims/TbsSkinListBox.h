@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TControl.h"
+#include "app/shims/TControl.h"
 
 namespace keydec {
 
@@ -25,9 +25,6 @@ public:
     std::function<void()> OnClick;
     // A line was double-clicked or Enter pressed on it.
     std::function<void()> OnDblClick;
-
-    bool Reflected(unsigned message, std::uintptr_t wparam, std::intptr_t lparam,
-                   std::intptr_t& result) override;
 };
 
 }  // namespace keydec

@@ -1,7 +1,6 @@
 #pragma once
-// A window timer (SetTimer): OnTimer runs on the user-interface thread every Interval
-// milliseconds while Enabled, from the message loop (or a nested one), never from another
-// thread.
+// A window timer: OnTimer runs on the user-interface thread every Interval milliseconds while
+// Enabled, from the event loop (or a nested one), never from another thread.
 
 #include <functional>
 
@@ -22,10 +21,11 @@ public:
     std::function<void()> OnTimer;
 
 private:
-    friend struct TimerWindow;  // the window whose WM_TIMER runs OnTimer
+    friend struct TimerPeer;  // the toolkit's timer, which runs OnTimer
 
     int interval_;
     bool enabled_ = false;
+    void* timer_ = nullptr;  // the toolkit's own timer, where it has one per TTimer
 };
 
 }  // namespace keydec
