@@ -10,7 +10,7 @@
 #include "archive/CraneLedger.h"
 #include "image/ImageFile.h"
 #include "platform/fs/Utf8Path.h"
-#include "protocol/Protocol.h"
+#include "report/NumberText.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec {

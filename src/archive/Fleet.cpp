@@ -8,7 +8,7 @@
 #include "eventlog/Plausibility.h"
 #include "image/ImageFile.h"
 #include "platform/fs/Utf8Path.h"
-#include "protocol/Protocol.h"
+#include "report/NumberText.h"
 #include "report/PadNumber.h"
 #include "summary/Classification.h"
 #include "summary/ReadoutDate.h"

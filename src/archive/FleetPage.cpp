@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "protocol/Protocol.h"
 #include "report/HtmlReport.h"
+#include "report/NumberText.h"
 #include "summary/Classification.h"
 
 namespace keydec::archive {

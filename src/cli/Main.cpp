@@ -1,10 +1,12 @@
+#include "cli/Main.h"
+
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
-#include "cli/Main.h"
+#include "text/ProgramVersion.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ int keydec::cli::KeydecMain(const std::vector<std::string>& args) {
         return keydec::cli::FinishOutput(std::cout, std::cerr);
     }
     if (first == "--version") {
-        std::cout << "keydec " << KEYDEC_VERSION << "\n";
+        std::cout << "keydec " << ProgramVersion() << "\n";
         return keydec::cli::FinishOutput(std::cout, std::cerr);
     }
     const keydec::cli::Command* command = keydec::cli::FindCommand(first);

@@ -41,11 +41,4 @@ Date ProtocolReadoutDate(const ProtocolSource& source);
 
 void SaveProtocol(const ProtocolSource& source, std::ostream& out);
 
-// keydec's version, as the protocol names it.
-std::string_view ProgramVersion();
-
-// Numbers as the protocol writes them: `decimals` places, thousands set apart by a no-break
-// space, `separator` for the decimal point ("12 345,60").
-std::string FormatNumber(double value, int decimals, std::string_view separator);
-
 }  // namespace keydec

@@ -1,6 +1,6 @@
 #include "protocol/Verdict.h"
 
-#include "protocol/Protocol.h"
+#include "report/NumberText.h"
 #include "summary/Classification.h"
 
 namespace keydec {

@@ -107,7 +107,9 @@ TEST(Plausibility, EachRemarkFromOneKey) {
         const auto remarks = CheckPlausibility(c.image, kRead);
         EXPECT_EQ(Kinds(remarks), c.kinds);
         ASSERT_FALSE(remarks.empty());
-        if (!c.records.empty()) EXPECT_EQ(remarks[0].records.front(), c.records.front());
+        if (!c.records.empty()) {
+            EXPECT_EQ(remarks[0].records.front(), c.records.front());
+        }
         EXPECT_NE(remarks[0].text.find(c.text), std::string::npos) << remarks[0].text;
     }
 }

@@ -8,6 +8,7 @@
 #include "protocol/Protocol.h"
 #include "protocol/Sha256.h"
 #include "report/HtmlReport.h"
+#include "report/NumberText.h"
 
 namespace keydec {
 namespace {
