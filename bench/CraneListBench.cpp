@@ -16,7 +16,7 @@
 #include "FullImage.h"
 #include "archive/Archive.h"
 #include "archive/CraneLedger.h"
-#include "protocol/Sha256.h"
+#include "image/Sha256.h"
 #include "report/Json.h"
 
 namespace keydec {

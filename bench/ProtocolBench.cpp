@@ -12,7 +12,7 @@
 #include "FullImage.h"
 #include "eventlog/EventLog.h"
 #include "image/ImageFile.h"
-#include "protocol/Protocol.h"
+#include "inspection/Protocol.h"
 
 namespace keydec {
 namespace {

@@ -6,7 +6,7 @@
 #include "app/shims/TApplication.h"
 #include "eventlog/EventLog.h"
 #include "eventlog/Plausibility.h"
-#include "protocol/Protocol.h"
+#include "inspection/Protocol.h"
 #include "summary/ReadoutDate.h"
 #include "summary/SummaryTable.h"
 #include "text/Text.h"

@@ -9,7 +9,7 @@
 #include "app/shims/TAdvStringGrid.h"
 #include "app/shims/TForm.h"
 #include "app/shims/TbsSkinMainMenu.h"
-#include "protocol/LifeUsed.h"
+#include "summary/LifeUsed.h"
 
 namespace keydec {
 

@@ -5,7 +5,7 @@
 #include "app/shims/TApplication.h"
 #include "eventlog/EventDates.h"
 #include "eventlog/EventLog.h"
-#include "protocol/EventExtract.h"
+#include "inspection/EventExtract.h"
 #include "summary/ReadoutDate.h"
 
 namespace keydec {

@@ -8,8 +8,8 @@
 
 #include "archive/SyncConflict.h"
 #include "image/ImageLayout.h"
+#include "image/Sha256.h"
 #include "platform/fs/Utf8Path.h"
-#include "protocol/Sha256.h"
 #include "report/Json.h"
 #include "report/NumberText.h"
 #include "report/ReportTable.h"

@@ -31,9 +31,9 @@
 
 #include "archive/Archive.h"
 #include "archive/Fleet.h"
-#include "protocol/CraneTotals.h"
-#include "protocol/LifeUsed.h"
-#include "protocol/Verdict.h"
+#include "inspection/CraneTotals.h"
+#include "inspection/Verdict.h"
+#include "summary/LifeUsed.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec::archive {

@@ -9,8 +9,8 @@
 
 #include "archive/Archive.h"
 #include "archive/ReadoutDiff.h"
-#include "protocol/LifeUsed.h"
 #include "report/ReportTable.h"
+#include "summary/LifeUsed.h"
 
 namespace keydec::archive {
 

@@ -7,7 +7,7 @@
 #include "eventlog/EventDates.h"
 #include "eventlog/EventLog.h"
 #include "eventlog/EventSelection.h"
-#include "protocol/EventExtract.h"
+#include "inspection/EventExtract.h"
 
 namespace keydec::cli {
 
@@ -166,7 +166,8 @@ const Command kEventsCommand = {
        "  --from T, --to T   only the records from T, up to T (both taken in); T is YYYY-MM-DD\n"
        "               (the whole day) or YYYY-MM-DDTHH:MM[:SS]\n"
        "  --around T --minutes N   only the records within N minutes of T (30 without --minutes)\n"
-       "  --type KIND  only overloads (100 % or more with a working sensor), sensor faults, bypass\n"
+       "  --type KIND  only overloads (100 % or more with a working sensor), sensor faults, "
+       "bypass\n"
        "               (\"Блкр\"), control (\"Упр\") or relay (\"Защита\") records:\n"
        "               overload, sensor, bypass, control, relay, or several joined by commas\n"
        "A choice prints an extract: the limiter number, the whole image's SHA-256, the read-out's\n"

@@ -4,11 +4,11 @@
 #include "cli/PassportOptions.h"
 #include "cli/ReadoutOption.h"
 #include "cli/TablePrint.h"
+#include "inspection/Verdict.h"
 #include "platform/fs/Utf8Path.h"
-#include "protocol/LifeUsed.h"
-#include "protocol/Verdict.h"
 #include "report/NumberText.h"
 #include "report/PadNumber.h"
+#include "summary/LifeUsed.h"
 #include "summary/ReadoutDate.h"
 #include "summary/SummaryTable.h"
 

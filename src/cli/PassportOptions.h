@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "cli/CliSupport.h"
-#include "protocol/LifeUsed.h"
+#include "summary/LifeUsed.h"
 
 namespace keydec::cli {
 

@@ -4,8 +4,8 @@
 #include "cli/PassportOptions.h"
 #include "cli/ReadoutOption.h"
 #include "eventlog/EventLog.h"
+#include "inspection/Protocol.h"
 #include "platform/fs/Utf8Path.h"
-#include "protocol/Protocol.h"
 #include "report/ReportFile.h"
 #include "summary/SummaryTable.h"
 

@@ -18,7 +18,7 @@
 #include "archive/Archive.h"
 #include "archive/CraneLedger.h"
 #include "image/ImageFile.h"
-#include "protocol/Sha256.h"
+#include "image/Sha256.h"
 #include "report/Json.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/cli/JsonRows.h"

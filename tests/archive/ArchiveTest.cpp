@@ -8,7 +8,7 @@
 #include "archive/Archive.h"
 #include "archive/Fleet.h"
 #include "image/ImageFile.h"
-#include "protocol/Sha256.h"
+#include "image/Sha256.h"
 #include "summary/SummaryTable.h"
 #include "tests/archive/ArchiveFixture.h"
 

@@ -8,7 +8,7 @@
 #include "DemoKey.h"
 #include "image/ImageBuilder.h"
 #include "image/ImageFile.h"
-#include "protocol/Sha256.h"
+#include "image/Sha256.h"
 #include "tests/support/RunProgram.h"
 
 namespace keydec {

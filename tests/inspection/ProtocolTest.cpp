@@ -5,8 +5,8 @@
 #include "eventlog/EventLog.h"
 #include "eventlog/Plausibility.h"
 #include "image/ImageBuilder.h"
-#include "protocol/Protocol.h"
-#include "protocol/Sha256.h"
+#include "image/Sha256.h"
+#include "inspection/Protocol.h"
 #include "report/HtmlReport.h"
 #include "report/NumberText.h"
 

@@ -1,4 +1,4 @@
-#include "protocol/ProtocolEvents.h"
+#include "inspection/ProtocolEvents.h"
 
 #include "eventlog/EventDates.h"
 #include "eventlog/EventFacts.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/LifeUsed.h"
-#include "protocol/Verdict.h"
+#include "inspection/Verdict.h"
+#include "summary/LifeUsed.h"
 
 namespace keydec {
 

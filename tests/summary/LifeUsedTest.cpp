@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "image/ImageBuilder.h"
-#include "protocol/LifeUsed.h"
+#include "summary/LifeUsed.h"
 
 namespace keydec {
 namespace {

@@ -1,4 +1,4 @@
-#include "protocol/LifeUsed.h"
+#include "summary/LifeUsed.h"
 
 #include <cmath>
 

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "image/KeyImage.h"
-#include "protocol/CraneTotals.h"
-#include "protocol/LifeUsed.h"
+#include "inspection/CraneTotals.h"
 #include "report/ReportTable.h"
+#include "summary/LifeUsed.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec {

@@ -1,10 +1,10 @@
-#include "protocol/EventExtract.h"
+#include "inspection/EventExtract.h"
 
 #include <cstring>
 
 #include "eventlog/EventLog.h"
 #include "image/ImageLayout.h"
-#include "protocol/Sha256.h"
+#include "image/Sha256.h"
 #include "report/PadNumber.h"
 #include "summary/ReadoutDate.h"
 

@@ -11,7 +11,7 @@
 #include "DemoKey.h"
 #include "image/ImageBuilder.h"
 #include "image/ImageFile.h"
-#include "protocol/Sha256.h"
+#include "image/Sha256.h"
 #include "summary/SummaryTable.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "protocol/Verdict.h"
+#include "inspection/Verdict.h"
 
 #include "report/NumberText.h"
 #include "summary/Classification.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "protocol/Verdict.h"
+#include "inspection/Verdict.h"
 
 namespace keydec {
 namespace {

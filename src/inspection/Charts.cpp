@@ -1,4 +1,4 @@
-#include "protocol/Charts.h"
+#include "inspection/Charts.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,7 +3,7 @@
 #include "DemoKey.h"
 #include "eventlog/EventLog.h"
 #include "image/ImageBuilder.h"
-#include "protocol/EventStats.h"
+#include "inspection/EventStats.h"
 
 namespace keydec {
 namespace {

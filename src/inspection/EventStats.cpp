@@ -1,4 +1,4 @@
-#include "protocol/EventStats.h"
+#include "inspection/EventStats.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "protocol/Protocol.h"
+#include "inspection/Protocol.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,11 +8,11 @@
 
 #include "eventlog/EventLog.h"
 #include "image/ImageLayout.h"
-#include "protocol/Charts.h"
-#include "protocol/EventStats.h"
-#include "protocol/ProtocolEvents.h"
-#include "protocol/Sha256.h"
-#include "protocol/Verdict.h"
+#include "image/Sha256.h"
+#include "inspection/Charts.h"
+#include "inspection/EventStats.h"
+#include "inspection/ProtocolEvents.h"
+#include "inspection/Verdict.h"
 #include "report/CellText.h"
 #include "report/HtmlReport.h"
 #include "report/NumberText.h"

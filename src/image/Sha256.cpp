@@ -1,4 +1,4 @@
-#include "protocol/Sha256.h"
+#include "image/Sha256.h"
 
 #include <bit>
 

@@ -8,7 +8,7 @@
 
 #include "eventlog/Plausibility.h"
 #include "image/KeyImage.h"
-#include "protocol/EventStats.h"
+#include "inspection/EventStats.h"
 #include "summary/SummaryTable.h"
 
 namespace keydec {

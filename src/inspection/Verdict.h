@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/LifeUsed.h"
+#include "summary/LifeUsed.h"
 
 namespace keydec {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "protocol/Sha256.h"
+#include "image/Sha256.h"
 
 namespace keydec {
 namespace {
