@@ -19,17 +19,15 @@
 namespace keydec {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kLimiters = 100;
 constexpr int kReadouts = 10;
 
 // Made once per run, removed at exit. Each read-out's first record differs from the one
 // before, so every log counts as overwritten and the overloads are counted over all of it.
-const fs::path& BenchArchive() {
-    static const fs::path root = [] {
-        const fs::path dir =
-            fs::temp_directory_path() / ("keydec-archive-bench-" + std::to_string(::getpid()));
+const std::filesystem::path& BenchArchive() {
+    static const std::filesystem::path root = [] {
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                          ("keydec-archive-bench-" + std::to_string(::getpid()));
         const archive::Archive a(dir);
         const KeyImage full = FullBenchImage();
         for (int l = 0; l < kLimiters; ++l) {
@@ -42,13 +40,13 @@ const fs::path& BenchArchive() {
                 a.Store(b.Image(), 1798020000 + 86400 * r);
             }
         }
-        std::atexit([] { fs::remove_all(BenchArchive()); });
+        std::atexit([] { std::filesystem::remove_all(BenchArchive()); });
         return dir;
     }();
     return root;
 }
 
-int RunList(const fs::path& root) {
+int RunList(const std::filesystem::path& root) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -64,7 +62,7 @@ int RunList(const fs::path& root) {
 }
 
 void BM_KeydecArchiveList(benchmark::State& state) {
-    const fs::path& root = BenchArchive();
+    const std::filesystem::path& root = BenchArchive();
     for (auto _ : state) {
         if (RunList(root) != 0) {
             state.SkipWithError("keydec failed");

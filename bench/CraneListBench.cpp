@@ -22,25 +22,23 @@
 namespace keydec {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kCranes = 500;
 constexpr int kLimitersPerCrane = 2;
 constexpr int kReadouts = 10;
 
-void WriteText(const fs::path& path, const std::string& text) {
+void WriteText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
 // Made once per run with plain writes (the archive's own writer syncs every file, which would
 // make the set-up, not the list, the slow part), removed at exit.
-const fs::path& BenchArchive() {
-    static const fs::path root = [] {
-        const fs::path dir =
-            fs::temp_directory_path() / ("keydec-crane-bench-" + std::to_string(::getpid()));
+const std::filesystem::path& BenchArchive() {
+    static const std::filesystem::path root = [] {
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                          ("keydec-crane-bench-" + std::to_string(::getpid()));
         const archive::Archive a(dir);
         const KeyImage full = FullBenchImage();
-        fs::create_directories(dir / archive::kCraneFolder);
+        std::filesystem::create_directories(dir / archive::kCraneFolder);
         for (int c = 0; c < kCranes; ++c) {
             archive::CraneRecord record;
             record.number = std::to_string(100 + c);
@@ -52,7 +50,7 @@ const fs::path& BenchArchive() {
                 const int id = 1000 + c * kLimitersPerCrane + l;
                 const std::string name = "0" + std::to_string(id);
                 record.limiters.push_back({name, {2000 + l * 20, 1, 1}});
-                fs::create_directories(a.LimiterFolder(name));
+                std::filesystem::create_directories(a.LimiterFolder(name));
                 WriteText(a.LimiterFolder(name) / archive::kInfoFile,
                           WriteFlatJson({{"id", name}, {"crane", record.name}}));
                 for (int r = 0; r < kReadouts; ++r) {
@@ -75,13 +73,13 @@ const fs::path& BenchArchive() {
             WriteText(archive::CraneBook(dir).File(record.number),
                       archive::WriteCraneRecord(record));
         }
-        std::atexit([] { fs::remove_all(BenchArchive()); });
+        std::atexit([] { std::filesystem::remove_all(BenchArchive()); });
         return dir;
     }();
     return root;
 }
 
-int Run(const fs::path& root, std::vector<std::string> args) {
+int Run(const std::filesystem::path& root, std::vector<std::string> args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -100,7 +98,7 @@ int Run(const fs::path& root, std::vector<std::string> args) {
 }
 
 void BM_KeydecArchiveListCranes(benchmark::State& state) {
-    const fs::path& root = BenchArchive();
+    const std::filesystem::path& root = BenchArchive();
     for (auto _ : state) {
         if (Run(root, {"archive", "list"}) != 0) {
             state.SkipWithError("keydec failed");
@@ -111,7 +109,7 @@ void BM_KeydecArchiveListCranes(benchmark::State& state) {
 BENCHMARK(BM_KeydecArchiveListCranes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_KeydecFleetPageCranes(benchmark::State& state) {
-    const fs::path& root = BenchArchive();
+    const std::filesystem::path& root = BenchArchive();
     const std::string page =
         (root.parent_path() / ("fleet-" + std::to_string(::getpid()) + ".htm")).string();
     for (auto _ : state) {
@@ -120,7 +118,7 @@ void BM_KeydecFleetPageCranes(benchmark::State& state) {
             break;
         }
     }
-    fs::remove(page);
+    std::filesystem::remove(page);
 }
 BENCHMARK(BM_KeydecFleetPageCranes)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -17,8 +17,6 @@
 namespace keydec {
 namespace {
 
-namespace fs = std::filesystem;
-
 int RunKeydec(const std::string& image, const std::string& out) {
     std::string a0 = KEYDEC_CLI, a1 = "protocol", a2 = image, a3 = "--crane-group", a4 = "A5",
                 a5 = "--mechanism-group", a6 = "M5", a7 = "-o", a8 = out;
@@ -33,9 +31,10 @@ int RunKeydec(const std::string& image, const std::string& out) {
 }
 
 void BM_KeydecProtocol(benchmark::State& state) {
-    const fs::path dir = fs::temp_directory_path() / ("keydec-bench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path image = dir / "full.512";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("keydec-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path image = dir / "full.512";
     if (SaveImageFile(image, FullBenchImage())) {
         state.SkipWithError("cannot write the image");
         return;
@@ -46,8 +45,8 @@ void BM_KeydecProtocol(benchmark::State& state) {
             break;
         }
     }
-    state.counters["bytes"] = static_cast<double>(fs::file_size(dir / "p.htm"));
-    fs::remove_all(dir);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(dir / "p.htm"));
+    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_KeydecProtocol)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -21,23 +21,22 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using keydec::fuzz::IsValidUtf8;
 
 struct TempArchive {
-    fs::path root;
+    std::filesystem::path root;
     TempArchive() {
-        root =
-            fs::temp_directory_path() / ("keydec-fuzz-" + std::to_string(::getpid()) + "-archive");
-        fs::create_directories(root / "01473");
+        root = std::filesystem::temp_directory_path() /
+               ("keydec-fuzz-" + std::to_string(::getpid()) + "-archive");
+        std::filesystem::create_directories(root / "01473");
     }
     ~TempArchive() {
         std::error_code ec;
-        fs::remove_all(root, ec);
+        std::filesystem::remove_all(root, ec);
     }
 };
 
-std::string ReadAll(const fs::path& p) {
+std::string ReadAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -84,7 +83,7 @@ void CraneRecord(std::string_view text) {
 
 // limiter.json in a limiter's folder: read, rewritten by a change of nothing, read again.
 void LimiterFile(const TempArchive& archive, std::string_view text) {
-    const fs::path file = archive.root / "01473" / keydec::archive::kInfoFile;
+    const std::filesystem::path file = archive.root / "01473" / keydec::archive::kInfoFile;
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -16,20 +16,18 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct TempFiles {
-    fs::path input, saved;
+    std::filesystem::path input, saved;
     TempFiles() {
-        const fs::path dir = fs::temp_directory_path();
+        const std::filesystem::path dir = std::filesystem::temp_directory_path();
         const std::string pid = std::to_string(::getpid());
         input = dir / ("keydec-fuzz-" + pid + "-in.512");
         saved = dir / ("keydec-fuzz-" + pid + "-out.512");
     }
     ~TempFiles() {
         std::error_code ec;
-        fs::remove(input, ec);
-        fs::remove(saved, ec);
+        std::filesystem::remove(input, ec);
+        std::filesystem::remove(saved, ec);
     }
 };
 
@@ -52,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     KEYDEC_FUZZ_CHECK(!keydec::SaveImageFile(files.saved.string(), image));
-    KEYDEC_FUZZ_CHECK(fs::file_size(files.saved) == keydec::kImageSize);
+    KEYDEC_FUZZ_CHECK(std::filesystem::file_size(files.saved) == keydec::kImageSize);
     keydec::KeyImage again{};
     KEYDEC_FUZZ_CHECK(!keydec::LoadImageFile(files.saved.string(), again));
     KEYDEC_FUZZ_CHECK(again == image);

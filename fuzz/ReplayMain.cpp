@@ -17,13 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
-namespace fs = std::filesystem;
-
-bool Collect(const fs::path& arg, std::vector<fs::path>& inputs) {
+bool Collect(const std::filesystem::path& arg, std::vector<std::filesystem::path>& inputs) {
     std::error_code ec;
-    if (fs::is_directory(arg, ec)) {
-        std::vector<fs::path> found;
-        for (fs::recursive_directory_iterator it(arg, ec), end; !ec && it != end;
+    if (std::filesystem::is_directory(arg, ec)) {
+        std::vector<std::filesystem::path> found;
+        for (std::filesystem::recursive_directory_iterator it(arg, ec), end; !ec && it != end;
              it.increment(ec)) {
             if (it->is_regular_file(ec)) found.push_back(it->path());
         }
@@ -35,7 +33,7 @@ bool Collect(const fs::path& arg, std::vector<fs::path>& inputs) {
         inputs.insert(inputs.end(), found.begin(), found.end());
         return true;
     }
-    if (fs::is_regular_file(arg, ec)) {
+    if (std::filesystem::is_regular_file(arg, ec)) {
         inputs.push_back(arg);
         return true;
     }
@@ -46,7 +44,7 @@ bool Collect(const fs::path& arg, std::vector<fs::path>& inputs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<fs::path> inputs;
+    std::vector<std::filesystem::path> inputs;
     for (int i = 1; i < argc; ++i) {
         if (!Collect(argv[i], inputs)) return 2;
     }
@@ -54,7 +52,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: no inputs (usage: %s FILE|FOLDER...)\n", argv[0]);
         return 2;
     }
-    for (const fs::path& p : inputs) {
+    for (const std::filesystem::path& p : inputs) {
         std::ifstream in(p, std::ios::binary);
         std::vector<char> bytes{std::istreambuf_iterator<char>(in),
                                 std::istreambuf_iterator<char>()};

@@ -145,7 +145,7 @@ void TForm_Main::DeviceRead(int source) {
 }
 
 void TForm_Main::OpenImageFile(const std::string& fileName) {
-    if (auto error = LoadImageFile(FilePath(fileName), Key_Image, files::ReadFrom::FileOrDevice)) {
+    if (auto error = LoadImageFile(FilePath(fileName), Key_Image, fs::ReadFrom::FileOrDevice)) {
         ShowError(error->what);
         return;
     }

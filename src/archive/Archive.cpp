@@ -20,8 +20,6 @@
 
 namespace keydec::archive {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr std::string_view kImageExtension = ".512";
@@ -30,7 +28,9 @@ constexpr std::size_t kHashDigits = 8;
 
 // A file's name as the program's UTF-8 (on Windows path::string() would give the ANSI code
 // page, or throw for a name it cannot hold).
-std::string Utf8Name(const fs::path& path) { return keydec::fs::Utf8FromPath(path.filename()); }
+std::string Utf8Name(const std::filesystem::path& path) {
+    return keydec::fs::Utf8FromPath(path.filename());
+}
 
 bool SafeChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_' || c == '.';
@@ -58,7 +58,7 @@ bool IsHex(std::string_view text) {
 }
 
 // The stamp and hash of a read-out's file name, nothing for any other name.
-std::optional<Readout> ParseReadoutName(const fs::path& path) {
+std::optional<Readout> ParseReadoutName(const std::filesystem::path& path) {
     const std::string name = Utf8Name(path);
     if (name.size() != kStampSize + 1 + kHashDigits + kImageExtension.size() ||
         !name.ends_with(kImageExtension) || name[kStampSize] != '-')
@@ -71,12 +71,12 @@ std::optional<Readout> ParseReadoutName(const fs::path& path) {
     return r;
 }
 
-Failure NotAKeyImage(const fs::path& path, std::size_t size) {
+Failure NotAKeyImage(const std::filesystem::path& path, std::size_t size) {
     return {keydec::fs::Utf8FromPath(path), "не образ ключа: " + std::to_string(size) + " байт"};
 }
 
 // The header area of a file that is a whole key image, else why it is not.
-std::optional<Failure> ReadHeader(const fs::path& path, KeyImage& image) {
+std::optional<Failure> ReadHeader(const std::filesystem::path& path, KeyImage& image) {
     std::size_t size = 0;
     if (auto error =
             ReadArchiveFile(path, kImageSize, std::span(image.data(), header::kSize), size))
@@ -89,9 +89,9 @@ std::optional<Failure> ReadHeader(const fs::path& path, KeyImage& image) {
 
 }  // namespace
 
-std::optional<ArchiveError> WriteFileWhole(const fs::path& path,
+std::optional<ArchiveError> WriteFileWhole(const std::filesystem::path& path,
                                            std::span<const std::uint8_t> bytes) {
-    const auto error = files::WriteWholeFile(path, [&](std::ostream& out) {
+    const auto error = fs::WriteWholeFile(path, [&](std::ostream& out) {
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     });
@@ -99,15 +99,15 @@ std::optional<ArchiveError> WriteFileWhole(const fs::path& path,
     return std::nullopt;
 }
 
-std::optional<ArchiveError> WriteArchiveFile(const fs::path& path,
+std::optional<ArchiveError> WriteArchiveFile(const std::filesystem::path& path,
                                              std::span<const std::uint8_t> bytes) {
     const std::string name = keydec::fs::Utf8FromPath(path);
     // Said here in the program's words; the writer refuses the same again at its own check,
     // so that a link planted in between is not followed either.
     if (auto refused = RefusedArchiveTarget(path)) return refused;
-    files::WriteOptions options;
+    fs::WriteOptions options;
     options.plainFile = true;
-    const auto error = files::WriteWholeFile(
+    const auto error = fs::WriteWholeFile(
         path,
         [&](std::ostream& out) {
             out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -141,7 +141,7 @@ std::size_t NeededBytes(const KeyImage& image) {
     return (1 + BlockCount(LengthWord(image)).value_or(0)) * kBlockSize;
 }
 
-std::optional<Failure> LoadReadout(const fs::path& path, KeyImage& image) {
+std::optional<Failure> LoadReadout(const std::filesystem::path& path, KeyImage& image) {
     KeyImage loaded;
     std::size_t size = 0;
     if (auto error = ReadArchiveFile(path, kImageSize, loaded, size)) return std::move(*error);
@@ -150,8 +150,9 @@ std::optional<Failure> LoadReadout(const fs::path& path, KeyImage& image) {
     return std::nullopt;
 }
 
-fs::path ArchiveRoot() {
-    if (fs::path chosen = EnvironmentPath("KEYDEC_ARCHIVE"); !chosen.empty()) return chosen;
+std::filesystem::path ArchiveRoot() {
+    if (std::filesystem::path chosen = EnvironmentPath("KEYDEC_ARCHIVE"); !chosen.empty())
+        return chosen;
     return DefaultArchiveRoot();
 }
 
@@ -188,16 +189,18 @@ std::string ReadoutFileName(std::string_view stamp, std::string_view sha256Hex) 
            std::string(kImageExtension);
 }
 
-fs::path Archive::LimiterFolder(std::string_view id) const { return root_ / FolderName(id); }
+std::filesystem::path Archive::LimiterFolder(std::string_view id) const {
+    return root_ / FolderName(id);
+}
 
-std::optional<ArchiveError> Archive::MakeFolder(const fs::path& folder) const {
+std::optional<ArchiveError> Archive::MakeFolder(const std::filesystem::path& folder) const {
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    std::filesystem::create_directories(folder, ec);
     if (ec)
         return ArchiveError{keydec::fs::Utf8FromPath(folder),
                             "не удается создать папку ограничителя" + SystemSaid(ErrorText(ec))};
     // A limiter's folder linked elsewhere would take the stores and limiter.json there.
-    if (fs::is_symlink(folder, ec))
+    if (std::filesystem::is_symlink(folder, ec))
         return ArchiveError{keydec::fs::Utf8FromPath(folder), std::string(kLinkInArchive)};
     return std::nullopt;
 }
@@ -221,7 +224,7 @@ StoreResult Archive::Store(const KeyImage& image, std::time_t readAt, const Lock
         result.error = ArchiveError{"образ ключа", std::string(kInvalidFile)};
         return result;
     }
-    const fs::path folder = LimiterFolder(LimiterId(image));
+    const std::filesystem::path folder = LimiterFolder(LimiterId(image));
     if (auto error = MakeFolder(folder)) {
         result.error = std::move(error);
         return result;
@@ -235,14 +238,14 @@ StoreResult Archive::Store(const KeyImage& image, std::time_t readAt, const Lock
     const std::string tail = "-" + hash.substr(0, kHashDigits) + std::string(kImageExtension);
     std::error_code ec;
     KeyImage other{};
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = Utf8Name(entry.path());
         if (name.ends_with(tail) && !LoadReadout(entry.path(), other) && other == image) {
             result.stored = Stored{entry.path(), false};
             return result;
         }
     }
-    const fs::path file = folder / ReadoutFileName(LocalStamp(readAt), hash);
+    const std::filesystem::path file = folder / ReadoutFileName(LocalStamp(readAt), hash);
     if (auto error = WriteArchiveFile(file, image)) {
         result.error = std::move(error);
         return result;
@@ -251,7 +254,7 @@ StoreResult Archive::Store(const KeyImage& image, std::time_t readAt, const Lock
     return result;
 }
 
-std::optional<Limiter> Archive::ScanFolder(const fs::path& folder, std::string id,
+std::optional<Limiter> Archive::ScanFolder(const std::filesystem::path& folder, std::string id,
                                            std::vector<Problem>& problems) const {
     Limiter limiter;
     limiter.id = std::move(id);
@@ -260,15 +263,16 @@ std::optional<Limiter> Archive::ScanFolder(const fs::path& folder, std::string i
     limiter.info = LoadInfo(limiter.id, &infoProblem);
     if (infoProblem) problems.push_back(*infoProblem);
     std::error_code ec;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) files.push_back(entry.path());
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        files.push_back(entry.path());
     if (ec) {
         problems.push_back({folder, "не удается прочесть папку" + SystemSaid(ErrorText(ec))});
         return std::nullopt;
     }
     std::sort(files.begin(), files.end());
     KeyImage header{};
-    for (const fs::path& path : files) {
+    for (const std::filesystem::path& path : files) {
         const std::string name = Utf8Name(path);
         // Hidden files are the archive's own: the lock and files being written.
         if (name.starts_with('.') || name == kInfoFile) continue;
@@ -309,9 +313,9 @@ std::optional<Date> ReadoutDay(const Readout& readout) {
 Listing Archive::Scan() const {
     Listing listing;
     std::error_code ec;
-    if (!fs::exists(root_, ec)) return listing;
-    std::vector<std::pair<std::string, fs::path>> folders;
-    for (const auto& entry : fs::directory_iterator(root_, ec)) {
+    if (!std::filesystem::exists(root_, ec)) return listing;
+    std::vector<std::pair<std::string, std::filesystem::path>> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(root_, ec)) {
         const std::string name = Utf8Name(entry.path());
         if (name.starts_with('.')) continue;
         const auto id = FolderId(name);
@@ -333,9 +337,9 @@ Listing Archive::Scan() const {
 }
 
 std::optional<Limiter> Archive::Find(std::string_view id, std::vector<Problem>* problems) const {
-    const fs::path folder = LimiterFolder(id);
+    const std::filesystem::path folder = LimiterFolder(id);
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return std::nullopt;
+    if (!std::filesystem::is_directory(folder, ec)) return std::nullopt;
     std::vector<Problem> found;
     auto limiter = ScanFolder(folder, std::string(id), found);
     if (problems) *problems = std::move(found);
@@ -343,7 +347,7 @@ std::optional<Limiter> Archive::Find(std::string_view id, std::vector<Problem>* 
 }
 
 LimiterInfo Archive::LoadInfo(std::string_view id, std::optional<Problem>* problem) const {
-    const fs::path file = LimiterFolder(id) / kInfoFile;
+    const std::filesystem::path file = LimiterFolder(id) / kInfoFile;
     const auto refuse = [&](std::string reason) {
         if (problem) *problem = Problem{file, std::move(reason)};
         return LimiterInfo{};
@@ -387,7 +391,7 @@ std::optional<ArchiveError> Archive::UpdateInfo(std::string_view id,
                                                 const std::function<void(LimiterInfo&)>& change,
                                                 const LockWait& wait) const {
     if (root_.empty()) return NoRoot();
-    const fs::path folder = LimiterFolder(id);
+    const std::filesystem::path folder = LimiterFolder(id);
     if (auto error = MakeFolder(folder)) return error;
     const FolderLock lock(folder, wait);
     if (lock.Error()) return lock.Error();

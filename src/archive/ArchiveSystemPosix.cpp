@@ -15,8 +15,6 @@
 
 namespace keydec::archive {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 std::string Kind(const struct stat& st) {
@@ -38,11 +36,12 @@ struct FdCloser {
 
 }  // namespace
 
-fs::path DefaultArchiveRoot() {
+std::filesystem::path DefaultArchiveRoot() {
     const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data == '/') return fs::path(data) / "keydec" / "archive";
+    if (data && *data == '/') return std::filesystem::path(data) / "keydec" / "archive";
     const char* home = std::getenv("HOME");
-    if (home && *home) return fs::path(home) / ".local" / "share" / "keydec" / "archive";
+    if (home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "keydec" / "archive";
     return {};
 }
 
@@ -53,15 +52,16 @@ const std::string_view kArchivePlaceHelp = text::N_(
     "$XDG_DATA_HOME/keydec/archive (~/.local/share/keydec/archive);\n"
     "on Windows in %LOCALAPPDATA%\\keydec\\archive.");
 
-fs::path EnvironmentPath(const char* name) {
+std::filesystem::path EnvironmentPath(const char* name) {
     const char* value = std::getenv(name);
-    return value && *value ? fs::path(value) : fs::path();
+    return value && *value ? std::filesystem::path(value) : std::filesystem::path();
 }
 
 std::string ErrorText(const std::error_code& error) { return error.message(); }
 
-std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_t maxSize,
-                                                std::span<std::uint8_t> into, std::size_t& size) {
+std::optional<ArchiveReadError> ReadArchiveFile(const std::filesystem::path& path,
+                                                std::size_t maxSize, std::span<std::uint8_t> into,
+                                                std::size_t& size) {
     size = 0;
     // O_NONBLOCK: a FIFO's open would wait for a writer, a line's for its carrier.
     FdCloser file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
@@ -93,7 +93,7 @@ std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_
     return std::nullopt;
 }
 
-std::optional<ArchiveError> RefusedArchiveTarget(const fs::path& path) {
+std::optional<ArchiveError> RefusedArchiveTarget(const std::filesystem::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;  // the write says why, if at all
     const std::string name = keydec::fs::Utf8FromPath(path);
@@ -102,8 +102,8 @@ std::optional<ArchiveError> RefusedArchiveTarget(const fs::path& path) {
     return std::nullopt;
 }
 
-FolderLock::FolderLock(const fs::path& folder, const LockWait& wait) {
-    const fs::path file = folder / ".lock";
+FolderLock::FolderLock(const std::filesystem::path& folder, const LockWait& wait) {
+    const std::filesystem::path file = folder / ".lock";
     const std::string name = keydec::fs::Utf8FromPath(file);
     // Never through a link (it would create or lock a file elsewhere), never waiting in open.
     FdCloser lock{::open(file.c_str(),

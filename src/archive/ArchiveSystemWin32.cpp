@@ -15,8 +15,6 @@
 
 namespace keydec::archive {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 std::string Said(DWORD error) { return SystemSaid(keydec::fs::SystemErrorText(error)); }
@@ -42,8 +40,8 @@ std::optional<std::string> NoArchiveFile(HANDLE handle, BY_HANDLE_FILE_INFORMATI
 
 }  // namespace
 
-fs::path DefaultArchiveRoot() {
-    fs::path local = EnvironmentPath("LOCALAPPDATA");
+std::filesystem::path DefaultArchiveRoot() {
+    std::filesystem::path local = EnvironmentPath("LOCALAPPDATA");
     if (local.empty()) {
         // A program started without the user's environment still has the known folder.
         wchar_t* known = nullptr;
@@ -61,9 +59,9 @@ const std::string_view kArchivePlaceHelp = text::N_(
     "The archive keeps every read-out by limiter in %LOCALAPPDATA%\\keydec\\archive (or in\n"
     "the folder KEYDEC_ARCHIVE names), also after the program's folder is deleted.");
 
-fs::path EnvironmentPath(const char* name) {
+std::filesystem::path EnvironmentPath(const char* name) {
     const wchar_t* value = ::_wgetenv(keydec::fs::WideFromUtf8(name).c_str());
-    return value && *value ? fs::path(value) : fs::path();
+    return value && *value ? std::filesystem::path(value) : std::filesystem::path();
 }
 
 std::string ErrorText(const std::error_code& error) {
@@ -72,8 +70,9 @@ std::string ErrorText(const std::error_code& error) {
     return error.message();
 }
 
-std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_t maxSize,
-                                                std::span<std::uint8_t> into, std::size_t& size) {
+std::optional<ArchiveReadError> ReadArchiveFile(const std::filesystem::path& path,
+                                                std::size_t maxSize, std::span<std::uint8_t> into,
+                                                std::size_t& size) {
     size = 0;
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -111,7 +110,7 @@ std::optional<ArchiveReadError> ReadArchiveFile(const fs::path& path, std::size_
     return std::nullopt;
 }
 
-std::optional<ArchiveError> RefusedArchiveTarget(const fs::path& path) {
+std::optional<ArchiveError> RefusedArchiveTarget(const std::filesystem::path& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     const std::string name = keydec::fs::Utf8FromPath(path);
@@ -121,8 +120,8 @@ std::optional<ArchiveError> RefusedArchiveTarget(const fs::path& path) {
     return std::nullopt;
 }
 
-FolderLock::FolderLock(const fs::path& folder, const LockWait& wait) {
-    const fs::path file = folder / ".lock";
+FolderLock::FolderLock(const std::filesystem::path& folder, const LockWait& wait) {
+    const std::filesystem::path file = folder / ".lock";
     const std::string name = keydec::fs::Utf8FromPath(file);
     // Hidden, as the dot hides it on Linux; shared, so that the others can open it to wait.
     // A link is opened as itself, so that nothing is made where it points.

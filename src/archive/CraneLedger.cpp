@@ -19,13 +19,13 @@
 
 namespace keydec::archive {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr std::string_view kRecordExtension = ".json";
 
-std::string Utf8Name(const fs::path& path) { return keydec::fs::Utf8FromPath(path.filename()); }
+std::string Utf8Name(const std::filesystem::path& path) {
+    return keydec::fs::Utf8FromPath(path.filename());
+}
 
 std::optional<double> ParseNumber(std::string_view text) {
     double v = 0;
@@ -153,14 +153,14 @@ std::optional<CraneRecord> ParseCraneRecord(std::string_view text, std::string& 
     return r;
 }
 
-fs::path CraneBook::File(std::string_view number) const {
+std::filesystem::path CraneBook::File(std::string_view number) const {
     return Folder() / keydec::fs::PathFromUtf8(FolderName(number) + std::string(kRecordExtension));
 }
 
 namespace {
 
-std::optional<CraneRecord> ReadRecord(const fs::path& file, std::optional<Problem>* problem,
-                                      bool* missing) {
+std::optional<CraneRecord> ReadRecord(const std::filesystem::path& file,
+                                      std::optional<Problem>* problem, bool* missing) {
     std::string text(kMaxInfoSize, '\0');
     std::size_t size = 0;
     if (auto error =
@@ -182,11 +182,12 @@ std::optional<CraneRecord> ReadRecord(const fs::path& file, std::optional<Proble
 std::vector<CraneRecord> CraneBook::LoadAll(std::vector<Problem>& problems) const {
     std::vector<CraneRecord> records;
     std::error_code ec;
-    if (!fs::is_directory(Folder(), ec)) return records;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(Folder(), ec)) files.push_back(entry.path());
+    if (!std::filesystem::is_directory(Folder(), ec)) return records;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder(), ec))
+        files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    for (const fs::path& path : files) {
+    for (const std::filesystem::path& path : files) {
         const std::string name = Utf8Name(path);
         if (name.starts_with('.')) continue;  // the lock, files being written
         const std::size_t cut = name.find_first_of(" .");
@@ -225,11 +226,11 @@ std::optional<ArchiveError> CraneBook::Update(std::string_view number,
     if (root_.empty()) return ArchiveError{"архив", "нет папки архива"};
     if (auto bad = CraneNumberProblem(number)) return ArchiveError{"номер крана", *bad};
     std::error_code ec;
-    fs::create_directories(Folder(), ec);
+    std::filesystem::create_directories(Folder(), ec);
     if (ec)
         return ArchiveError{keydec::fs::Utf8FromPath(Folder()),
                             "не удается создать папку кранов" + SystemSaid(ErrorText(ec))};
-    if (fs::is_symlink(Folder(), ec))
+    if (std::filesystem::is_symlink(Folder(), ec))
         return ArchiveError{keydec::fs::Utf8FromPath(Folder()), std::string(kLinkInArchive)};
     const FolderLock lock(Folder(), wait);
     if (lock.Error()) return lock.Error();
@@ -704,7 +705,7 @@ ReportTable CraneListTable(const std::vector<CraneView>& cranes, std::string_vie
 }
 
 ReportTable LedgerHistoryTable(const Ledger& ledger,
-                               const std::map<fs::path, HistoryEntry>& entries,
+                               const std::map<std::filesystem::path, HistoryEntry>& entries,
                                std::string_view sep) {
     std::vector<HistoryEntry> rows;
     std::vector<const LedgerStep*> steps;

@@ -48,7 +48,7 @@ int RunRead(std::span<const std::string> args, std::ostream& out, std::ostream& 
     // The target is checked before the port is opened: a folder, a missing or read-only
     // folder, a name too long or a pipe nobody reads is found out at once, not after a minute
     // at the device. A device or a pipe is held open from here on.
-    std::optional<files::WholeFileTarget> target;
+    std::optional<fs::WholeFileTarget> target;
     if (!toStdout) {
         target.emplace(fs::PathFromUtf8(*output));
         if (const auto& error = target->Error()) {

@@ -5,11 +5,11 @@
 namespace keydec {
 
 std::optional<ImageFileError> LoadImageFile(const std::filesystem::path& path, KeyImage& image,
-                                            files::ReadFrom from, std::size_t* length) {
+                                            fs::ReadFrom from, std::size_t* length) {
     // Read into a copy first: a read error half way must not leave a mixed image behind.
     KeyImage loaded;
     std::size_t got = 0;
-    if (const auto error = files::ReadFileHead(path, loaded, got, from)) {
+    if (const auto error = fs::ReadFileHead(path, loaded, got, from)) {
         return ImageFileError{std::string(kCannotOpenFile), error->reason};
     }
     std::fill(loaded.begin() + static_cast<std::ptrdiff_t>(got), loaded.end(), 0xFF);
@@ -18,12 +18,12 @@ std::optional<ImageFileError> LoadImageFile(const std::filesystem::path& path, K
     return std::nullopt;
 }
 
-ImageFileError ImageSaveFailure(const files::FileError& error) {
-    const bool created = error.step != files::FileStep::Open;
+ImageFileError ImageSaveFailure(const fs::FileError& error) {
+    const bool created = error.step != fs::FileStep::Open;
     return {std::string(created ? kCannotWriteFile : kCannotCreateFile), error.reason};
 }
 
-std::optional<ImageFileError> SaveImageFile(files::WholeFileTarget& target, const KeyImage& image) {
+std::optional<ImageFileError> SaveImageFile(fs::WholeFileTarget& target, const KeyImage& image) {
     const auto error = target.Write([&](std::ostream& out) {
         out.write(reinterpret_cast<const char*>(image.data()),
                   static_cast<std::streamsize>(image.size()));
@@ -34,7 +34,7 @@ std::optional<ImageFileError> SaveImageFile(files::WholeFileTarget& target, cons
 
 std::optional<ImageFileError> SaveImageFile(const std::filesystem::path& path,
                                             const KeyImage& image) {
-    files::WholeFileTarget target(path);
+    fs::WholeFileTarget target(path);
     return SaveImageFile(target, image);
 }
 

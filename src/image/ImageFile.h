@@ -26,7 +26,7 @@ using ImageFileError = Failure;
 // `image` is left untouched and the error carries kCannotOpenFile. Never waits for a writer.
 // `length`, where given, gets the number of bytes the file held (at most 65,536).
 std::optional<ImageFileError> LoadImageFile(const std::filesystem::path& path, KeyImage& image,
-                                            files::ReadFrom from = files::ReadFrom::Anything,
+                                            fs::ReadFrom from = fs::ReadFrom::Anything,
                                             std::size_t* length = nullptr);
 
 // Writes exactly 65,536 bytes through the whole-file writer: a failed save leaves a file
@@ -37,9 +37,9 @@ std::optional<ImageFileError> SaveImageFile(const std::filesystem::path& path,
                                             const KeyImage& image);
 
 // The same into a target checked earlier (before a read from the device).
-std::optional<ImageFileError> SaveImageFile(files::WholeFileTarget& target, const KeyImage& image);
+std::optional<ImageFileError> SaveImageFile(fs::WholeFileTarget& target, const KeyImage& image);
 
 // The program's message for a failed write of an image.
-ImageFileError ImageSaveFailure(const files::FileError& error);
+ImageFileError ImageSaveFailure(const fs::FileError& error);
 
 }  // namespace keydec

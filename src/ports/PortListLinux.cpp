@@ -16,11 +16,9 @@
 namespace keydec::ports {
 namespace {
 
-namespace fs = std::filesystem;
-
 // The first line of a small file (a sysfs attribute), without the line break; empty when it
 // cannot be read.
-std::string ReadLine(const fs::path& p) {
+std::string ReadLine(const std::filesystem::path& p) {
     std::ifstream in(p);
     std::string line;
     std::getline(in, line);
@@ -62,9 +60,8 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
-
 // The tty index of a pseudo-terminal master open as /proc/PID/fd/FD, or -1.
-int PtyMasterIndex(const fs::path& fdinfo) {
+int PtyMasterIndex(const std::filesystem::path& fdinfo) {
     std::ifstream in(fdinfo);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("tty-index:", 0) == 0) return std::atoi(line.c_str() + 10);
@@ -87,27 +84,28 @@ bool SameDevice(const struct stat& a, const struct stat& b) {
            (!IsPtySlave(a) || a.st_dev == b.st_dev);
 }
 
-std::string ProcessName(const fs::path& procDir) { return ReadLine(procDir / "comm"); }
+std::string ProcessName(const std::filesystem::path& procDir) { return ReadLine(procDir / "comm"); }
 
 // The USB device a tty hangs from: the nearest folder above its sysfs device with an idVendor.
-fs::path UsbDeviceOf(const fs::path& device) {
+std::filesystem::path UsbDeviceOf(const std::filesystem::path& device) {
     std::error_code ec;
-    fs::path p = fs::canonical(device, ec);
+    std::filesystem::path p = std::filesystem::canonical(device, ec);
     if (ec) return {};
-    const fs::path top = fs::canonical(CurrentPortRoots().sys, ec);
+    const std::filesystem::path top = std::filesystem::canonical(CurrentPortRoots().sys, ec);
     for (; !p.empty() && p != p.root_path() && p != top; p = p.parent_path()) {
-        if (fs::exists(p / "idVendor", ec)) return p;
+        if (std::filesystem::exists(p / "idVendor", ec)) return p;
     }
     return {};
 }
 
 // The driver of a tty's device. Newer kernels put the serial core's own "port" and "ctrl"
 // devices between a UART and its driver; those are passed over.
-std::string DriverOf(const fs::path& device) {
+std::string DriverOf(const std::filesystem::path& device) {
     std::error_code ec;
-    fs::path p = fs::canonical(device, ec);
+    std::filesystem::path p = std::filesystem::canonical(device, ec);
     for (int up = 0; !ec && up < 3 && !p.empty(); ++up, p = p.parent_path()) {
-        const std::string name = fs::read_symlink(p / "driver", ec).filename().string();
+        const std::string name =
+            std::filesystem::read_symlink(p / "driver", ec).filename().string();
         if (ec) {
             ec.clear();
             continue;
@@ -137,12 +135,12 @@ void FillAccess(PortInfo& port) {
 }
 
 // The /dev/serial/by-id link of each device node it names.
-std::vector<std::pair<fs::path, std::string>> ByIdLinks() {
-    std::vector<std::pair<fs::path, std::string>> links;
+std::vector<std::pair<std::filesystem::path, std::string>> ByIdLinks() {
+    std::vector<std::pair<std::filesystem::path, std::string>> links;
     std::error_code ec;
-    const fs::path dir = CurrentPortRoots().dev / "serial/by-id";
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        fs::path target = fs::read_symlink(e.path(), ec);
+    const std::filesystem::path dir = CurrentPortRoots().dev / "serial/by-id";
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        std::filesystem::path target = std::filesystem::read_symlink(e.path(), ec);
         if (ec) continue;
         if (target.is_relative()) target = dir / target;
         links.emplace_back(target.lexically_normal(), e.path().string());
@@ -156,7 +154,7 @@ std::vector<std::pair<fs::path, std::string>> ByIdLinks() {
 std::vector<ProcessRef> FindProcesses(std::string_view name) {
     std::vector<ProcessRef> found;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(CurrentPortRoots().proc, ec)) {
+    for (const auto& e : std::filesystem::directory_iterator(CurrentPortRoots().proc, ec)) {
         const std::string pid = e.path().filename().string();
         if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit)) continue;
         if (ProcessName(e.path()) == name) found.push_back({std::stoi(pid), std::string(name)});
@@ -172,7 +170,7 @@ std::vector<ProcessRef> PortHolders(const std::string& path) {
     const int self = ::getpid();
     std::set<int> holders;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(CurrentPortRoots().proc, ec)) {
+    for (const auto& e : std::filesystem::directory_iterator(CurrentPortRoots().proc, ec)) {
         const std::string name = e.path().filename().string();
         if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
         const int pid = std::stoi(name);
@@ -180,7 +178,7 @@ std::vector<ProcessRef> PortHolders(const std::string& path) {
         bool holds = false;
         bool farEnd = false;
         std::error_code fdEc;
-        for (const auto& fd : fs::directory_iterator(e.path() / "fd", fdEc)) {
+        for (const auto& fd : std::filesystem::directory_iterator(e.path() / "fd", fdEc)) {
             struct stat st {};
             if (::stat(fd.path().c_str(), &st) != 0) continue;
             if (SameDevice(st, target)) holds = true;
@@ -219,20 +217,21 @@ std::vector<PortInfo> ListPorts() {
     const auto consoles = ConsoleTtys();
     const auto byId = ByIdLinks();
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(CurrentPortRoots().sys / "class/tty", ec)) {
-        const fs::path dir = e.path();
+    for (const auto& e :
+         std::filesystem::directory_iterator(CurrentPortRoots().sys / "class/tty", ec)) {
+        const std::filesystem::path dir = e.path();
         const std::string name = dir.filename().string();
         // Virtual terminals, the console and ptmx have no device behind them.
-        if (!fs::exists(dir / "device", ec)) continue;
+        if (!std::filesystem::exists(dir / "device", ec)) continue;
         const std::string type = ReadLine(dir / "type");
         if (type == "0") continue;  // a ttyS the driver made without a UART
         PortInfo port;
         port.path = (CurrentPortRoots().dev / name).string();
-        if (!fs::exists(fs::symlink_status(port.path, ec))) continue;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(port.path, ec))) continue;
         port.console = consoles.count(name) != 0;
-        const fs::path device = dir / "device";
+        const std::filesystem::path device = dir / "device";
         port.driver = DriverOf(device);
-        if (const fs::path usb = UsbDeviceOf(device); !usb.empty()) {
+        if (const std::filesystem::path usb = UsbDeviceOf(device); !usb.empty()) {
             port.kind = PortKind::Usb;
             port.vendorId = ReadLine(usb / "idVendor");
             port.productId = ReadLine(usb / "idProduct");
@@ -243,7 +242,7 @@ std::vector<PortInfo> ListPorts() {
             port.kind = PortKind::Uart;
             port.uartType = UartTypeName(type);
         }
-        const fs::path node = fs::path(port.path).lexically_normal();
+        const std::filesystem::path node = std::filesystem::path(port.path).lexically_normal();
         for (const auto& [target, link] : byId) {
             if (target == node) {
                 port.byId = link;

@@ -48,17 +48,16 @@ void SaveReport(const ReportTable& table, ReportFormat format, std::ostream& out
     }
 }
 
-std::optional<files::FileError> WriteReportFile(const std::filesystem::path& path,
-                                                const ReportTable& table, ReportFormat format,
-                                                files::WriteOptions options) {
-    return files::WriteWholeFile(
+std::optional<fs::FileError> WriteReportFile(const std::filesystem::path& path,
+                                             const ReportTable& table, ReportFormat format,
+                                             fs::WriteOptions options) {
+    return fs::WriteWholeFile(
         path, [&](std::ostream& out) { SaveReport(table, format, out); }, std::move(options));
 }
 
-std::optional<files::FileError> WriteReportFile(const std::filesystem::path& path,
-                                                const ReportWriter& write,
-                                                files::WriteOptions options) {
-    return files::WriteWholeFile(path, write, std::move(options));
+std::optional<fs::FileError> WriteReportFile(const std::filesystem::path& path,
+                                             const ReportWriter& write, fs::WriteOptions options) {
+    return fs::WriteWholeFile(path, write, std::move(options));
 }
 
 }  // namespace keydec

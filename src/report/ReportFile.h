@@ -32,14 +32,14 @@ void SaveReport(const ReportTable& table, ReportFormat format, std::ostream& out
 // reason is the system's text for a failed call ("No such file or directory", "Permission
 // denied", "No space left on device", ...) or the writer's own for a table the format cannot
 // hold.
-std::optional<files::FileError> WriteReportFile(const std::filesystem::path& path,
-                                                const ReportTable& table, ReportFormat format,
-                                                files::WriteOptions options = {});
+std::optional<fs::FileError> WriteReportFile(const std::filesystem::path& path,
+                                             const ReportTable& table, ReportFormat format,
+                                             fs::WriteOptions options = {});
 
 // Writes whatever `write` puts out the same way: for a document that is not one table.
 using ReportWriter = std::function<void(std::ostream&)>;
-std::optional<files::FileError> WriteReportFile(const std::filesystem::path& path,
-                                                const ReportWriter& write,
-                                                files::WriteOptions options = {});
+std::optional<fs::FileError> WriteReportFile(const std::filesystem::path& path,
+                                             const ReportWriter& write,
+                                             fs::WriteOptions options = {});
 
 }  // namespace keydec

@@ -29,7 +29,6 @@
 namespace {
 
 using namespace keydec;
-namespace fs = std::filesystem;
 
 constexpr std::string_view kUsage = text::N_(
     "usage: keydec-sim IMAGE [--link PATH] [--no-pace] [--burst=MS] [--verbose] [FAULT]\n"
@@ -202,8 +201,8 @@ class DeviceLink {
 public:
     bool Make(const std::string& path, const std::string& target, std::string& error) {
         std::error_code ec;
-        const auto st = fs::symlink_status(path, ec);
-        if (!ec && fs::exists(st) && !fs::is_symlink(st)) {
+        const auto st = std::filesystem::symlink_status(path, ec);
+        if (!ec && std::filesystem::exists(st) && !std::filesystem::is_symlink(st)) {
             error = path + " exists and is not a symbolic link";
             return false;
         }
@@ -216,12 +215,12 @@ public:
         gLinkTargetSize = target.size();
         std::memcpy(gLinkPath, path.c_str(), path.size() + 1);
         const std::string temp = path + ".keydec-sim." + std::to_string(::getpid());
-        fs::remove(temp, ec);
-        fs::create_symlink(target, temp, ec);
-        if (!ec) fs::rename(temp, path, ec);
+        std::filesystem::remove(temp, ec);
+        std::filesystem::create_symlink(target, temp, ec);
+        if (!ec) std::filesystem::rename(temp, path, ec);
         if (ec) {
             gLinkPath[0] = '\0';
-            fs::remove(temp, ec);
+            std::filesystem::remove(temp, ec);
             error = "cannot make the link " + path + ": " + ec.message();
             return false;
         }
@@ -233,7 +232,8 @@ public:
         if (path_.empty()) return;
         std::error_code ec;
         // Only our own link: another run may have taken the name over meanwhile.
-        if (fs::read_symlink(path_, ec) == fs::path(target_)) fs::remove(path_, ec);
+        if (std::filesystem::read_symlink(path_, ec) == std::filesystem::path(target_))
+            std::filesystem::remove(path_, ec);
     }
 
 private:

@@ -32,7 +32,6 @@ namespace {
 // keydec's texts in the language the test runs in.
 using text::Tr;
 
-namespace fs = std::filesystem;
 using test::FilesIn;
 using test::KeydecProgram;
 using test::ProgramRun;
@@ -41,7 +40,7 @@ using test::SimProcess;
 using test::StartedProgram;
 using test::WriteBytes;
 
-std::string ReadAll(const fs::path& p) {
+std::string ReadAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -64,7 +63,7 @@ std::string Hex(std::string_view bytes) {
 // Python's json module over strict UTF-8 reads each file; with a key, its field must hold the
 // text. tests/archive/json_readback.py says what failed.
 struct Readback {
-    fs::path file;
+    std::filesystem::path file;
     std::string key = "-";
     std::string text = "";
 };
@@ -87,8 +86,8 @@ protected:
     }
     std::size_t StoredFiles() const {
         std::size_t n = 0;
-        if (!fs::exists(dir_.Root())) return 0;
-        for (const auto& e : fs::recursive_directory_iterator(dir_.Root()))
+        if (!std::filesystem::exists(dir_.Root())) return 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.Root()))
             n += e.path().extension() == ".512";
         return n;
     }
@@ -104,9 +103,10 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
 
     const std::size_t records = LengthWord(MakeDemoKey());
     const KeyImage later = MakeLaterDemoKey();
-    const fs::path laterFile = dir_.Dir() / "later.512";
+    const std::filesystem::path laterFile = dir_.Dir() / "later.512";
     ASSERT_FALSE(SaveImageFile(laterFile, later));
-    fs::last_write_time(laterFile, fs::file_time_type::clock::now() + std::chrono::hours(24));
+    std::filesystem::last_write_time(
+        laterFile, std::filesystem::file_time_type::clock::now() + std::chrono::hours(24));
     ProgramRun add = Keydec({"archive", "add", laterFile.string()});
     ASSERT_EQ(add.status, 0) << add.err;
     EXPECT_NE(add.out.find(Tr("stored as {}", "")), std::string::npos);
@@ -162,7 +162,7 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
         Tr("Log overwritten: B's {} records after those it shares with A"));
     EXPECT_NE(back.out.find(overwritten.substr(0, overwritten.find("{}"))), std::string::npos);
 
-    const fs::path page = dir_.Dir() / "fleet.htm";
+    const std::filesystem::path page = dir_.Dir() / "fleet.htm";
     const ProgramRun report = Keydec({"archive", "report", "-o", page.string()});
     ASSERT_EQ(report.status, 0) << report.err;
     const std::string html = ReadAll(page);
@@ -174,7 +174,7 @@ TEST_F(ArchiveCommandTest, ReadThenALaterImage) {
     EXPECT_EQ(html.find("src="), std::string::npos);  // nothing from outside
     // To a device it is written in place, not renamed over the device (our own device where
     // we may make one, so that a fault cannot replace the system's).
-    const fs::path full = hardening::FullDevice(dir_.Dir());
+    const std::filesystem::path full = hardening::FullDevice(dir_.Dir());
     const ProgramRun toFull = Keydec({"archive", "report", "-o", full.string()});
     EXPECT_EQ(toFull.status, 3);
     EXPECT_NE(toFull.err.find(text::Tr("No space left on device")), std::string::npos)
@@ -195,7 +195,7 @@ TEST_F(ArchiveCommandTest, ReadWithoutTheArchiveOrWithABrokenOne) {
 
     // The archive folder is a file: the read and its image file are not lost.
     std::ofstream(dir_.Root()) << "x";
-    fs::remove(dir_.Dir() / "read.512");
+    std::filesystem::remove(dir_.Dir() / "read.512");
     run = ReadDemo();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("keydec: образ не сохранен в архиве: "), std::string::npos) << run.err;
@@ -206,9 +206,9 @@ TEST_F(ArchiveCommandTest, ReadWithoutTheArchiveOrWithABrokenOne) {
 }
 
 TEST_F(ArchiveCommandTest, AddRefusesBadFilesOneLineEachAndGoesOn) {
-    const fs::path good = dir_.Dir() / "good.512";
-    const fs::path bad = dir_.Dir() / "bad.512";
-    const fs::path other = dir_.Dir() / "other.512";
+    const std::filesystem::path good = dir_.Dir() / "good.512";
+    const std::filesystem::path bad = dir_.Dir() / "bad.512";
+    const std::filesystem::path other = dir_.Dir() / "other.512";
     ASSERT_FALSE(SaveImageFile(good, test::LimiterKey(3, 1, 1).Image()));
     std::ofstream(bad) << "not a key";
     ASSERT_FALSE(SaveImageFile(other, test::LimiterKey(4, 1, 1).Image()));
@@ -226,7 +226,8 @@ TEST_F(ArchiveCommandTest, ListNamesDamagedFilesAndGoesOn) {
     archive::Archive a(dir_.Root());
     const auto stored = a.Store(test::LimiterKey(1473, 10, 2).Image(), 1798020000);
     ASSERT_TRUE(stored.stored);
-    const fs::path damaged = stored.stored->file.parent_path() / "2026-01-01T000000-abcdef01.512";
+    const std::filesystem::path damaged =
+        stored.stored->file.parent_path() / "2026-01-01T000000-abcdef01.512";
     std::ofstream(damaged) << "half";
     const ProgramRun run = Keydec({"archive", "list"});
     EXPECT_EQ(run.status, 0);
@@ -257,10 +258,10 @@ TEST_F(ArchiveCommandTest, TheCraneOverItsWholeLife) {
         return b.SetEngineHours(static_cast<std::uint8_t>(hours), 10).Image();
     };
     const auto add = [&](const KeyImage& image, const char* name, int day) {
-        const fs::path file = dir_.Dir() / name;
+        const std::filesystem::path file = dir_.Dir() / name;
         ASSERT_FALSE(SaveImageFile(file, image));
-        fs::last_write_time(file,
-                            fs::file_time_type::clock::now() - std::chrono::hours(24 * (40 - day)));
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::hours(24 * (40 - day)));
         ASSERT_EQ(Keydec({"archive", "add", file.string()}).status, 0);
     };
     const auto listRow = [&] {
@@ -319,7 +320,7 @@ TEST_F(ArchiveCommandTest, TheCraneOverItsWholeLife) {
     const ProgramRun diff = Keydec({"archive", "diff", (dir_.Dir() / "used.512").string(),
                                     (dir_.Dir() / "reset.512").string()});
     ASSERT_EQ(diff.status, 0) << diff.err;
-    const fs::path page = dir_.Dir() / "fleet.htm";
+    const std::filesystem::path page = dir_.Dir() / "fleet.htm";
     ASSERT_EQ(Keydec({"archive", "report", "-o", page.string()}).status, 0);
     const std::string html = ReadAll(page);
     EXPECT_NE(html.find("по ISO 12482"), std::string::npos);
@@ -355,8 +356,8 @@ TEST_F(ArchiveCommandTest, AnyCraneTextIsJsonThatOtherReadersTake) {
         {"\xC0\xAF", R + R},
         {"\xF4\x90\x80\x80", R + R + R + R},
     };
-    const fs::path info = dir_.Root() / "01473" / archive::kInfoFile;
-    const fs::path record = dir_.Root() / archive::kCraneFolder / "12.json";
+    const std::filesystem::path info = dir_.Root() / "01473" / archive::kInfoFile;
+    const std::filesystem::path record = dir_.Root() / archive::kCraneFolder / "12.json";
     std::string crane = "первое", name = "первое";
     ASSERT_EQ(Keydec({"archive", "set", "01473", "--crane", crane}).status, 0);
     ASSERT_EQ(Keydec({"archive", "crane", "12", "--name", name}).status, 0);
@@ -380,7 +381,8 @@ TEST_F(ArchiveCommandTest, AnyCraneTextIsJsonThatOtherReadersTake) {
             ReadBackWithPython({{info, "crane", crane}, {record, "name", name}});
         EXPECT_EQ(read.status, 0) << read.err;
     }
-    EXPECT_EQ(FilesIn(record.parent_path()), (std::vector<fs::path>{".lock", "12.json"}));
+    EXPECT_EQ(FilesIn(record.parent_path()),
+              (std::vector<std::filesystem::path>{".lock", "12.json"}));
 
     // What a user wrote into the file by hand comes back the same after the program rewrote it.
     test::WriteBytes(info, R"({"id": "01473", "crane": "\u0000\u001f\ud83d\ude00\/\u0416"})");
@@ -392,7 +394,8 @@ TEST_F(ArchiveCommandTest, AnyCraneTextIsJsonThatOtherReadersTake) {
     // The writer takes any bytes.
     std::vector<Readback> written;
     for (const auto& [text, as] : texts) {
-        const fs::path file = dir_.Dir() / ("written-" + std::to_string(written.size()) + ".json");
+        const std::filesystem::path file =
+            dir_.Dir() / ("written-" + std::to_string(written.size()) + ".json");
         test::WriteBytes(file, WriteFlatJson({{"crane", text}}));
         written.push_back({file, "crane", as.value_or(text)});
     }
@@ -450,25 +453,26 @@ class ArchiveConditions : public ::testing::Test {
 protected:
     struct Scene {
         test::ArchiveDir dir;
-        std::set<fs::path> planted;  // hostile files the row made, left out of the last check
+        std::set<std::filesystem::path>
+            planted;  // hostile files the row made, left out of the last check
         int heldLock = -1;
-        fs::path Limiter() const { return dir.Root() / "01473"; }
-        fs::path Read() const { return dir.Dir() / "read.512"; }
-        fs::path Demo() const { return dir.Dir() / "demo.512"; }
-        fs::path Plant(const fs::path& p) {
+        std::filesystem::path Limiter() const { return dir.Root() / "01473"; }
+        std::filesystem::path Read() const { return dir.Dir() / "read.512"; }
+        std::filesystem::path Demo() const { return dir.Dir() / "demo.512"; }
+        std::filesystem::path Plant(const std::filesystem::path& p) {
             planted.insert(p);
             return p;
         }
-        void Fifo(const fs::path& p) {
-            fs::create_directories(p.parent_path());
+        void Fifo(const std::filesystem::path& p) {
+            std::filesystem::create_directories(p.parent_path());
             ASSERT_EQ(::mkfifo(Plant(p).c_str(), 0644), 0);
         }
-        void Link(const fs::path& to, const fs::path& p) {
-            fs::create_directories(p.parent_path());
-            fs::create_symlink(to, Plant(p));
+        void Link(const std::filesystem::path& to, const std::filesystem::path& p) {
+            std::filesystem::create_directories(p.parent_path());
+            std::filesystem::create_symlink(to, Plant(p));
         }
         void HoldLock() {
-            fs::create_directories(Limiter());
+            std::filesystem::create_directories(Limiter());
             heldLock = ::open((Limiter() / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
             ASSERT_GE(heldLock, 0);
             ASSERT_EQ(::flock(heldLock, LOCK_EX), 0);
@@ -510,10 +514,10 @@ protected:
     // Every file the program keeps in the archive is whole and readable, the JSON files by
     // Python's reader too.
     static void ExpectArchiveWhole(const Scene& scene) {
-        if (!fs::exists(scene.dir.Root())) return;
+        if (!std::filesystem::exists(scene.dir.Root())) return;
         std::vector<Readback> json;
-        for (const auto& e : fs::recursive_directory_iterator(scene.dir.Root())) {
-            const fs::path& p = e.path();
+        for (const auto& e : std::filesystem::recursive_directory_iterator(scene.dir.Root())) {
+            const std::filesystem::path& p = e.path();
             if (scene.planted.count(p) || e.is_symlink() || e.is_directory()) continue;
             SCOPED_TRACE(p.string());
             ASSERT_TRUE(e.is_regular_file());
@@ -525,7 +529,7 @@ protected:
                 EXPECT_TRUE(ParseFlatJson(text, error)) << error << "\n" << text;
                 json.push_back({p});
             } else if (p.extension() == ".512") {
-                EXPECT_EQ(fs::file_size(p), kImageSize);
+                EXPECT_EQ(std::filesystem::file_size(p), kImageSize);
             } else if (p.parent_path().filename() == archive::kCraneFolder &&
                        p.extension() == ".json") {
                 std::string error;
@@ -598,11 +602,13 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
            0,
            info + "пропущен: файл слишком велик: 307200 байт, а файлы архива не больше 4096 байт"},
           {{"archive", "set", "1473", "--crane", "К"}, 2, "файл слишком велик"}},
-         [](Scene& s) { EXPECT_EQ(fs::file_size(s.Limiter() / "limiter.json"), 300u * 1024); }},
+         [](Scene& s) {
+             EXPECT_EQ(std::filesystem::file_size(s.Limiter() / "limiter.json"), 300u * 1024);
+         }},
         {"limiter.json is a dangling link",
          [&](Scene& s) { s.Link(s.dir.Dir() / "elsewhere.json", s.Limiter() / "limiter.json"); },
          {{{"archive", "set", "1473", "--crane", "К"}, 2, info + link}},
-         [](Scene& s) { EXPECT_FALSE(fs::exists(s.dir.Dir() / "elsewhere.json")); }},
+         [](Scene& s) { EXPECT_FALSE(std::filesystem::exists(s.dir.Dir() / "elsewhere.json")); }},
         {"limiter.json is a link to another's file",
          [&](Scene& s) {
              WriteBytes(s.dir.Dir() / "theirs", "theirs");
@@ -615,7 +621,7 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
          {{{"archive", "add", "{demo}"}, 3, "01473/.lock: " + link},
           {{"{read}"}, 0, "keydec: образ не сохранен в архиве: "}},
          [&](Scene& s) {
-             EXPECT_FALSE(fs::exists(s.dir.Dir() / "made"));
+             EXPECT_FALSE(std::filesystem::exists(s.dir.Dir() / "made"));
              expectRead(s);
          }},
         {".lock is a link to another's file",
@@ -627,12 +633,12 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
          [](Scene& s) { EXPECT_EQ(ReadAll(s.dir.Dir() / "theirs"), "theirs"); }},
         {"the limiter's folder is a link elsewhere",
          [&](Scene& s) {
-             fs::create_directories(s.dir.Dir() / "elsewhere");
+             std::filesystem::create_directories(s.dir.Dir() / "elsewhere");
              s.Link(s.dir.Dir() / "elsewhere", s.Limiter());
          },
          {{{"archive", "add", "{demo}"}, 3, "archive/01473: " + link},
           {{"archive", "set", "1473", "--crane", "К"}, 3, "archive/01473: " + link}},
-         [](Scene& s) { EXPECT_TRUE(fs::is_empty(s.dir.Dir() / "elsewhere")); }},
+         [](Scene& s) { EXPECT_TRUE(std::filesystem::is_empty(s.dir.Dir() / "elsewhere")); }},
         {"the lock held by another all through a read",
          [](Scene& s) { s.HoldLock(); },
          {{{"{read}"},
@@ -642,7 +648,7 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
            "с\n"}},
          [&](Scene& s) {
              expectRead(s);
-             EXPECT_EQ(FilesIn(s.Limiter()), std::vector<fs::path>{".lock"});
+             EXPECT_EQ(FilesIn(s.Limiter()), std::vector<std::filesystem::path>{".lock"});
          }},
         {"the lock held, then Ctrl-C while the read waits for it",
          [](Scene& s) { s.HoldLock(); },
@@ -653,7 +659,7 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
                  {KeydecProgram(), "read", "--port", sim.DevicePath(), "-o", s.Read().string()},
                  {"LC_ALL=C"});
              const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-             while (!fs::exists(s.Read()) && std::chrono::steady_clock::now() < until)
+             while (!std::filesystem::exists(s.Read()) && std::chrono::steady_clock::now() < until)
                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
              std::this_thread::sleep_for(std::chrono::milliseconds(500));  // into the wait
              ::kill(read.Pid(), SIGINT);
@@ -719,7 +725,7 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
           {{"archive", "set", "001473", "--crane-group", "A5"}, 0, ""},
           {{"archive", "history", "01473"}, 0, ""}},
          [](Scene& s) {
-             EXPECT_EQ(FilesIn(s.dir.Root()), std::vector<fs::path>{"01473"});
+             EXPECT_EQ(FilesIn(s.dir.Root()), std::vector<std::filesystem::path>{"01473"});
              EXPECT_EQ(archive::Archive(s.dir.Root()).LoadInfo("01473"),
                        (archive::LimiterInfo{"К", "A5", ""}));
          }},
@@ -753,8 +759,8 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
         ASSERT_FALSE(SaveImageFile(scene.Demo(), MakeDemoKey()));
         if (c.plant) c.plant(scene);
         if (HasFatalFailure()) return;
-        const fs::path cwd = fs::current_path();
-        fs::current_path(scene.dir.Dir().Path());
+        const std::filesystem::path cwd = std::filesystem::current_path();
+        std::filesystem::current_path(scene.dir.Dir().Path());
         for (const Step& step : c.steps) {
             SCOPED_TRACE(::testing::PrintToString(step.args));
             const ProgramRun run = RunStep(scene, step.args);
@@ -770,7 +776,7 @@ TEST_F(ArchiveConditions, NothingInTheFolderHangsCrashesRedirectsOrLosesARead) {
             }
         }
         if (c.after) c.after(scene);
-        fs::current_path(cwd);
+        std::filesystem::current_path(cwd);
         ExpectArchiveWhole(scene);
     }
 }

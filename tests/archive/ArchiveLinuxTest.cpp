@@ -15,7 +15,6 @@
 namespace keydec::archive {
 namespace {
 
-namespace fs = std::filesystem;
 using test::ArchiveTest;
 using test::FilesIn;
 using test::kNoon;
@@ -31,15 +30,15 @@ TEST_F(ArchiveTest, AFolderThatCannotBeWrittenIsAClearError) {
             return r.error ? r.error->what + ": " + r.error->reason : std::string("stored");
         });
     };
-    fs::create_directories(dir_.Root());
-    fs::permissions(dir_.Root(), fs::perms(0555));
+    std::filesystem::create_directories(dir_.Root());
+    std::filesystem::permissions(dir_.Root(), std::filesystem::perms(0555));
     std::string denied = store();
     EXPECT_TRUE(denied.ends_with("00001: не удается создать папку ограничителя (" +
                                  std::string(keydec::text::Tr("Permission denied")) + ")"))
         << denied;
-    fs::permissions(dir_.Root(), fs::perms(0777));
-    fs::create_directories(dir_.Root() / "00001");
-    fs::permissions(dir_.Root() / "00001", fs::perms(0555));
+    std::filesystem::permissions(dir_.Root(), std::filesystem::perms(0777));
+    std::filesystem::create_directories(dir_.Root() / "00001");
+    std::filesystem::permissions(dir_.Root() / "00001", std::filesystem::perms(0555));
     denied = store();
     EXPECT_TRUE(denied.ends_with("00001/.lock: нет права записи в папку ограничителя (" +
                                  std::string(keydec::text::Tr("Permission denied")) + ")"))
@@ -53,13 +52,13 @@ TEST_F(ArchiveTest, AFolderThatCannotBeWrittenIsAClearError) {
 }
 
 TEST_F(ArchiveTest, AFullDiskLeavesNoPartialFile) {
-    const fs::path small = dir_.Dir() / "small";
-    fs::create_directories(small);
+    const std::filesystem::path small = dir_.Dir() / "small";
+    std::filesystem::create_directories(small);
     const KeyImage image = LimiterKey(2, 1, 0).Image();
     const std::string outcome = hardening::RunWithSmallDisk(small, 48 * 1024, [&] {
         const StoreResult r = Archive(small / "archive").Store(image, kNoon);
         std::string files;
-        for (const auto& e : fs::recursive_directory_iterator(small))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(small))
             if (e.is_regular_file()) files += " " + e.path().filename().string();
         return (r.error ? r.error->reason : std::string("stored")) + " |" + files;
     });

@@ -15,7 +15,6 @@
 namespace keydec::archive {
 namespace {
 
-namespace fs = std::filesystem;
 using test::ArchiveTest;
 using test::FilesIn;
 using test::kNoon;
@@ -73,7 +72,7 @@ TEST_F(ArchiveTest, StoresAPlainImageNamedByTimeAndHashOnce) {
     const StoreResult first = archive_.Store(image, kNoon);
     ASSERT_FALSE(first.error) << first.error->reason;
     EXPECT_TRUE(first.stored->added);
-    const fs::path file = first.stored->file;
+    const std::filesystem::path file = first.stored->file;
     EXPECT_EQ(file.parent_path(), dir_.Root() / "01473");
     EXPECT_EQ(file.filename().string(),
               LocalStamp(kNoon) + "-" + Sha256Hex(image).substr(0, 8) + ".512");
@@ -82,7 +81,7 @@ TEST_F(ArchiveTest, StoresAPlainImageNamedByTimeAndHashOnce) {
     KeyImage back{};
     ASSERT_FALSE(LoadImageFile(file, back));
     EXPECT_EQ(back, image);
-    EXPECT_EQ(fs::file_size(file), kImageSize);
+    EXPECT_EQ(std::filesystem::file_size(file), kImageSize);
 
     // The same image an hour later is the same read-out.
     const StoreResult again = archive_.Store(image, kNoon + 3600);
@@ -106,12 +105,13 @@ TEST_F(ArchiveTest, RefusesAnImageTheSummaryRefuses) {
     const StoreResult result = archive_.Store(image, kNoon);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->reason, kInvalidFile);
-    EXPECT_FALSE(fs::exists(dir_.Root()));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Root()));
 }
 
 TEST_F(ArchiveTest, DamagedAndForeignFilesAreProblemsAndSkipped) {
-    const fs::path good = archive_.Store(LimiterKey(12, 5, 1).Image(), kNoon).stored->file;
-    const fs::path folder = good.parent_path();
+    const std::filesystem::path good =
+        archive_.Store(LimiterKey(12, 5, 1).Image(), kNoon).stored->file;
+    const std::filesystem::path folder = good.parent_path();
     const KeyImage other = LimiterKey(99, 5, 1).Image();
     std::string otherBytes(other.begin(), other.end());
     WriteBytes(folder / "2026-01-01T000000-00000000.512", std::string(100, 'x'));  // short
@@ -120,7 +120,7 @@ TEST_F(ArchiveTest, DamagedAndForeignFilesAreProblemsAndSkipped) {
     WriteBytes(folder / "notes.txt", "hello");
     WriteBytes(folder / ".limiter.json.AbCdEf", "{");  // a write that never finished
     WriteBytes(dir_.Root() / "stray.512", otherBytes);
-    fs::create_directories(dir_.Root() / "~zz");
+    std::filesystem::create_directories(dir_.Root() / "~zz");
 
     const Listing listing = archive_.Scan();
     std::vector<std::string> problems;
@@ -148,7 +148,8 @@ TEST_F(ArchiveTest, LimiterInfoIsKeptWhole) {
     const LimiterInfo info{"КС-45717 №12", "A5", "M5"};
     ASSERT_FALSE(archive_.SaveInfo("01473", info));
     EXPECT_EQ(archive_.LoadInfo("01473"), info);
-    EXPECT_EQ(FilesIn(dir_.Root() / "01473"), (std::vector<fs::path>{".lock", "limiter.json"}));
+    EXPECT_EQ(FilesIn(dir_.Root() / "01473"),
+              (std::vector<std::filesystem::path>{".lock", "limiter.json"}));
     archive_.Store(LimiterKey(1473, 1, 0).Image(), kNoon);
     EXPECT_EQ(archive_.Scan().limiters.at(0).info, info);
 
@@ -187,7 +188,7 @@ TEST_F(ArchiveTest, StoresAtOnceIntoOneFolderLoseNothing) {
 
 TEST(ArchiveRootTest, TheVariableNamesTheFolderInAnyScript) {
     const test::TempDir dir;
-    const fs::path root = dir / "Архив ключей";
+    const std::filesystem::path root = dir / "Архив ключей";
     test::SetEnvironment("KEYDEC_ARCHIVE", keydec::fs::Utf8FromPath(root));
     EXPECT_EQ(ArchiveRoot(), root);
     const Archive archive(ArchiveRoot());

@@ -11,7 +11,6 @@ namespace keydec::archive {
 namespace {
 
 using test::LimiterKey;
-namespace fs = std::filesystem;
 
 constexpr std::time_t kDay = 86400;
 
@@ -64,7 +63,7 @@ TEST_F(CraneLedgerTest, TheTotalCarriesOnAcrossResets) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(archive_.Root());
+        std::filesystem::remove_all(archive_.Root());
         ASSERT_FALSE(archive_.SaveInfo("01473", {"КС-45717 №12", "C5/Q1", "M5"}));
         for (std::size_t i = 0; i < c.keys.size(); ++i) Store(c.keys[i], int(i));
         const auto ledgers = Ledgers();
@@ -115,7 +114,7 @@ TEST_F(CraneLedgerTest, AReplacedLimiterAddsToTheSameCrane) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(archive_.Root() / kCraneFolder);
+        std::filesystem::remove_all(archive_.Root() / kCraneFolder);
         if (!c.limiters.empty())
             Crane("12", [&](CraneRecord& r) {
                 r.name = "КС-45717 №12";

@@ -14,25 +14,24 @@
 namespace keydec {
 namespace {
 
-namespace fs = std::filesystem;
 const std::string kDemo = KEYDEC_SOURCE_DIR "/samples/demo.512";
 
 class EventsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
+        dir_ = std::filesystem::temp_directory_path() /
                ("keydec-window-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     test::ProgramResult Run(const std::vector<std::string>& args) {
         return test::RunProgram(KEYDEC_CLI, args, {"LC_ALL=C", "TZ=Asia/Yekaterinburg"}, dir_);
     }
     std::string Save(const std::string& name, const KeyImage& image) {
-        const fs::path p = dir_ / name;
+        const std::filesystem::path p = dir_ / name;
         EXPECT_FALSE(SaveImageFile(p, image));
         return p.string();
     }
@@ -46,7 +45,7 @@ protected:
         return blocks;
     }
 
-    fs::path dir_;
+    std::filesystem::path dir_;
 };
 
 TEST_F(EventsWindowTest, AWindowOfTimeIsExactlyItsRecords) {

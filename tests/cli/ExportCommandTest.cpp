@@ -23,11 +23,9 @@ using keydec::text::Tr;
 
 namespace {
 
-namespace fs = std::filesystem;
-
 const std::string kDemo = KEYDEC_SOURCE_DIR "/samples/demo.512";
 
-std::string ReadAll(const fs::path& p) {
+std::string ReadAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -43,7 +41,7 @@ protected:
     // tests run as root, since root ignores file permissions.
     // Standard output goes to `outFd` when it is given, else to /dev/null.
     Result Run(const std::vector<std::string>& args, bool unprivileged = false, int outFd = -1) {
-        const fs::path errPath = dir_ / "stderr";
+        const std::filesystem::path errPath = dir_ / "stderr";
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -66,7 +64,7 @@ protected:
     }
 
     test::TempDir tmp_;
-    const fs::path dir_ = tmp_.Path();
+    const std::filesystem::path dir_ = tmp_.Path();
 };
 
 std::string Expected(const ReportTable& table, ReportFormat format) {
@@ -83,14 +81,14 @@ TEST_F(ExportTest, WritesEachFormatOfBothTables) {
     for (ReportFormat f :
          {ReportFormat::Txt, ReportFormat::Doc, ReportFormat::Xls, ReportFormat::Htm}) {
         const std::string ext(ReportExtension(f));
-        const fs::path out = dir_ / ("events" + ext);
+        const std::filesystem::path out = dir_ / ("events" + ext);
         const Result r = Run({kDemo, "--table", "events", "--format", ext.substr(1), "-o", out});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(ReadAll(out) == Expected(events, f)) << ext;
     }
 
-    const fs::path summary = dir_ / "Отчет_N1.txt";
+    const std::filesystem::path summary = dir_ / "Отчет_N1.txt";
     const Result r = Run({kDemo, "--table=summary", "--format=txt", "--output", summary, "--crane",
                           "<script>alert(1)</script>", "--signature", "Иванов И.И."});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -101,14 +99,14 @@ TEST_F(ExportTest, WritesEachFormatOfBothTables) {
 }
 
 TEST_F(ExportTest, AFailedWriteExitsThreeWithTheReasonAndKeepsTheOldFile) {
-    const fs::path readOnly = dir_ / "ro";
-    fs::create_directory(readOnly);
-    const fs::path kept = readOnly / "report.xls";
+    const std::filesystem::path readOnly = dir_ / "ro";
+    std::filesystem::create_directory(readOnly);
+    const std::filesystem::path kept = readOnly / "report.xls";
     { std::ofstream(kept) << "the old report"; }
     ::chmod(kept.c_str(), 0644);
     ::chmod(readOnly.c_str(), 0555);
     const struct {
-        fs::path target;
+        std::filesystem::path target;
         const char* reason;
         bool unprivileged;
     } cases[] = {
@@ -128,12 +126,14 @@ TEST_F(ExportTest, AFailedWriteExitsThreeWithTheReasonAndKeepsTheOldFile) {
                              std::string(Tr(c.reason)) + ")\n");
     }
     EXPECT_EQ(ReadAll(kept), "the old report");
-    EXPECT_EQ(std::distance(fs::directory_iterator(readOnly), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(readOnly),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(ExportTest, RefusesBadArgumentsAndInvalidImagesWritingNothing) {
-    const fs::path out = dir_ / "out.txt";
-    const fs::path zeros = dir_ / "zeros.512";
+    const std::filesystem::path out = dir_ / "out.txt";
+    const std::filesystem::path zeros = dir_ / "zeros.512";
     { std::ofstream(zeros, std::ios::binary) << std::string(65536, '\0'); }
     const struct {
         std::vector<std::string> args;
@@ -165,7 +165,7 @@ TEST_F(ExportTest, RefusesBadArgumentsAndInvalidImagesWritingNothing) {
         const Result r = Run(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(std::filesystem::exists(out));
     }
     // Unchecked, the same image gives its (empty) event log.
     EXPECT_EQ(Run({zeros, "--table", "events", "--format", "txt", "-o", out, "--no-check"}).status,
@@ -178,12 +178,12 @@ TEST_F(ExportTest, RefusesBadArgumentsAndInvalidImagesWritingNothing) {
 
 // The report never replaces the image it was made from, by whatever name it is given.
 TEST_F(ExportTest, TheInputImageIsNeverTheOutput) {
-    const fs::path image = dir_ / "k.512";
-    fs::copy_file(kDemo, image);
-    fs::create_symlink("k.512", dir_ / "link.512");
-    fs::create_hard_link(image, dir_ / "hard.512");
-    fs::create_directory(dir_ / "sub");
-    for (const fs::path& target :
+    const std::filesystem::path image = dir_ / "k.512";
+    std::filesystem::copy_file(kDemo, image);
+    std::filesystem::create_symlink("k.512", dir_ / "link.512");
+    std::filesystem::create_hard_link(image, dir_ / "hard.512");
+    std::filesystem::create_directory(dir_ / "sub");
+    for (const std::filesystem::path& target :
          {image, dir_ / "link.512", dir_ / "hard.512", dir_ / "sub" / ".." / "k.512"}) {
         SCOPED_TRACE(target);
         const Result r = Run({image, "--table", "events", "--format", "htm", "-o", target});
@@ -202,14 +202,14 @@ TEST_F(ExportTest, DashIsStandardOutputButNotForBinaryOnATerminal) {
     RebuildEventLog(demo, events);
     for (ReportFormat f : {ReportFormat::Txt, ReportFormat::Htm, ReportFormat::Xls}) {
         const std::string ext(ReportExtension(f));
-        const fs::path out = dir_ / ("stdout" + ext);
+        const std::filesystem::path out = dir_ / ("stdout" + ext);
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const Result r =
             Run({kDemo, "--table", "events", "--format", ext.substr(1), "-o", "-"}, false, fd);
         ::close(fd);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(ReadAll(out) == Expected(events, f)) << ext;
-        EXPECT_FALSE(fs::exists(dir_ / "-"));
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "-"));
     }
 
     int master = -1, slave = -1;

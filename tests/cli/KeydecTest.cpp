@@ -19,7 +19,6 @@
 namespace keydec {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::ParseJsonRows;
 
 const std::string kDemo = KEYDEC_SOURCE_DIR "/samples/demo.512";
@@ -35,13 +34,13 @@ constexpr const char* kZone = "Asia/Yekaterinburg";
 class KeydecTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
+        dir_ = std::filesystem::temp_directory_path() /
                ("keydec-cli-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Runs keydec with exactly the environment given (plus TZ), stdout and stderr apart.
     Result Run(const std::vector<std::string>& args,
@@ -52,13 +51,13 @@ protected:
         return test::RunProgram(KEYDEC_CLI, args, withZone, dir_, stdoutPath);
     }
 
-    fs::path WriteFile(const std::string& name, std::size_t size, std::uint8_t fill) {
-        const fs::path p = dir_ / name;
+    std::filesystem::path WriteFile(const std::string& name, std::size_t size, std::uint8_t fill) {
+        const std::filesystem::path p = dir_ / name;
         std::ofstream(p, std::ios::binary) << std::string(size, static_cast<char>(fill));
         return p;
     }
 
-    fs::path dir_;
+    std::filesystem::path dir_;
 };
 
 // Today in the zone keydec runs in (kZone), whatever this process's own: the two differ by a
@@ -104,7 +103,7 @@ TEST_F(KeydecTest, EventsJsonOfAFullKeyIsTheEventLogTable) {
     for (auto& byte : image) byte = static_cast<std::uint8_t>(gen());
     image[header::kLengthWord.offset] = 0xFF;  // more records than there is room for
     image[header::kLengthWord.offset + 1] = 0xFF;
-    const fs::path path = dir_ / "full.512";
+    const std::filesystem::path path = dir_ / "full.512";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()),
                static_cast<std::streamsize>(image.size()));
@@ -287,7 +286,7 @@ TEST_F(KeydecTest, HelpAndVersion) {
 }
 
 TEST_F(KeydecTest, OutputThatCannotBeWrittenIsAnError) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const Result r = Run({"events", kDemo, "--json"}, {"LC_ALL=C"}, "/dev/full");
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;

@@ -28,8 +28,8 @@ using namespace hardening;
 // keydec's texts in the language the test runs in, as keydec chooses it.
 std::string Tr(std::string_view english) { return std::string(keydec::text::Tr(english)); }
 
-const fs::path kKeydec = fs::path(KEYDEC_BINARY_DIR) / "src/cli/keydec";
-const fs::path kDemo = fs::path(KEYDEC_SOURCE_DIR) / "samples/demo.512";
+const std::filesystem::path kKeydec = std::filesystem::path(KEYDEC_BINARY_DIR) / "src/cli/keydec";
+const std::filesystem::path kDemo = std::filesystem::path(KEYDEC_SOURCE_DIR) / "samples/demo.512";
 
 struct Outcome {
     int status = -1;
@@ -41,7 +41,8 @@ void PrintTo(const Outcome& o, std::ostream* os) { *os << o.status << " \"" << o
 
 // Runs keydec with its standard output on `out` (a file or a device) and returns its exit
 // status and what it wrote to stderr.
-Outcome RunKeydec(std::vector<std::string> args, const fs::path& out, bool asNobody = false) {
+Outcome RunKeydec(std::vector<std::string> args, const std::filesystem::path& out,
+                  bool asNobody = false) {
     int errPipe[2];
     if (::pipe(errPipe) != 0) return {};
     const pid_t pid = ::fork();
@@ -99,20 +100,21 @@ int WaitFor(pid_t pid) {
     return status;
 }
 
-std::vector<std::string> Names(const fs::path& dir) {
+std::vector<std::string> Names(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 TEST(CliBadInput, ImageFilesThatCannotBeRead) {
     ScratchDir dir;
-    fs::create_directory(dir / "folder.512");
+    std::filesystem::create_directory(dir / "folder.512");
     WriteAll(dir / "locked.512", ReadAll(kDemo));
-    fs::permissions(dir / "locked.512", fs::perms(0200));
-    const fs::path out = dir / "out.txt";
-    const auto refused = [&](const fs::path& p, const char* reason) {
+    std::filesystem::permissions(dir / "locked.512", std::filesystem::perms(0200));
+    const std::filesystem::path out = dir / "out.txt";
+    const auto refused = [&](const std::filesystem::path& p, const char* reason) {
         return Outcome{
             2, "keydec: " + p.string() + ": Файл не удается открыть ! (" + Tr(reason) + ")\n"};
     };
@@ -135,9 +137,9 @@ TEST(CliBadInput, ImageFilesThatCannotBeRead) {
 TEST(CliBadInput, OddPaths) {
     ScratchDir dir;
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    fs::create_directory(dir / "folder");
+    std::filesystem::create_directory(dir / "folder");
     WriteAll(dir / "empty", "");
-    fs::create_symlink("nowhere", dir / "dangling");
+    std::filesystem::create_symlink("nowhere", dir / "dangling");
     const std::string noPort = (dir / "no-port").string();
     const std::string invalid = "Файл не верный !\n";
     const auto unopened = [](const std::string& p, const char* reason) {
@@ -165,7 +167,7 @@ TEST(CliBadInput, OddPaths) {
         {(dir / "dangling").string(), 2, unopened(dir / "dangling", "No such file or directory"), 4,
          portFailed},
     };
-    const fs::path out = dir / "out.txt";
+    const std::filesystem::path out = dir / "out.txt";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         for (const char* command : {"summary", "events"}) {
@@ -177,7 +179,7 @@ TEST(CliBadInput, OddPaths) {
                              (dir / "report.htm").string()},
                             out),
                   (Outcome{c.imageStatus, c.imageError}));
-        EXPECT_FALSE(fs::exists(dir / "report.htm"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "report.htm"));
 
         const Outcome read = RunKeydec({"read", "--port", noPort, "-o", c.path}, out);
         EXPECT_EQ(read.status, c.readStatus);
@@ -188,7 +190,7 @@ TEST(CliBadInput, OddPaths) {
             EXPECT_EQ(read.err, c.readError);
         }
     }
-    EXPECT_FALSE(fs::exists(dir / "nowhere")) << "a failed read made the link's file";
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere")) << "a failed read made the link's file";
     EXPECT_EQ(ReadAll(dir / "empty"), "");
 }
 
@@ -206,7 +208,7 @@ TEST(CliBadInput, APipeWithAWriterIsAnImage) {
 
 TEST(CliBadInput, OutputOntoAFullDevice) {
     ScratchDir dir;
-    const fs::path full = FullDevice(dir);
+    const std::filesystem::path full = FullDevice(dir);
     for (const char* command : {"summary", "events"}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(RunKeydec({command, kDemo.string()}, full),
@@ -218,30 +220,32 @@ TEST(CliBadInput, OutputOntoAFullDevice) {
 // name as it was.
 TEST(CliBadInput, ExportsThatCannotBeWritten) {
     ScratchDir dir;
-    const fs::path full = FullDevice(dir);
-    const fs::path folder = dir / "reports";
-    fs::create_directory(folder);
+    const std::filesystem::path full = FullDevice(dir);
+    const std::filesystem::path folder = dir / "reports";
+    std::filesystem::create_directory(folder);
     for (const char* format : {"txt", "doc", "xls", "htm"}) {
         WriteAll(folder / (std::string("Отчет_N2.") + format), "earlier");
     }
-    fs::permissions(folder, fs::perms(0555));
-    const auto failed = [](const fs::path& p, const char* reason) {
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+    const auto failed = [](const std::filesystem::path& p, const char* reason) {
         return Outcome{3, "keydec: " + p.string() + ": " + Tr("cannot write the report") + " (" +
                               Tr(reason) + ")\n"};
     };
     for (const char* format : {"txt", "doc", "xls", "htm"}) {
         SCOPED_TRACE(format);
-        const auto exportTo = [&](const fs::path& target, bool asNobody) {
+        const auto exportTo = [&](const std::filesystem::path& target, bool asNobody) {
             return RunKeydec({"export", kDemo.string(), "--table", "events", "--format", format,
                               "-o", target.string()},
                              dir / "out.txt", asNobody);
         };
         EXPECT_EQ(exportTo(full, false), failed(full, "No space left on device"));
-        const fs::path report = folder / (std::string("Отчет_N2.") + format);
+        const std::filesystem::path report = folder / (std::string("Отчет_N2.") + format);
         EXPECT_EQ(exportTo(report, true), failed(report, "Permission denied"));
         EXPECT_EQ(ReadAll(report), "earlier");
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              4);
 }
 
 // A read from the device whose image cannot be saved where the user asked: onto a full
@@ -252,33 +256,37 @@ TEST(CliBadInput, ReadsThatCannotBeSaved) {
     KeyImage demo{};
     ASSERT_FALSE(LoadImageFile(kDemo, demo));
     test::SimProcess sim(demo, {"--no-pace"});
-    fs::permissions(sim.DevicePath(), fs::perms(0666));  // for the unprivileged run
-    const auto readTo = [&](const fs::path& target, bool asNobody = false) {
+    std::filesystem::permissions(sim.DevicePath(),
+                                 std::filesystem::perms(0666));  // for the unprivileged run
+    const auto readTo = [&](const std::filesystem::path& target, bool asNobody = false) {
         return RunKeydec({"read", "--port", sim.DevicePath(), "-o", target.string()},
                          dir / "out.txt", asNobody);
     };
-    const auto failed = [](const fs::path& p, std::string_view message, const char* reason) {
+    const auto failed = [](const std::filesystem::path& p, std::string_view message,
+                           const char* reason) {
         return Outcome{
             3, "keydec: " + p.string() + ": " + std::string(message) + " (" + Tr(reason) + ")\n"};
     };
 
-    const fs::path full = FullDevice(dir);
+    const std::filesystem::path full = FullDevice(dir);
     EXPECT_EQ(readTo(full), failed(full, kCannotWriteFile, "No space left on device"));
     EXPECT_TRUE(IsCharDevice(full)) << "the device was replaced by a file";
 
-    const fs::path shared = dir / "shared";
-    fs::create_directory(shared);
-    fs::permissions(shared, fs::perms(0777));
-    const fs::path readOnly = shared / "old.512";
+    const std::filesystem::path shared = dir / "shared";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms(0777));
+    const std::filesystem::path readOnly = shared / "old.512";
     WriteAll(readOnly, "earlier");
-    fs::permissions(readOnly, fs::perms(0444));
+    std::filesystem::permissions(readOnly, std::filesystem::perms(0444));
     EXPECT_EQ(readTo(readOnly, true), failed(readOnly, kCannotCreateFile, "Permission denied"));
     EXPECT_TRUE(ReadAll(readOnly) == "earlier") << "the read-only file was replaced";
 
-    const fs::path missing = dir / "missing" / "key.512";
+    const std::filesystem::path missing = dir / "missing" / "key.512";
     EXPECT_EQ(readTo(missing), failed(missing, kCannotCreateFile, "No such file or directory"));
-    EXPECT_FALSE(fs::exists(missing.parent_path()));
-    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 // The two targets of read that are not plain new files: standard output, and a private file
@@ -293,15 +301,15 @@ TEST(CliBadInput, ReadOntoStandardOutputOrAPrivateFile) {
     EXPECT_EQ(RunKeydec({"read", "--port", sim.DevicePath(), "-o", "-"}, dir / "stdout.512"),
               (Outcome{0, ""}));
     EXPECT_TRUE(ReadAll(dir / "stdout.512") == image);
-    EXPECT_FALSE(fs::exists(fs::path("-")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path("-")));
 
-    const fs::path kept = dir / "private.512";
+    const std::filesystem::path kept = dir / "private.512";
     WriteAll(kept, "earlier");
-    fs::permissions(kept, fs::perms(0600));
+    std::filesystem::permissions(kept, std::filesystem::perms(0600));
     EXPECT_EQ(RunKeydec({"read", "--port", sim.DevicePath(), "-o", kept.string()}, dir / "out"),
               (Outcome{0, ""}));
     EXPECT_TRUE(ReadAll(kept) == image);
-    EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0600));
+    EXPECT_EQ(std::filesystem::status(kept).permissions(), std::filesystem::perms(0600));
 }
 
 // An export ended by SIGTERM part way through writing a large report (the 9 MB .doc of a full
@@ -312,8 +320,8 @@ TEST(CliBadInput, AnExportEndedBySignalLeavesNoPartOfItsReport) {
     KeyImage full;
     full.fill(0xFF);  // 5,455 records, checked with --no-check
     WriteAll(dir / "full.512", std::string(full.begin(), full.end()));
-    fs::create_directory(dir / "out");
-    const fs::path report = dir / "out" / "report.doc";
+    std::filesystem::create_directory(dir / "out");
+    const std::filesystem::path report = dir / "out" / "report.doc";
     const std::vector<std::string> exportArgs = {"export",       (dir / "full.512").string(),
                                                  "--table",      "events",
                                                  "--format",     "doc",
@@ -349,7 +357,7 @@ TEST(CliBadInput, AReadEndedBySignalLeavesTheOldImageAlone) {
     for (int signal : {SIGTERM, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
         ScratchDir dir;
-        const fs::path target = dir / "key.512";
+        const std::filesystem::path target = dir / "key.512";
         WriteAll(target, "the old image");
         test::SimProcess sim(demo, {});  // paced: a few seconds for the demo key
         const pid_t pid = StartKeydec({"read", "--port", sim.DevicePath(), "-o", target.string()});
@@ -374,9 +382,9 @@ TEST(CliBadInput, ExportAndReadTreatALinkAlike) {
     ASSERT_FALSE(LoadImageFile(kDemo, demo));
     test::SimProcess sim(demo, {"--no-pace"});
     ScratchDir dir;
-    fs::create_directory(dir / "own");
-    fs::create_directory(dir / "shared");
-    fs::permissions(dir / "shared", fs::perms(01777));
+    std::filesystem::create_directory(dir / "own");
+    std::filesystem::create_directory(dir / "shared");
+    std::filesystem::permissions(dir / "shared", std::filesystem::perms(01777));
     const struct {
         const char* name;
         std::vector<std::string> args;  // the target follows
@@ -386,11 +394,11 @@ TEST(CliBadInput, ExportAndReadTreatALinkAlike) {
     };
     for (const auto& w : writers) {
         SCOPED_TRACE(w.name);
-        const fs::path precious = dir / (std::string(w.name) + ".precious");
+        const std::filesystem::path precious = dir / (std::string(w.name) + ".precious");
         WriteAll(precious, "kept");
-        const fs::path own = dir / "own" / w.name, planted = dir / "shared" / w.name;
-        fs::create_symlink(precious, own);
-        fs::create_symlink(precious, planted);
+        const std::filesystem::path own = dir / "own" / w.name, planted = dir / "shared" / w.name;
+        std::filesystem::create_symlink(precious, own);
+        std::filesystem::create_symlink(precious, planted);
         ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
 
         std::vector<std::string> args = w.args;
@@ -405,7 +413,7 @@ TEST(CliBadInput, ExportAndReadTreatALinkAlike) {
 
         args.back() = own.string();
         EXPECT_EQ(RunKeydec(args, dir / "out"), (Outcome{0, ""}));
-        EXPECT_TRUE(fs::is_symlink(own));
+        EXPECT_TRUE(std::filesystem::is_symlink(own));
         EXPECT_NE(ReadAll(precious), "kept");
     }
     EXPECT_TRUE(ReadAll(dir / "read.precious") == std::string(demo.begin(), demo.end()));

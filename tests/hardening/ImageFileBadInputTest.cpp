@@ -54,12 +54,12 @@ KeyImage Loaded(const std::string& bytes) {
 
 TEST(ImageFileBadInput, RefusedLoadsLeaveTheImageAlone) {
     ScratchDir dir;
-    fs::create_directory(dir / "folder.512");
-    const fs::path locked = dir / "locked.512";
+    std::filesystem::create_directory(dir / "folder.512");
+    const std::filesystem::path locked = dir / "locked.512";
     WriteAll(locked, Pattern(kImageSize));
-    fs::permissions(locked, fs::perms(0200));
+    std::filesystem::permissions(locked, std::filesystem::perms(0200));
 
-    const auto refusal = [](const fs::path& p) -> std::string {
+    const auto refusal = [](const std::filesystem::path& p) -> std::string {
         KeyImage image = Earlier();
         const auto error = LoadImageFile(p, image);
         if (!error) return "loaded";
@@ -88,7 +88,7 @@ TEST(ImageFileBadInput, AnyLengthLoads) {
 // A pipe hands over its bytes in pieces and has no size to ask for in advance.
 TEST(ImageFileBadInput, PipeDeliveringPiecesLoadsAllOfThem) {
     ScratchDir dir;
-    const fs::path fifo = dir / "pipe.512";
+    const std::filesystem::path fifo = dir / "pipe.512";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string bytes = Pattern(50000);
     // The writer is there before the load starts (a load never waits for one); the reading
@@ -120,7 +120,7 @@ TEST(ImageFileBadInput, PipeDeliveringPiecesLoadsAllOfThem) {
 // the last byte read.
 TEST(ImageFileBadInput, FileShrinkingWhileReadGivesAConsistentImage) {
     ScratchDir dir;
-    const fs::path path = dir / "key.512";
+    const std::filesystem::path path = dir / "key.512";
     const std::string bytes = Pattern(kImageSize);
     WriteAll(path, bytes);
     std::atomic<bool> stop{false};
@@ -164,10 +164,10 @@ TEST(ImageFileBadInput, RefusedSavesLoseNothing) {
     KeyImage image;
     image.fill(0x11);
 
-    const fs::path readOnly = dir / "old.512";
+    const std::filesystem::path readOnly = dir / "old.512";
     const std::string old = Pattern(kImageSize);
     WriteAll(readOnly, old);
-    fs::permissions(readOnly, fs::perms(0444));
+    std::filesystem::permissions(readOnly, std::filesystem::perms(0444));
     EXPECT_EQ(RunUnprivileged([&]() -> std::string {
                   const auto error = SaveImageFile(readOnly, image);
                   return error ? error->what + " / " + error->reason : "saved";
@@ -175,23 +175,24 @@ TEST(ImageFileBadInput, RefusedSavesLoseNothing) {
               std::string(kCannotCreateFile) + " / Permission denied");
     EXPECT_EQ(ReadAll(readOnly), old);
 
-    const fs::path missing = dir / "no such folder" / "key.512";
+    const std::filesystem::path missing = dir / "no such folder" / "key.512";
     const auto error = SaveImageFile(missing, image);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->what, kCannotCreateFile);
-    EXPECT_FALSE(fs::exists(missing.parent_path()));
+    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
 }
 
 // A disk that fills up, or a file-size limit, part way through a save: the image saved
 // earlier under that name stays whole.
 TEST(ImageFileBadInput, ASaveThatRunsOutOfRoomKeepsTheOldImage) {
     ScratchDir dir;
-    const fs::path disk = dir / "disk";
-    fs::create_directory(disk);
+    const std::filesystem::path disk = dir / "disk";
+    std::filesystem::create_directory(disk);
     KeyImage image;
     image.fill(0x22);
     const std::string old = Pattern(kImageSize);
-    const auto save = [&](const fs::path& path, const std::function<void()>& constrain) {
+    const auto save = [&](const std::filesystem::path& path,
+                          const std::function<void()>& constrain) {
         WriteAll(path, old);
         constrain();
         const auto error = SaveImageFile(path, image);
@@ -222,7 +223,7 @@ TEST(ImageFileBadInput, ASaveThatRunsOutOfRoomKeepsTheOldImage) {
 
 TEST(ImageFileBadInput, SaveOntoAFullDeviceIsAWriteError) {
     ScratchDir dir;
-    const fs::path full = FullDevice(dir);
+    const std::filesystem::path full = FullDevice(dir);
     KeyImage image{};
     const auto error = SaveImageFile(full, image);
     ASSERT_TRUE(error);

@@ -36,24 +36,26 @@ ReportTable Table(std::size_t rows, std::size_t width) {
 
 std::string ReportName(ReportFormat f) { return "Отчет_N2" + std::string(ReportExtension(f)); }
 
-std::string Outcome(const std::optional<files::FileError>& error) {
+std::string Outcome(const std::optional<fs::FileError>& error) {
     return error ? error->reason : "written";
 }
 
-std::set<std::string> Listing(const fs::path& dir) {
+std::set<std::string> Listing(const std::filesystem::path& dir) {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
     return names;
 }
 
 // Puts an earlier report of each format into `dir`; returns what the folder holds.
-std::set<std::string> EarlierReports(const fs::path& dir) {
+std::set<std::string> EarlierReports(const std::filesystem::path& dir) {
     for (ReportFormat f : kFormats) WriteAll(dir / ReportName(f), "earlier " + ReportName(f));
     return Listing(dir);
 }
 
 // "" when every earlier report is still there, unchanged, and nothing else has appeared.
-std::string EarlierReportsIntact(const fs::path& dir, const std::set<std::string>& listing) {
+std::string EarlierReportsIntact(const std::filesystem::path& dir,
+                                 const std::set<std::string>& listing) {
     if (Listing(dir) != listing) return "the folder's files changed";
     for (ReportFormat f : kFormats) {
         if (ReadAll(dir / ReportName(f)) != "earlier " + ReportName(f)) {
@@ -65,7 +67,7 @@ std::string EarlierReportsIntact(const fs::path& dir, const std::set<std::string
 
 TEST(ReportFileBadInput, ExportOntoAFullDeviceFails) {
     ScratchDir dir;
-    const fs::path full = FullDevice(dir);
+    const std::filesystem::path full = FullDevice(dir);
     for (ReportFormat f : kFormats) {
         SCOPED_TRACE(ReportName(f));
         EXPECT_EQ(Outcome(WriteReportFile(full, Table(3, 10), f)), "No space left on device");
@@ -75,10 +77,10 @@ TEST(ReportFileBadInput, ExportOntoAFullDeviceFails) {
 
 TEST(ReportFileBadInput, ExportIntoAReadOnlyFolderKeepsTheEarlierReport) {
     ScratchDir dir;
-    const fs::path folder = dir / "reports";
-    fs::create_directory(folder);
+    const std::filesystem::path folder = dir / "reports";
+    std::filesystem::create_directory(folder);
     const auto listing = EarlierReports(folder);
-    fs::permissions(folder, fs::perms(0555));
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
     for (ReportFormat f : kFormats) {
         SCOPED_TRACE(ReportName(f));
         EXPECT_EQ(RunUnprivileged([&] {
@@ -91,8 +93,8 @@ TEST(ReportFileBadInput, ExportIntoAReadOnlyFolderKeepsTheEarlierReport) {
 
 TEST(ReportFileBadInput, ExportOntoAFullDiskKeepsTheEarlierReport) {
     ScratchDir dir;
-    const fs::path disk = dir / "disk";
-    fs::create_directory(disk);
+    const std::filesystem::path disk = dir / "disk";
+    std::filesystem::create_directory(disk);
     // About 200 kB in each format, on a 64 kB disk that holds the earlier reports.
     const ReportTable big = Table(500, 100);
     const std::string result = RunWithSmallDisk(disk, 64 * 1024, [&]() -> std::string {

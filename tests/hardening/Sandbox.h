@@ -23,16 +23,14 @@
 
 namespace keydec::hardening {
 
-namespace fs = std::filesystem;
-
 using ScratchDir = test::TempDir;
 
-inline std::string ReadAll(const fs::path& p) {
+inline std::string ReadAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void WriteAll(const fs::path& p, const std::string& bytes) {
+inline void WriteAll(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
@@ -110,7 +108,7 @@ inline bool OwnUserNamespace() {
 // `dir`, in a mount namespace of its own, so that nobody else sees it and it goes away with the
 // child. Another user than root gets the mount namespace through a user namespace of its own.
 // Returns "child: ..." when the mount cannot be made (no namespaces for this user).
-inline std::string RunWithSmallDisk(const fs::path& dir, std::size_t bytes,
+inline std::string RunWithSmallDisk(const std::filesystem::path& dir, std::size_t bytes,
                                     const std::function<std::string()>& body) {
     return RunInChild(
         [&]() -> std::string {
@@ -131,8 +129,8 @@ inline std::string RunWithSmallDisk(const fs::path& dir, std::size_t bytes,
 
 // A device like /dev/full (every write fails with "no space left") of our own when we may
 // create one, so that a faulty writer that replaces its target cannot damage the real one.
-inline fs::path FullDevice(const ScratchDir& dir) {
-    const fs::path own = dir / "full";
+inline std::filesystem::path FullDevice(const ScratchDir& dir) {
+    const std::filesystem::path own = dir / "full";
     if (::mknod(own.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
         ::chmod(own.c_str(), 0666);
         return own;
@@ -140,7 +138,7 @@ inline fs::path FullDevice(const ScratchDir& dir) {
     return "/dev/full";
 }
 
-inline bool IsCharDevice(const fs::path& p) {
+inline bool IsCharDevice(const std::filesystem::path& p) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }

@@ -11,27 +11,26 @@
 namespace keydec {
 namespace {
 
-namespace fs = std::filesystem;
-
 class ImageFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
+        dir_ = std::filesystem::temp_directory_path() /
                ("keydec-imagefile-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    fs::path WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const fs::path p = dir_ / name;
+    std::filesystem::path WriteBytes(const std::string& name,
+                                     const std::vector<std::uint8_t>& bytes) {
+        const std::filesystem::path p = dir_ / name;
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
         return p;
     }
-    static std::vector<std::uint8_t> ReadBytes(const fs::path& p) {
+    static std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
@@ -42,7 +41,7 @@ protected:
         return image;
     }
 
-    fs::path dir_;
+    std::filesystem::path dir_;
 };
 
 TEST_F(ImageFileTest, SavingAFreshImageWritesZeros) {
@@ -61,7 +60,7 @@ TEST_F(ImageFileTest, SaveAndLoadGiveBackEveryByte) {
     image[1] = 0x0A;
     image[2] = 0x1A;
     ASSERT_EQ(SaveImageFile(dir_ / "key", image), std::nullopt);
-    EXPECT_EQ(fs::file_size(dir_ / "key"), kImageSize);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "key"), kImageSize);
 
     // Saving again over the file empties it first.
     ASSERT_EQ(SaveImageFile(dir_ / "key", image), std::nullopt);
@@ -74,7 +73,7 @@ TEST_F(ImageFileTest, AnyLengthLoadsWithTheRestSetTo0xFF) {
     for (std::size_t size : {0u, 1u, 100u, 65535u, 65536u, 65537u, 70000u}) {
         std::vector<std::uint8_t> bytes(size);
         for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i % 251);
-        const fs::path p = WriteBytes("f" + std::to_string(size), bytes);
+        const std::filesystem::path p = WriteBytes("f" + std::to_string(size), bytes);
         KeyImage image = Patterned();
         ASSERT_EQ(LoadImageFile(p, image), std::nullopt) << size;
         for (std::size_t i = 0; i < kImageSize; ++i) {
@@ -85,7 +84,7 @@ TEST_F(ImageFileTest, AnyLengthLoadsWithTheRestSetTo0xFF) {
 }
 
 TEST_F(ImageFileTest, FailedLoadLeavesTheImageAlone) {
-    for (const fs::path& p : {dir_ / "missing.512", dir_}) {
+    for (const std::filesystem::path& p : {dir_ / "missing.512", dir_}) {
         KeyImage image = Patterned();
         const auto error = LoadImageFile(p, image);
         ASSERT_TRUE(error.has_value()) << p;
@@ -108,18 +107,18 @@ TEST_F(ImageFileTest, SaveReportsCreateAndWriteFailures) {
 
     // A full disk at each step after the file is made, on every system through the writer's
     // seam; the file that was not written is not left behind either.
-    for (const files::FileCall step : {files::FileCall::Write, files::FileCall::Sync,
-                                       files::FileCall::Close, files::FileCall::Rename}) {
+    for (const fs::FileCall step :
+         {fs::FileCall::Write, fs::FileCall::Sync, fs::FileCall::Close, fs::FileCall::Rename}) {
         SCOPED_TRACE(static_cast<int>(step));
-        files::SetFileCallFault(
-            [step](files::FileCall call) { return call == step ? test::DiskFullError() : 0; });
+        fs::SetFileCallFault(
+            [step](fs::FileCall call) { return call == step ? test::DiskFullError() : 0; });
         const auto full = SaveImageFile(dir_ / "key.512", image);
-        files::SetFileCallFault({});
+        fs::SetFileCallFault({});
         ASSERT_TRUE(full.has_value()) << "a write to a full disk was reported as success";
         EXPECT_EQ(full->what, kCannotWriteFile);
         EXPECT_FALSE(full->reason.empty());
-        EXPECT_FALSE(fs::exists(dir_ / "key.512"));
-        EXPECT_TRUE(fs::is_empty(dir_));
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "key.512"));
+        EXPECT_TRUE(std::filesystem::is_empty(dir_));
     }
 }
 

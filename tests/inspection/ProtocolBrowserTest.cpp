@@ -19,8 +19,6 @@
 namespace keydec {
 namespace {
 
-namespace fs = std::filesystem;
-
 const std::string kDemo = KEYDEC_SOURCE_DIR "/samples/demo.512";
 
 // The text without its blanks, lines kept apart. Where pdftotext puts a blank depends on the
@@ -69,7 +67,7 @@ protected:
         args.push_back("file://" + html_.string());
         const auto printed = Run("chromium", args);
         ASSERT_EQ(printed.status, 0) << "chromium: " << printed.err;
-        ASSERT_TRUE(fs::exists(pdf_)) << printed.err;
+        ASSERT_TRUE(std::filesystem::exists(pdf_)) << printed.err;
     }
 
     test::ProgramResult Run(const std::string& program, const std::vector<std::string>& args) {
@@ -96,8 +94,8 @@ protected:
     }
 
     test::TempDir dir_;
-    fs::path html_;
-    fs::path pdf_;
+    std::filesystem::path html_;
+    std::filesystem::path pdf_;
 };
 
 TEST_F(ProtocolBrowserTest, PrintsToA4WithTheFiguresAndCharts) {
@@ -154,7 +152,7 @@ TEST_F(ProtocolBrowserTest, AFullKeyFitsEightPages) {
                                              (i % 5 == 0 ? 0x10 : 0));
         b.AddEvent(e);
     }
-    const fs::path full = dir_ / "full.512";
+    const std::filesystem::path full = dir_ / "full.512";
     ASSERT_FALSE(SaveImageFile(full, b.Image()));
     Print(full.string());
     const int pages = PageCount();

@@ -7,7 +7,6 @@
 namespace keydec {
 namespace {
 
-namespace fs = std::filesystem;
 using test::ReadWhole;
 
 const std::string kDemo = KEYDEC_SOURCE_DIR "/samples/demo.512";
@@ -21,7 +20,7 @@ protected:
 };
 
 TEST_F(ProtocolCommandTest, WritesTheProtocolOfTheDemoKey) {
-    const fs::path out = dir_ / "p.htm";
+    const std::filesystem::path out = dir_ / "p.htm";
     const auto r = Run({"protocol", kDemo, "--crane-group", "A5", "--mechanism-group", "M5", "-o",
                         out.string(), "--crane", "КС-45717 №12", "--signature", "Иванов И.И."});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -37,7 +36,7 @@ TEST_F(ProtocolCommandTest, WritesTheProtocolOfTheDemoKey) {
 // The demo key (Kp 0.225, mode Q2) against a passport of mode Q1: the verdict says so in
 // words, with its figures and its rule; the pace ends at the read-out's date.
 TEST_F(ProtocolCommandTest, TheVerdictAndThePaceToTheReadout) {
-    const fs::path out = dir_ / "p.htm";
+    const std::filesystem::path out = dir_ / "p.htm";
     const auto r = Run({"protocol", kDemo, "--crane-group", "C5/Q1", "--mechanism-group", "M5",
                         "--read-date", "2026-05-21", "-o", out.string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -64,9 +63,9 @@ TEST_F(ProtocolCommandTest, TheVerdictAndThePaceToTheReadout) {
 }
 
 TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
-    const fs::path out = dir_ / "p.htm";
-    const fs::path key = dir_ / "k.512";
-    fs::copy_file(kDemo, key);
+    const std::filesystem::path out = dir_ / "p.htm";
+    const std::filesystem::path key = dir_ / "k.512";
+    std::filesystem::copy_file(kDemo, key);
     const struct {
         std::vector<std::string> args;
         int status;
@@ -106,7 +105,7 @@ TEST_F(ProtocolCommandTest, BadInputIsRefusedAndWritesNothing) {
         const auto r = Run(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(std::filesystem::exists(out));
     }
     EXPECT_EQ(ReadWhole(key), ReadWhole(kDemo));
 }

@@ -29,8 +29,6 @@
 
 namespace keydec::test {
 
-namespace fs = std::filesystem;
-
 struct UsbIds {
     std::string vendor = "0403";
     std::string product = "6001";
@@ -45,8 +43,8 @@ struct UsbIds {
 class FakeMachine {
 public:
     FakeMachine() : saved_(ports::UsePortRoots({dir_ / "sys", dir_ / "dev", "/proc"})) {
-        fs::create_directories(dir_ / "sys/class/tty");
-        fs::create_directories(dir_ / "dev/serial/by-id");
+        std::filesystem::create_directories(dir_ / "sys/class/tty");
+        std::filesystem::create_directories(dir_ / "dev/serial/by-id");
         // "COM 1" to "COM 3" name nothing of ours unless a test says so.
         for (int n = 1; n <= 3; ++n) ::unsetenv(("KEYDEC_COM" + std::to_string(n)).c_str());
     }
@@ -62,21 +60,21 @@ public:
     // ttyNAME as a USB adapter on bus port `usbPort`, its device node a link to `node`.
     std::string AddUsb(const std::string& name, const std::string& node, const UsbIds& ids,
                        int usbPort) {
-        const fs::path usb =
+        const std::filesystem::path usb =
             dir_ / "sys/devices/pci0000:00/0000:00:14.0/usb1" / ("1-" + std::to_string(usbPort));
-        const fs::path iface = usb / ("1-" + std::to_string(usbPort) + ":1.0");
-        fs::create_directories(iface);
+        const std::filesystem::path iface = usb / ("1-" + std::to_string(usbPort) + ":1.0");
+        std::filesystem::create_directories(iface);
         Write(usb / "idVendor", ids.vendor);
         Write(usb / "idProduct", ids.product);
         if (!ids.manufacturer.empty()) Write(usb / "manufacturer", ids.manufacturer);
         if (!ids.model.empty()) Write(usb / "product", ids.model);
         if (!ids.serial.empty()) Write(usb / "serial", ids.serial);
-        const fs::path device = ids.acm ? iface : iface / name;
-        fs::create_directories(device);
-        const fs::path driver =
+        const std::filesystem::path device = ids.acm ? iface : iface / name;
+        std::filesystem::create_directories(device);
+        const std::filesystem::path driver =
             dir_ / "sys/bus" / (ids.acm ? "usb" : "usb-serial") / "drivers" / ids.driver;
-        fs::create_directories(driver);
-        fs::create_symlink(driver, device / "driver");
+        std::filesystem::create_directories(driver);
+        std::filesystem::create_symlink(driver, device / "driver");
         AddClassEntry(name, device, node);
         if (ids.byId) {
             const std::string id = "usb-" + ids.manufacturer + "_" + ids.model + "_" + ids.serial +
@@ -84,7 +82,7 @@ public:
             std::string link = id;
             for (char& c : link)
                 if (c == ' ') c = '_';
-            fs::create_symlink("../../" + name, dir_ / "dev/serial/by-id" / link);
+            std::filesystem::create_symlink("../../" + name, dir_ / "dev/serial/by-id" / link);
             return (dir_ / "dev/serial/by-id" / link).string();
         }
         return {};
@@ -93,39 +91,41 @@ public:
     // A built-in ttyNAME of the serial core; `type` "0" is one without a UART.
     void AddUart(const std::string& name, const std::string& node, const std::string& type,
                  bool console = false) {
-        const fs::path device = dir_ / "sys/devices/pnp0" / ("00:0" + name.substr(name.size() - 1));
-        fs::create_directories(device);
+        const std::filesystem::path device =
+            dir_ / "sys/devices/pnp0" / ("00:0" + name.substr(name.size() - 1));
+        std::filesystem::create_directories(device);
         AddClassEntry(name, device, node);
         Write(dir_ / "sys/class/tty" / name / "type", type);
         if (console) {
-            fs::create_directories(dir_ / "sys/class/tty/console");
+            std::filesystem::create_directories(dir_ / "sys/class/tty/console");
             Write(dir_ / "sys/class/tty/console/active", "tty0 " + name);
         }
     }
 
     // A virtual terminal: a class entry without a device.
     void AddVirtual(const std::string& name, const std::string& node) {
-        fs::create_directories(dir_ / "sys/class/tty" / name);
-        fs::create_symlink(node, dir_ / "dev" / name);
+        std::filesystem::create_directories(dir_ / "sys/class/tty" / name);
+        std::filesystem::create_symlink(node, dir_ / "dev" / name);
     }
 
     // A sysfs entry whose device node udev has not made.
     void AddWithoutNode(const std::string& name) {
-        const fs::path device = dir_ / "sys/devices/platform" / name;
-        fs::create_directories(device);
-        fs::create_directories(dir_ / "sys/class/tty" / name);
-        fs::create_symlink(device, dir_ / "sys/class/tty" / name / "device");
+        const std::filesystem::path device = dir_ / "sys/devices/platform" / name;
+        std::filesystem::create_directories(device);
+        std::filesystem::create_directories(dir_ / "sys/class/tty" / name);
+        std::filesystem::create_symlink(device, dir_ / "sys/class/tty" / name / "device");
     }
 
 private:
-    static void Write(const fs::path& p, const std::string& text) {
+    static void Write(const std::filesystem::path& p, const std::string& text) {
         std::ofstream(p) << text << "\n";
     }
 
-    void AddClassEntry(const std::string& name, const fs::path& device, const std::string& node) {
-        fs::create_directories(dir_ / "sys/class/tty" / name);
-        fs::create_symlink(device, dir_ / "sys/class/tty" / name / "device");
-        if (!node.empty()) fs::create_symlink(node, dir_ / "dev" / name);
+    void AddClassEntry(const std::string& name, const std::filesystem::path& device,
+                       const std::string& node) {
+        std::filesystem::create_directories(dir_ / "sys/class/tty" / name);
+        std::filesystem::create_symlink(device, dir_ / "sys/class/tty" / name / "device");
+        if (!node.empty()) std::filesystem::create_symlink(node, dir_ / "dev" / name);
     }
 
     TempDir dir_;

@@ -23,8 +23,6 @@
 namespace keydec::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 KeyImage DeviceKey(std::uint16_t w) {
     KeyImage image{};
     for (std::size_t i = 0; i < image.size(); ++i)
@@ -39,9 +37,10 @@ KeyImage Expected(const KeyImage& device, unsigned blocks) {
     return image;
 }
 
-std::vector<std::string> FilesIn(const fs::path& dir) {
+std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -71,13 +70,13 @@ Outcome RunScenario(const Scenario& s) {
     if (!s.paced) args.push_back("--no-pace");
     SimProcess sim(s.device, args);
     TempDir out;
-    const fs::path target = out / "key.512";
+    const std::filesystem::path target = out / "key.512";
     Outcome o;
     o.run =
         RunProgram({KeydecProgram(), "read", "--port", sim.DevicePath(), "-o", target.string()});
     o.requests = sim.CountLog("request ");
     o.files = FilesIn(out.Path());
-    o.loaded = fs::exists(target) && !LoadImageFile(target, o.image);
+    o.loaded = std::filesystem::exists(target) && !LoadImageFile(target, o.image);
     return o;
 }
 
@@ -113,17 +112,41 @@ TEST(KeydecRead, EveryEndingOfTheDialogue) {
         {"129 bytes", DeviceKey(105), {"--long-block=2"}, 4, linkError, 2},
         {"127 bytes", DeviceKey(105), {"--short-block=1"}, 4, linkError, 1},
         {"hang-up mid-read", DeviceKey(105), {"--hangup-at=4"}, 4, linkError, -1},
-        {"a stray byte before block 1", DeviceKey(20), {"--stray-byte=1"}, 4, linkError, 1, 0,
+        {"a stray byte before block 1",
+         DeviceKey(20),
+         {"--stray-byte=1"},
+         4,
+         linkError,
+         1,
+         0,
          true},
         // A stray byte, and the line stalls before the block's last byte for longer than the
         // reader's quiet time: the stray byte and 127 bytes look like a block. How many
         // requests go out before the read ends depends on when the late byte is seen.
-        {"a stray byte and a gap in block 1", DeviceKey(105), {"--stray-byte=1", "--gap=1:128:30"},
-         4, linkError, -1, 0, true},
-        {"a stray byte and a gap in block 5", DeviceKey(105),
-         {"--stray-byte=5", "--gap=5:128:200"}, 4, linkError, -1, 0, true},
-        {"a stray byte and a gap in the last block", DeviceKey(105),
-         {"--stray-byte=10", "--gap=10:128:40"}, 4, linkError, 10, 0, true},
+        {"a stray byte and a gap in block 1",
+         DeviceKey(105),
+         {"--stray-byte=1", "--gap=1:128:30"},
+         4,
+         linkError,
+         -1,
+         0,
+         true},
+        {"a stray byte and a gap in block 5",
+         DeviceKey(105),
+         {"--stray-byte=5", "--gap=5:128:200"},
+         4,
+         linkError,
+         -1,
+         0,
+         true},
+        {"a stray byte and a gap in the last block",
+         DeviceKey(105),
+         {"--stray-byte=10", "--gap=10:128:40"},
+         4,
+         linkError,
+         10,
+         0,
+         true},
     };
     struct Run {
         const Scenario* scenario;
@@ -223,12 +246,12 @@ TEST(KeydecRead, PortNumberAndProgressOnATerminal) {
     EXPECT_NE(run.err.find("Считано ...0%"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Считано ...100%"), std::string::npos) << run.err;
     EXPECT_TRUE(run.err.ends_with("\n")) << run.err;
-    EXPECT_TRUE(fs::exists(out / "k.512"));
+    EXPECT_TRUE(std::filesystem::exists(out / "k.512"));
 }
 
 TEST(KeydecRead, APortThatDoesNotExist) {
     TempDir out;
-    const fs::path target = out / "k.512";
+    const std::filesystem::path target = out / "k.512";
     std::ofstream(target) << "older";
     const ProgramRun run = RunProgram({KeydecProgram(), "read", "--port", "3", "-o", target},
                                       {"KEYDEC_COM3=" + (out / "no-such-tty").string()});

@@ -17,7 +17,6 @@
 namespace keydec {
 namespace {
 
-namespace fs = std::filesystem;
 using test::TempDir;
 
 struct Named {
@@ -74,10 +73,10 @@ const std::vector<Named>& Tables() {
     return tables;
 }
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 // Runs a shell command with a time limit; its output goes to `log`.
-int RunShell(const std::string& command, const fs::path& log, int seconds) {
+int RunShell(const std::string& command, const std::filesystem::path& log, int seconds) {
     const std::string line =
         "timeout " + std::to_string(seconds) + " " + command + " >" + Quoted(log) + " 2>&1";
     const int status = std::system(line.c_str());
@@ -95,10 +94,11 @@ std::string JsonString(std::string_view s) {
 
 TEST(Readback, XlrdReadsEveryCellOfTheWorkbook) {
     TempDir dir;
-    const fs::path script = fs::path(KEYDEC_SOURCE_DIR) / "tests/report/xls_cells.py";
+    const std::filesystem::path script =
+        std::filesystem::path(KEYDEC_SOURCE_DIR) / "tests/report/xls_cells.py";
     for (const Named& n : Tables()) {
         SCOPED_TRACE(n.name);
-        const fs::path xls = dir / (n.name + ".xls"), json = dir / (n.name + ".json");
+        const std::filesystem::path xls = dir / (n.name + ".xls"), json = dir / (n.name + ".json");
         ASSERT_EQ(WriteReportFile(xls, n.table, ReportFormat::Xls), std::nullopt);
         std::string rows;
         for (std::size_t r = 0; r < n.table.RowCount(); ++r) {
@@ -109,7 +109,7 @@ TEST(Readback, XlrdReadsEveryCellOfTheWorkbook) {
         }
         test::WriteFile(json, "{\"fixed\": " + std::to_string(n.table.FixedRows()) +
                                   ", \"rows\": [" + rows + "]}");
-        const fs::path log = dir / (n.name + ".log");
+        const std::filesystem::path log = dir / (n.name + ".log");
         EXPECT_EQ(
             RunShell("/usr/bin/python3 " + Quoted(script) + " " + Quoted(xls) + " " + Quoted(json),
                      log, 300),
@@ -183,18 +183,20 @@ std::vector<std::string> Lines(std::string s) {
 
 // Converts tables to one format with LibreOffice (one start for all of them, with a profile
 // of its own so parallel runs do not meet) and returns the folder of the results.
-fs::path Convert(const TempDir& dir, const std::vector<Named>& tables, ReportFormat format,
-                 const std::string& infilter, const std::string& target) {
+std::filesystem::path Convert(const TempDir& dir, const std::vector<Named>& tables,
+                              ReportFormat format, const std::string& infilter,
+                              const std::string& target) {
     const std::string ext(ReportExtension(format));
-    const fs::path in = dir / ("in" + ext.substr(1)), out = dir / ("out" + ext.substr(1));
-    fs::create_directories(in);
+    const std::filesystem::path in = dir / ("in" + ext.substr(1)),
+                                out = dir / ("out" + ext.substr(1));
+    std::filesystem::create_directories(in);
     std::string files;
     for (const Named& n : tables) {
-        const fs::path file = in / (n.name + ext);
+        const std::filesystem::path file = in / (n.name + ext);
         EXPECT_EQ(WriteReportFile(file, n.table, format), std::nullopt);
         files += " " + Quoted(file);
     }
-    const fs::path log = dir / ("soffice" + ext + ".log");
+    const std::filesystem::path log = dir / ("soffice" + ext + ".log");
     const std::string command =
         "soffice -env:UserInstallation=file://" + (dir / ("profile" + ext)).string() +
         " --headless" + (infilter.empty() ? "" : " --infilter=" + Quoted(infilter)) +
@@ -209,7 +211,7 @@ constexpr const char* kText = "txt:Text (encoded):UTF8";
 // Every table in a spreadsheet format, opened in Calc and saved as CSV.
 void ExpectCalcCells(ReportFormat format, const std::string& infilter) {
     TempDir dir;
-    const fs::path out = Convert(dir, Tables(), format, infilter, kCsv);
+    const std::filesystem::path out = Convert(dir, Tables(), format, infilter, kCsv);
     for (const Named& n : Tables()) {
         SCOPED_TRACE(n.name);
         ExpectSameCells(ParseCsv(test::ReadFile(out / (n.name + ".csv"))), n.table);
@@ -223,7 +225,7 @@ TEST(Readback, LibreOfficeReadsEveryCellOfTheHtmlTable) {
 }
 
 // Writer's plain text puts each cell of a table on a line of its own.
-void ExpectCellLines(const fs::path& text, const ReportTable& table) {
+void ExpectCellLines(const std::filesystem::path& text, const ReportTable& table) {
     std::vector<std::string> cells;
     for (std::size_t r = 0; r < table.RowCount(); ++r)
         for (std::size_t c = 0; c < table.ColCount(); ++c)
@@ -239,7 +241,7 @@ void ExpectWordCells(std::size_t minRows, bool below) {
     for (const Named& n : Tables())
         if ((n.table.RowCount() < minRows) == below) chosen.push_back(n);
     ASSERT_FALSE(chosen.empty());
-    const fs::path out = Convert(dir, chosen, ReportFormat::Doc, "", kText);
+    const std::filesystem::path out = Convert(dir, chosen, ReportFormat::Doc, "", kText);
     for (const Named& n : chosen) {
         SCOPED_TRACE(n.name);
         ExpectCellLines(out / (n.name + ".txt"), n.table);
@@ -253,7 +255,7 @@ TEST(Readback, LibreOfficeReadsEveryCellOfTheFullWordTable) { ExpectWordCells(10
 
 TEST(Readback, LibreOfficeReadsTheTextReportAsUtf8) {
     TempDir dir;
-    const fs::path out = Convert(dir, Tables(), ReportFormat::Txt, "", kText);
+    const std::filesystem::path out = Convert(dir, Tables(), ReportFormat::Txt, "", kText);
     for (const Named& n : Tables()) {
         SCOPED_TRACE(n.name);
         const std::string ours = test::ReadFile(dir / "intxt" / (n.name + ".txt"));

@@ -20,7 +20,6 @@ namespace {
 using test::ReadFile;
 using test::SameBytes;
 using test::TempDir;
-namespace fs = std::filesystem;
 
 constexpr ReportFormat kFormats[] = {ReportFormat::Txt, ReportFormat::Doc, ReportFormat::Xls,
                                      ReportFormat::Htm};
@@ -63,7 +62,7 @@ std::string InChild(const std::function<std::string()>& body, bool unprivileged)
     return result;
 }
 
-std::string Outcome(const std::optional<files::FileError>& error) {
+std::string Outcome(const std::optional<fs::FileError>& error) {
     return error ? error->reason : "ok";
 }
 
@@ -83,7 +82,7 @@ TEST(ReportFile, WritesNewAndReplacesExistingFilesLeavingNothingElse) {
     const mode_t mask = ::umask(022);
     ::umask(mask);
     for (ReportFormat f : kFormats) {
-        const fs::path path = dir / ("Отчет_N2" + std::string(ReportExtension(f)));
+        const std::filesystem::path path = dir / ("Отчет_N2" + std::string(ReportExtension(f)));
         EXPECT_EQ(WriteReportFile(path, table, f), std::nullopt);
         EXPECT_TRUE(SameBytes(ReadFile(path), Rendered(table, f)));
         EXPECT_EQ(Mode(path), 0666 & ~mask);
@@ -91,7 +90,7 @@ TEST(ReportFile, WritesNewAndReplacesExistingFilesLeavingNothingElse) {
     EXPECT_EQ(Names(dir.Path()).size(), 4u) << "no temporary file left";
 
     // A file that exists is replaced and keeps its permissions.
-    const fs::path old = dir / "old.htm";
+    const std::filesystem::path old = dir / "old.htm";
     test::WriteFile(old, "old content");
     ::chmod(old.c_str(), 0640);
     EXPECT_EQ(WriteReportFile(old, test::SummaryLikeTable(), ReportFormat::Htm), std::nullopt);
@@ -99,10 +98,10 @@ TEST(ReportFile, WritesNewAndReplacesExistingFilesLeavingNothingElse) {
     EXPECT_EQ(Mode(old), 0640u);
 
     // A symbolic link stays a link; the file it points to gets the report.
-    const fs::path link = dir / "link.txt";
-    fs::create_symlink("old.htm", link);
+    const std::filesystem::path link = dir / "link.txt";
+    std::filesystem::create_symlink("old.htm", link);
     EXPECT_EQ(WriteReportFile(link, table, ReportFormat::Txt), std::nullopt);
-    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_TRUE(SameBytes(ReadFile(old), Rendered(table, ReportFormat::Txt)));
     EXPECT_EQ(Names(dir.Path()).size(), 6u);
 }
@@ -111,23 +110,23 @@ TEST(ReportFile, FailuresGiveTheSystemsReasonAndLeaveFilesAlone) {
     TempDir dir;
     ::chmod(dir.Path().c_str(), 0755);
     const ReportTable table = test::EventLogLikeTable(5455);
-    const fs::path readOnly = dir / "ro";
-    fs::create_directory(readOnly);
-    const fs::path kept = readOnly / "kept.xls";
+    const std::filesystem::path readOnly = dir / "ro";
+    std::filesystem::create_directory(readOnly);
+    const std::filesystem::path kept = readOnly / "kept.xls";
     test::WriteFile(kept, "keep me");
     ::chmod(kept.c_str(), 0644);
     ::chmod(readOnly.c_str(), 0555);
-    const fs::path lockedFile = dir / "locked.doc";  // in a folder anyone may write
+    const std::filesystem::path lockedFile = dir / "locked.doc";  // in a folder anyone may write
     test::WriteFile(lockedFile, "keep me too");
     ::chmod(lockedFile.c_str(), 0444);
-    fs::create_directory(dir / "open");
+    std::filesystem::create_directory(dir / "open");
     ::chmod((dir / "open").c_str(), 0777);
-    fs::copy_file(lockedFile, dir / "open" / "locked.doc");
+    std::filesystem::copy_file(lockedFile, dir / "open" / "locked.doc");
     ::chmod((dir / "open" / "locked.doc").c_str(), 0444);
 
     const struct {
         const char* name;
-        fs::path path;
+        std::filesystem::path path;
         ReportFormat format;
         const char* reason;
         bool unprivileged;
@@ -156,7 +155,7 @@ TEST(ReportFile, FailuresGiveTheSystemsReasonAndLeaveFilesAlone) {
 
 TEST(ReportFile, DiskFullOrARefusedTableKeepsTheOldFile) {
     TempDir dir;
-    const fs::path path = dir / "report.xls";
+    const std::filesystem::path path = dir / "report.xls";
     test::WriteFile(path, "the old report");
 
     // A file size limit fails a write as a full disk would, after part of the file is out, and
@@ -181,7 +180,7 @@ TEST(ReportFile, DiskFullOrARefusedTableKeepsTheOldFile) {
 
 TEST(ReportFile, PipesAreWrittenInPlaceAndAClosedReaderIsAnError) {
     TempDir dir;
-    const fs::path fifo = dir / "pipe";
+    const std::filesystem::path fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const ReportTable table = test::EventLogLikeTable(5455);
     EXPECT_EQ(Outcome(WriteReportFile(fifo, table, ReportFormat::Htm)),
@@ -209,7 +208,7 @@ TEST(ReportFile, PipesAreWrittenInPlaceAndAClosedReaderIsAnError) {
     reader.join();
     ::close(fd);
     EXPECT_TRUE(SameBytes(received, Rendered(table, ReportFormat::Htm)));
-    EXPECT_TRUE(fs::is_fifo(fifo)) << "never replaced by a file";
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << "never replaced by a file";
 
     // The reader leaves after one byte: the rest cannot go out, and SIGPIPE is not fatal.
     const int quitter = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);

@@ -24,7 +24,6 @@ extern char** environ;
 namespace keydec::test {
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
@@ -144,18 +143,18 @@ TEST(KeydecSim, ForgetsTheClaimOfAReaderThatWentAway) {
 
 TEST(KeydecSim, KeepsItsLinkWhileRunning) {
     TempDir dir;
-    const fs::path link = dir / "com2";
+    const std::filesystem::path link = dir / "com2";
     {
         // A stale link from a killed run is taken over.
-        fs::create_symlink("/nonexistent", link);
+        std::filesystem::create_symlink("/nonexistent", link);
         SimProcess sim(DemoImage(), {"--no-pace", "--link", link.string()});
-        ASSERT_TRUE(fs::is_symlink(link));
-        EXPECT_EQ(fs::read_symlink(link), sim.DevicePath());
+        ASSERT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(std::filesystem::read_symlink(link), sim.DevicePath());
         Port port(link.string());
         port.Send(kProbe);
         EXPECT_EQ(port.Receive(1), Bytes{0x01});
         EXPECT_EQ(sim.Stop(), 0);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
     }
 }
 
@@ -217,7 +216,7 @@ TEST(KeydecSim, RefusesBadArgumentsAndLeavesFilesAlone) {
 // closed or a pager that quit would leave it.
 class UnreadSim {
 public:
-    UnreadSim(const fs::path& image, const fs::path& link) {
+    UnreadSim(const std::filesystem::path& image, const std::filesystem::path& link) {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(log_, O_CLOEXEC) != 0) return;
         std::vector<std::string> argv{SimProgram(), image.string(), "--no-pace",
@@ -274,7 +273,7 @@ private:
 // whose reader has stopped reading, or to a log that nobody reads.
 TEST(KeydecSim, StopsAtOnceWhileNobodyReadsItsOutput) {
     TempDir dir;
-    const fs::path image = dir / "key.512";
+    const std::filesystem::path image = dir / "key.512";
     ASSERT_FALSE(SaveImageFile(image, DemoImage()));
     Bytes wholeRead = kRead;
     wholeRead.insert(wholeRead.end(), kBlocks - 1, 0x02);
@@ -282,7 +281,7 @@ TEST(KeydecSim, StopsAtOnceWhileNobodyReadsItsOutput) {
         for (const bool lineUnread : {true, false}) {
             SCOPED_TRACE(signal);
             SCOPED_TRACE(lineUnread ? "line unread" : "log unread");
-            const fs::path link = dir / "com";
+            const std::filesystem::path link = dir / "com";
             UnreadSim sim(image, link);
             ASSERT_FALSE(sim.DevicePath().empty());
             Port port(link.string());
@@ -302,7 +301,7 @@ TEST(KeydecSim, StopsAtOnceWhileNobodyReadsItsOutput) {
             ASSERT_TRUE(stuck);
             ASSERT_EQ(::kill(sim.Pid(), signal), 0);
             EXPECT_EQ(sim.WaitExit(5), 0);
-            EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
         }
     }
 }
@@ -310,7 +309,7 @@ TEST(KeydecSim, StopsAtOnceWhileNobodyReadsItsOutput) {
 TEST(KeydecSim, HangsUpAtTheRequestAsked) {
     const KeyImage image = DemoImage();
     TempDir dir;
-    const fs::path link = dir / "com";
+    const std::filesystem::path link = dir / "com";
     SimProcess sim(image, {"--no-pace", "--hangup-at=2", "--link", link.string()});
     Port port(sim.DevicePath());
     port.Send(kRead);
@@ -321,7 +320,7 @@ TEST(KeydecSim, HangsUpAtTheRequestAsked) {
     EXPECT_TRUE(port.Receive(1, 5).empty());
     EXPECT_TRUE(port.hungUp);
     EXPECT_EQ(sim.WaitExit(10), 0);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
 
 }  // namespace

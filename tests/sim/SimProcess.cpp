@@ -23,14 +23,12 @@ extern char** environ;
 
 namespace keydec::test {
 
-namespace fs = std::filesystem;
-
 std::string SimProgram() { return KEYDEC_SIM_PROGRAM; }
 std::string KeydecProgram() { return KEYDEC_PROGRAM; }
 
 namespace {
 
-std::string ReadAll(const fs::path& path) {
+std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -115,7 +113,7 @@ ProgramRun RunProgram(std::vector<std::string> argv, const std::vector<std::stri
 }
 
 SimProcess::SimProcess(const KeyImage& image, std::vector<std::string> args) {
-    const fs::path imagePath = dir_ / "sim.512";
+    const std::filesystem::path imagePath = dir_ / "sim.512";
     if (SaveImageFile(imagePath, image)) throw std::runtime_error("cannot save the sim image");
 
     int out[2];

@@ -1,5 +1,5 @@
 #pragma once
-// System error codes that tests give the fault seams (files::SetFileCallFault), in each
+// System error codes that tests give the fault seams (fs::SetFileCallFault), in each
 // system's own numbering: errno on Linux, GetLastError on Windows.
 
 namespace keydec::test {

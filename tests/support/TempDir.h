@@ -14,29 +14,29 @@ namespace keydec::test {
 class TempDir {
 public:
     TempDir() {
-        namespace fs = std::filesystem;
         // A name nobody has taken: create_directory fails on an existing one.
         std::random_device random;
         for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const fs::path candidate =
-                fs::temp_directory_path() / ("keydec-test-" + std::to_string(random()));
+            const std::filesystem::path candidate = std::filesystem::temp_directory_path() /
+                                                    ("keydec-test-" + std::to_string(random()));
             std::error_code ec;
-            if (fs::create_directory(candidate, ec)) path_ = candidate;
+            if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
         }
         if (path_.empty()) throw std::runtime_error("cannot make a temporary folder");
-        fs::permissions(path_, fs::perms(0755));
+        std::filesystem::permissions(path_, std::filesystem::perms(0755));
     }
     ~TempDir() {
-        namespace fs = std::filesystem;
         std::error_code ec;
         // Folders a test made read-only must become writable again to be removed.
-        for (auto it = fs::recursive_directory_iterator(path_, ec);
-             it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
             if (it->is_directory(ec))
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ec);
         }
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

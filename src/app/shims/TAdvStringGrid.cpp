@@ -44,8 +44,8 @@ void TAdvStringGrid::AutoSizeColumns() {
     Relayout();
 }
 
-std::optional<files::FileError> TAdvStringGrid::SaveTo(const std::filesystem::path& file,
-                                                       ReportFormat format) const {
+std::optional<fs::FileError> TAdvStringGrid::SaveTo(const std::filesystem::path& file,
+                                                    ReportFormat format) const {
     return WriteReportFile(file, table_, format);
 }
 

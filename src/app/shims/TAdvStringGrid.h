@@ -56,8 +56,8 @@ public:
 
     // Writes the whole table, fixed rows included, as a text, Word, Excel or HTML report:
     // nothing when written, else the failure with the system's reason.
-    std::optional<files::FileError> SaveTo(const std::filesystem::path& file,
-                                           ReportFormat format) const;
+    std::optional<fs::FileError> SaveTo(const std::filesystem::path& file,
+                                        ReportFormat format) const;
 
     // How many cells the last paint drew, where the shim paints the cells itself (Win32):
     // tests and benchmarks.

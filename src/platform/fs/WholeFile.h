@@ -36,7 +36,7 @@
 
 #include "platform/Failure.h"
 
-namespace keydec::files {
+namespace keydec::fs {
 
 // Where a file operation failed.
 enum class FileStep {
@@ -129,4 +129,4 @@ inline FileCallFault& Fault() {
 
 inline void SetFileCallFault(FileCallFault fault) { detail::Fault() = std::move(fault); }
 
-}  // namespace keydec::files
+}  // namespace keydec::fs

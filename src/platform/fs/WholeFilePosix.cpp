@@ -21,7 +21,7 @@
 #include "platform/fs/Utf8Path.h"
 #include "platform/fs/WholeFile.h"
 
-namespace keydec::files {
+namespace keydec::fs {
 
 namespace {
 
@@ -578,4 +578,4 @@ std::optional<FileError> ReadFileHead(const std::filesystem::path& source,
     return Naming(source, ReadHead(source, into, got, from));
 }
 
-}  // namespace keydec::files
+}  // namespace keydec::fs

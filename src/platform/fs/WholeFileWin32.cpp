@@ -16,7 +16,7 @@
 // Last: its macros would replace names declared above.
 #include "platform/fs/Utf16Win32.h"
 
-namespace keydec::files {
+namespace keydec::fs {
 namespace {
 
 FileError StepFailure(FileStep step, DWORD error) { return {step, fs::SystemErrorText(error)}; }
@@ -304,4 +304,4 @@ std::optional<FileError> ReadFileHead(const std::filesystem::path& source,
     return Naming(source, ReadHead(source, into, got, from));
 }
 
-}  // namespace keydec::files
+}  // namespace keydec::fs

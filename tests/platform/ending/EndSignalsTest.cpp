@@ -33,7 +33,7 @@ TEST(EndSignals, OneSignalGivesThePortBackAndRemovesTheTemporaryFile) {
             termios open;
             if (!port || tcgetattr(pty.Slave, &open) != 0 || cfgetospeed(&open) != B9600)
                 ::_exit(2);
-            files::WriteWholeFile(dir / "key.512", [signal](std::ostream& out) {
+            fs::WriteWholeFile(dir / "key.512", [signal](std::ostream& out) {
                 out << std::string(1 << 20, 'x');
                 ::raise(signal);
                 out << "never";

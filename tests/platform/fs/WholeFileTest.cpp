@@ -17,18 +17,17 @@
 #include "tests/support/PosixFiles.h"
 #include "tests/support/TempDir.h"
 
-namespace keydec::files {
+namespace keydec::fs {
 namespace {
 
-namespace fs = std::filesystem;
 using test::TempDir;
 
-std::string ReadAll(const fs::path& p) {
+std::string ReadAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteAll(const fs::path& p, const std::string& bytes) {
+void WriteAll(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
@@ -65,13 +64,13 @@ TEST(WholeFile, WritesNewFilesReplacesOldOnesAndFollowsLinks) {
 
     // A link stays a link, through a linked folder too; the file it names gets the content,
     // and a dangling link's file is made.
-    fs::create_directory(dir / "real");
-    fs::create_directory_symlink("real", dir / "alias");
-    fs::create_symlink("../private", dir / "real" / "link");
+    std::filesystem::create_directory(dir / "real");
+    std::filesystem::create_directory_symlink("real", dir / "alias");
+    std::filesystem::create_symlink("../private", dir / "real" / "link");
     EXPECT_EQ(Outcome(WriteWholeFile(dir / "alias" / "link", Bytes("four"))), "written");
-    EXPECT_TRUE(fs::is_symlink(dir / "real" / "link"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "real" / "link"));
     EXPECT_EQ(ReadAll(dir / "private"), "four");
-    fs::create_symlink("made-through-link", dir / "dangling");
+    std::filesystem::create_symlink("made-through-link", dir / "dangling");
     EXPECT_EQ(Outcome(WriteWholeFile(dir / "dangling", Bytes("five"))), "written");
     EXPECT_EQ(ReadAll(dir / "made-through-link"), "five");
 
@@ -88,11 +87,11 @@ TEST(WholeFile, WritesNewFilesReplacesOldOnesAndFollowsLinks) {
 TEST(WholeFile, RefusedTargetsAreLeftAsTheyWere) {
     TempDir dir;
     WriteAll(dir / "input.512", "the image");
-    fs::create_symlink("input.512", dir / "input-link");
-    fs::create_directory(dir / "folder");
+    std::filesystem::create_symlink("input.512", dir / "input-link");
+    std::filesystem::create_directory(dir / "folder");
     const struct {
         const char* name;
-        fs::path target;
+        std::filesystem::path target;
         const char* reason;
     } cases[] = {
         {"a folder", dir / "folder", "Is a directory"},
@@ -122,15 +121,15 @@ TEST(WholeFile, RefusedTargetsAreLeftAsTheyWere) {
 TEST(WholeFile, APlainFileTargetIsNeverALinkADeviceOrAPipe) {
     TempDir dir;
     WriteAll(dir / "theirs", "theirs");
-    fs::create_symlink("theirs", dir / "link");
-    fs::create_symlink("made", dir / "dangling");
+    std::filesystem::create_symlink("theirs", dir / "link");
+    std::filesystem::create_symlink("made", dir / "dangling");
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
-    fs::create_directory(dir / "real");
-    fs::create_directory_symlink("real", dir / "alias");
+    std::filesystem::create_directory(dir / "real");
+    std::filesystem::create_directory_symlink("real", dir / "alias");
     WriteOptions plain;
     plain.plainFile = true;
     const struct {
-        fs::path target;
+        std::filesystem::path target;
         const char* outcome;
     } cases[] = {
         {dir / "link", "a symbolic link"},    {dir / "dangling", "a symbolic link"},
@@ -142,8 +141,8 @@ TEST(WholeFile, APlainFileTargetIsNeverALinkADeviceOrAPipe) {
         SCOPED_TRACE(c.target.string());
         EXPECT_EQ(Outcome(WriteWholeFile(c.target, Bytes("ours"), plain)), c.outcome);
     }
-    EXPECT_TRUE(fs::is_symlink(dir / "link"));
-    EXPECT_FALSE(fs::exists(dir / "made"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "made"));
     EXPECT_EQ(ReadAll(dir / "real" / "new"), "ours");
     EXPECT_EQ(Names(dir.Path()),
               (std::vector<std::string>{"alias", "dangling", "fifo", "link", "real", "theirs"}));
@@ -153,7 +152,7 @@ TEST(WholeFile, APlainFileTargetIsNeverALinkADeviceOrAPipe) {
 // whole and nothing is left beside it.
 TEST(WholeFile, AFailingCallLeavesTheOldFileWhole) {
     TempDir dir;
-    const fs::path target = dir / "key.512";
+    const std::filesystem::path target = dir / "key.512";
     const std::string big(300000, 'x');  // more than one buffer's worth
     const struct {
         FileCall call;
@@ -196,20 +195,20 @@ TEST(WholeFile, ALinkPlantedInASharedFolderIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a link of another user";
     TempDir dir;
     WriteAll(dir / "precious", "root's file");
-    fs::create_directory(dir / "shared");
+    std::filesystem::create_directory(dir / "shared");
     ::chmod((dir / "shared").c_str(), 01777);
-    fs::create_directory(dir / "private");
+    std::filesystem::create_directory(dir / "private");
     for (const char* folder : {"shared", "private"}) {
-        fs::create_symlink(dir / "precious", dir / folder / "planted");
+        std::filesystem::create_symlink(dir / "precious", dir / folder / "planted");
         ASSERT_EQ(::lchown((dir / folder / "planted").c_str(), 65534, 65534), 0);
     }
-    fs::create_symlink(dir / "precious", dir / "shared" / "own");
+    std::filesystem::create_symlink(dir / "precious", dir / "shared" / "own");
 
     const auto planted = WriteWholeFile(dir / "shared" / "planted", Bytes("report"));
     ASSERT_TRUE(planted);
     EXPECT_EQ(planted->reason, "Permission denied (a link another user made in a shared folder)");
     EXPECT_EQ(ReadAll(dir / "precious"), "root's file");
-    EXPECT_TRUE(fs::is_symlink(dir / "shared" / "planted"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "shared" / "planted"));
 
     EXPECT_EQ(Outcome(WriteWholeFile(dir / "shared" / "own", Bytes("own"))), "written");
     EXPECT_EQ(ReadAll(dir / "precious"), "own");
@@ -244,7 +243,7 @@ TEST(WholeFile, AnInterruptingSignalRemovesTheTemporaryFile) {
 
 TEST(WholeFile, PipesAreWrittenInPlaceAndNeverWaitedFor) {
     TempDir dir;
-    const fs::path fifo = dir / "pipe";
+    const std::filesystem::path fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     // Nobody reads: an error at once, when the target is checked.
@@ -268,7 +267,7 @@ TEST(WholeFile, PipesAreWrittenInPlaceAndNeverWaitedFor) {
     reader.join();
     ::close(readFd);
     EXPECT_EQ(received, big);
-    EXPECT_TRUE(fs::is_fifo(fifo)) << "never replaced by a file";
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << "never replaced by a file";
 
     // A reader that leaves is an error, not the end of the program.
     const int quitter = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -282,7 +281,7 @@ TEST(WholeFile, ReadingNeverWaitsForAWriter) {
     std::array<unsigned char, 16> buf{};
     std::size_t got = 0;
 
-    const fs::path fifo = dir / "pipe";
+    const std::filesystem::path fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto error = ReadFileHead(fifo, buf, got);
     ASSERT_TRUE(error);
@@ -315,4 +314,4 @@ TEST(WholeFile, ReadingNeverWaitsForAWriter) {
 }
 
 }  // namespace
-}  // namespace keydec::files
+}  // namespace keydec::fs

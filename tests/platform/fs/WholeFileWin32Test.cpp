@@ -11,19 +11,19 @@
 #include "platform/fs/WholeFile.h"
 #include "tests/support/TempDir.h"
 
-namespace keydec::files {
+namespace keydec::fs {
 namespace {
 
-namespace fs = std::filesystem;
+std::filesystem::path Utf8(const char* name) {
+    return std::filesystem::path(reinterpret_cast<const char8_t*>(name));
+}
 
-fs::path Utf8(const char* name) { return fs::path(reinterpret_cast<const char8_t*>(name)); }
-
-std::string Contents(const fs::path& path) {
+std::string Contents(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void Put(const fs::path& path, const std::string& bytes) {
+void Put(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
@@ -31,15 +31,15 @@ WriteContent Text(std::string text) {
     return [text](std::ostream& out) { out << text; };
 }
 
-std::size_t Entries(const fs::path& dir) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
+std::size_t Entries(const std::filesystem::path& dir) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
 }
 
 TEST(WholeFileWin32, WritesNewFilesAndReplacesOldOnesUnderCyrillicNames) {
     test::TempDir dir;
-    const fs::path folder = dir.Path() / Utf8("Отчёты");
-    fs::create_directory(folder);
-    const fs::path target = folder / Utf8("Отчет.xls");
+    const std::filesystem::path folder = dir.Path() / Utf8("Отчёты");
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path target = folder / Utf8("Отчет.xls");
     EXPECT_FALSE(WriteWholeFile(target, Text("первый")));
     EXPECT_EQ(Contents(target), "первый");
     EXPECT_FALSE(WriteWholeFile(target, Text(std::string(100000, 'x'))));
@@ -61,20 +61,23 @@ TEST(WholeFileWin32, WritesNewFilesAndReplacesOldOnesUnderCyrillicNames) {
 
 TEST(WholeFileWin32, RefusedTargetsAreLeftAsTheyWere) {
     test::TempDir dir;
-    const fs::path input = dir / "key.512";
+    const std::filesystem::path input = dir / "key.512";
     Put(input, "image");
-    const fs::path readOnly = dir / "locked.txt";
+    const std::filesystem::path readOnly = dir / "locked.txt";
     Put(readOnly, "keep");
-    fs::permissions(readOnly, fs::perms::owner_write | fs::perms::group_write |
-                                  fs::perms::others_write, fs::perm_options::remove);
+    std::filesystem::permissions(readOnly,
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
     struct {
-        fs::path target;
+        std::filesystem::path target;
         WriteOptions options;
     } const cases[] = {
-        {dir.Path(), {}},                  // a folder
-        {readOnly, {}},                    // a file the user may not write
-        {input, {{input}}},                // the input itself
-        {dir / "no-such" / "x.txt", {}},   // a folder that is not there
+        {dir.Path(), {}},                 // a folder
+        {readOnly, {}},                   // a file the user may not write
+        {input, {{input}}},               // the input itself
+        {dir / "no-such" / "x.txt", {}},  // a folder that is not there
     };
     for (const auto& c : cases) {
         const auto error = WriteWholeFile(c.target, Text("new"), c.options);
@@ -84,11 +87,11 @@ TEST(WholeFileWin32, RefusedTargetsAreLeftAsTheyWere) {
     }
     EXPECT_EQ(Contents(input), "image");
     EXPECT_EQ(Contents(readOnly), "keep");
-    fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
 
-    const auto refused = WriteWholeFile(input, [](std::ostream&) {
-        throw std::runtime_error("no table");
-    });
+    const auto refused =
+        WriteWholeFile(input, [](std::ostream&) { throw std::runtime_error("no table"); });
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->step, FileStep::Content);
     EXPECT_EQ(refused->reason, "no table");
@@ -96,10 +99,10 @@ TEST(WholeFileWin32, RefusedTargetsAreLeftAsTheyWere) {
 }
 
 TEST(WholeFileWin32, AFailingCallLeavesTheOldFileWholeAndNoTemporaryFile) {
-    for (const FileCall failing : {FileCall::Write, FileCall::Sync, FileCall::Close,
-                                   FileCall::Rename}) {
+    for (const FileCall failing :
+         {FileCall::Write, FileCall::Sync, FileCall::Close, FileCall::Rename}) {
         test::TempDir dir;
-        const fs::path target = dir / "report.htm";
+        const std::filesystem::path target = dir / "report.htm";
         Put(target, "old");
         SetFileCallFault([failing](FileCall call) { return call == failing ? 112 : 0; });
         const auto error = WriteWholeFile(target, Text("new"));
@@ -113,8 +116,9 @@ TEST(WholeFileWin32, AFailingCallLeavesTheOldFileWholeAndNoTemporaryFile) {
 
 TEST(WholeFileWin32, ADeviceIsWrittenInPlace) {
     EXPECT_FALSE(WriteWholeFile("NUL", Text("gone")));
-    EXPECT_TRUE(fs::exists("NUL") || true);  // NUL stays a device, nothing was renamed over it
+    EXPECT_TRUE(std::filesystem::exists("NUL") ||
+                true);  // NUL stays a device, nothing was renamed over it
 }
 
 }  // namespace
-}  // namespace keydec::files
+}  // namespace keydec::fs
