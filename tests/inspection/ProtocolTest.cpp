@@ -8,7 +8,6 @@
 #include "image/Sha256.h"
 #include "inspection/Protocol.h"
 #include "report/HtmlReport.h"
-#include "report/NumberText.h"
 
 namespace keydec {
 namespace {
@@ -117,24 +116,6 @@ TEST(Protocol, SaysWhatItCannotCompute) {
     const std::string none = d.Of(Key().Image());
     EXPECT_TRUE(Has(none, "<td>не задана</td><td>не задана</td>"));
     EXPECT_TRUE(Has(none, "Группа режима по паспорту не задана: выработка ресурса не рассчитана."));
-}
-
-TEST(Protocol, NumbersAreGroupedWithTheGivenSeparator) {
-    const struct {
-        double value;
-        int decimals;
-        const char* separator;
-        std::string text;
-    } cases[] = {
-        {1234567.891, 2, ",", "1" + kNbsp + "234" + kNbsp + "567,89"},
-        {999.96, 1, ",", "1" + kNbsp + "000,0"},
-        {-1234, 0, ".", "-1" + kNbsp + "234"},
-        {12, 0, ",", "12"},
-        {0.4364, 2, ".", "0.44"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FormatNumber(c.value, c.decimals, c.separator), c.text) << c.value;
-    }
 }
 
 }  // namespace

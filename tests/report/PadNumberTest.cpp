@@ -1,9 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "report/NumberText.h"
 #include "report/PadNumber.h"
 
 namespace keydec {
 namespace {
+
+const std::string kNbsp = "\xC2\xA0";
+
+TEST(NumberText, GroupedWithTheGivenSeparator) {
+    const struct {
+        double value;
+        int decimals;
+        const char* separator;
+        std::string text;
+    } cases[] = {
+        {1234567.891, 2, ",", "1" + kNbsp + "234" + kNbsp + "567,89"},
+        {999.96, 1, ",", "1" + kNbsp + "000,0"},
+        {-1234, 0, ".", "-1" + kNbsp + "234"},
+        {12, 0, ",", "12"},
+        {0.4364, 2, ".", "0.44"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatNumber(c.value, c.decimals, c.separator), c.text) << c.value;
+    }
+}
 
 TEST(PadNumber, PadsToDigitsAndNeverCuts) {
     struct Case {
