@@ -37,7 +37,9 @@ protected:
             static int argc = 1;
             static char name[] = "keydec-gui-test";
             static char* argv[] = {name, nullptr};
-            new TApplication(argc, argv);  // lives until the end of the process
+            // Held here so that it stays reachable: it lives until the end of the process.
+            static TApplication* const application = new TApplication(argc, argv);
+            (void)application;
             previousHandler_ = qInstallMessageHandler(DropOffscreenNotices);
         }
     }
