@@ -29,7 +29,7 @@ constexpr std::size_t kHashDigits = 8;
 // A file's name as the program's UTF-8 (on Windows path::string() would give the ANSI code
 // page, or throw for a name it cannot hold).
 std::string Utf8Name(const std::filesystem::path& path) {
-    return keydec::fs::Utf8FromPath(path.filename());
+    return fs::Utf8FromPath(path.filename());
 }
 
 bool SafeChar(char c) {
@@ -72,7 +72,7 @@ std::optional<Readout> ParseReadoutName(const std::filesystem::path& path) {
 }
 
 Failure NotAKeyImage(const std::filesystem::path& path, std::size_t size) {
-    return {keydec::fs::Utf8FromPath(path), "не образ ключа: " + std::to_string(size) + " байт"};
+    return {fs::Utf8FromPath(path), "не образ ключа: " + std::to_string(size) + " байт"};
 }
 
 // The header area of a file that is a whole key image, else why it is not.
@@ -83,7 +83,7 @@ std::optional<Failure> ReadHeader(const std::filesystem::path& path, KeyImage& i
         return std::move(*error);
     if (size != kImageSize) return NotAKeyImage(path, size);
     if (!PassesValidityCheck(image))
-        return Failure{keydec::fs::Utf8FromPath(path), std::string(kInvalidFile)};
+        return Failure{fs::Utf8FromPath(path), std::string(kInvalidFile)};
     return std::nullopt;
 }
 
@@ -95,13 +95,13 @@ std::optional<ArchiveError> WriteFileWhole(const std::filesystem::path& path,
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     });
-    if (error) return ArchiveError{keydec::fs::Utf8FromPath(path), error->reason};
+    if (error) return ArchiveError{fs::Utf8FromPath(path), error->reason};
     return std::nullopt;
 }
 
 std::optional<ArchiveError> WriteArchiveFile(const std::filesystem::path& path,
                                              std::span<const std::uint8_t> bytes) {
-    const std::string name = keydec::fs::Utf8FromPath(path);
+    const std::string name = fs::Utf8FromPath(path);
     // Said here in the program's words; the writer refuses the same again at its own check,
     // so that a link planted in between is not followed either.
     if (auto refused = RefusedArchiveTarget(path)) return refused;
@@ -197,11 +197,11 @@ std::optional<ArchiveError> Archive::MakeFolder(const std::filesystem::path& fol
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec)
-        return ArchiveError{keydec::fs::Utf8FromPath(folder),
+        return ArchiveError{fs::Utf8FromPath(folder),
                             "не удается создать папку ограничителя" + SystemSaid(ErrorText(ec))};
     // A limiter's folder linked elsewhere would take the stores and limiter.json there.
     if (std::filesystem::is_symlink(folder, ec))
-        return ArchiveError{keydec::fs::Utf8FromPath(folder), std::string(kLinkInArchive)};
+        return ArchiveError{fs::Utf8FromPath(folder), std::string(kLinkInArchive)};
     return std::nullopt;
 }
 
@@ -398,8 +398,7 @@ std::optional<ArchiveError> Archive::UpdateInfo(std::string_view id,
     // Read under the lock: a change made by another since would otherwise be lost.
     std::optional<Problem> problem;
     LimiterInfo info = LoadInfo(id, &problem);
-    if (problem)
-        return ArchiveError{keydec::fs::Utf8FromPath(problem->path), problem->reason, true};
+    if (problem) return ArchiveError{fs::Utf8FromPath(problem->path), problem->reason, true};
     change(info);
     if (auto bad = CraneNameProblem(info.crane)) return ArchiveError{"наименование крана", *bad};
     return WriteInfo(id, info);

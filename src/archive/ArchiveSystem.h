@@ -87,7 +87,7 @@ inline std::string SystemSaid(std::string_view words) {
 // words, the system's in brackets.
 struct ArchiveReadError : Failure {
     ArchiveReadError(const std::filesystem::path& file, bool missing, std::string reason)
-        : Failure{keydec::fs::Utf8FromPath(file), std::move(reason)}, missing(missing) {}
+        : Failure{fs::Utf8FromPath(file), std::move(reason)}, missing(missing) {}
     bool missing = false;  // there is no such file: for limiter.json, nothing was typed yet
 };
 

@@ -96,7 +96,7 @@ std::optional<ArchiveReadError> ReadArchiveFile(const std::filesystem::path& pat
 std::optional<ArchiveError> RefusedArchiveTarget(const std::filesystem::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;  // the write says why, if at all
-    const std::string name = keydec::fs::Utf8FromPath(path);
+    const std::string name = fs::Utf8FromPath(path);
     if (S_ISLNK(st.st_mode)) return ArchiveError{name, std::string(kLinkInArchive)};
     if (!S_ISREG(st.st_mode)) return ArchiveError{name, NotAFile(Kind(st))};
     return std::nullopt;
@@ -104,7 +104,7 @@ std::optional<ArchiveError> RefusedArchiveTarget(const std::filesystem::path& pa
 
 FolderLock::FolderLock(const std::filesystem::path& folder, const LockWait& wait) {
     const std::filesystem::path file = folder / ".lock";
-    const std::string name = keydec::fs::Utf8FromPath(file);
+    const std::string name = fs::Utf8FromPath(file);
     // Never through a link (it would create or lock a file elsewhere), never waiting in open.
     FdCloser lock{::open(file.c_str(),
                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)};

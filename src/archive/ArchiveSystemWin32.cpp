@@ -17,7 +17,7 @@ namespace keydec::archive {
 
 namespace {
 
-std::string Said(DWORD error) { return SystemSaid(keydec::fs::SystemErrorText(error)); }
+std::string Said(DWORD error) { return SystemSaid(fs::SystemErrorText(error)); }
 
 struct HandleCloser {
     HANDLE handle;
@@ -60,13 +60,13 @@ const std::string_view kArchivePlaceHelp = text::N_(
     "the folder KEYDEC_ARCHIVE names), also after the program's folder is deleted.");
 
 std::filesystem::path EnvironmentPath(const char* name) {
-    const wchar_t* value = ::_wgetenv(keydec::fs::WideFromUtf8(name).c_str());
+    const wchar_t* value = ::_wgetenv(fs::WideFromUtf8(name).c_str());
     return value && *value ? std::filesystem::path(value) : std::filesystem::path();
 }
 
 std::string ErrorText(const std::error_code& error) {
     if (error.category() == std::system_category())
-        return keydec::fs::SystemErrorText(static_cast<DWORD>(error.value()));
+        return fs::SystemErrorText(static_cast<DWORD>(error.value()));
     return error.message();
 }
 
@@ -113,7 +113,7 @@ std::optional<ArchiveReadError> ReadArchiveFile(const std::filesystem::path& pat
 std::optional<ArchiveError> RefusedArchiveTarget(const std::filesystem::path& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-    const std::string name = keydec::fs::Utf8FromPath(path);
+    const std::string name = fs::Utf8FromPath(path);
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return ArchiveError{name, std::string(kLinkInArchive)};
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ArchiveError{name, NotAFile("папка")};
@@ -122,7 +122,7 @@ std::optional<ArchiveError> RefusedArchiveTarget(const std::filesystem::path& pa
 
 FolderLock::FolderLock(const std::filesystem::path& folder, const LockWait& wait) {
     const std::filesystem::path file = folder / ".lock";
-    const std::string name = keydec::fs::Utf8FromPath(file);
+    const std::string name = fs::Utf8FromPath(file);
     // Hidden, as the dot hides it on Linux; shared, so that the others can open it to wait.
     // A link is opened as itself, so that nothing is made where it points.
     HandleCloser lock{::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,

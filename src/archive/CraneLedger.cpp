@@ -24,7 +24,7 @@ namespace {
 constexpr std::string_view kRecordExtension = ".json";
 
 std::string Utf8Name(const std::filesystem::path& path) {
-    return keydec::fs::Utf8FromPath(path.filename());
+    return fs::Utf8FromPath(path.filename());
 }
 
 std::optional<double> ParseNumber(std::string_view text) {
@@ -154,7 +154,7 @@ std::optional<CraneRecord> ParseCraneRecord(std::string_view text, std::string& 
 }
 
 std::filesystem::path CraneBook::File(std::string_view number) const {
-    return Folder() / keydec::fs::PathFromUtf8(FolderName(number) + std::string(kRecordExtension));
+    return Folder() / fs::PathFromUtf8(FolderName(number) + std::string(kRecordExtension));
 }
 
 namespace {
@@ -228,18 +228,17 @@ std::optional<ArchiveError> CraneBook::Update(std::string_view number,
     std::error_code ec;
     std::filesystem::create_directories(Folder(), ec);
     if (ec)
-        return ArchiveError{keydec::fs::Utf8FromPath(Folder()),
+        return ArchiveError{fs::Utf8FromPath(Folder()),
                             "не удается создать папку кранов" + SystemSaid(ErrorText(ec))};
     if (std::filesystem::is_symlink(Folder(), ec))
-        return ArchiveError{keydec::fs::Utf8FromPath(Folder()), std::string(kLinkInArchive)};
+        return ArchiveError{fs::Utf8FromPath(Folder()), std::string(kLinkInArchive)};
     const FolderLock lock(Folder(), wait);
     if (lock.Error()) return lock.Error();
     // Read under the lock: a change another made meanwhile is kept.
     std::optional<Problem> problem;
     bool missing = false;
     auto record = ReadRecord(File(number), &problem, &missing);
-    if (problem)
-        return ArchiveError{keydec::fs::Utf8FromPath(problem->path), problem->reason, true};
+    if (problem) return ArchiveError{fs::Utf8FromPath(problem->path), problem->reason, true};
     if (!record) {
         record = CraneRecord{};
         record->number = std::string(number);
@@ -253,8 +252,7 @@ std::optional<ArchiveError> CraneBook::Update(std::string_view number,
     if (auto bad = CraneNameProblem(record->name)) return ArchiveError{"наименование крана", *bad};
     const std::string text = WriteCraneRecord(*record);
     if (text.size() > kMaxInfoSize)
-        return ArchiveError{keydec::fs::Utf8FromPath(File(number)),
-                            TooLarge(text.size(), kMaxInfoSize)};
+        return ArchiveError{fs::Utf8FromPath(File(number)), TooLarge(text.size(), kMaxInfoSize)};
     return WriteArchiveFile(File(number),
                             {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }

@@ -213,7 +213,7 @@ ReportTable HistoryTable(const std::vector<HistoryEntry>& entries,
         const std::size_t row = i + 1;
         std::size_t col = 0;
         table.SetCell(col++, row, StampText(e.readout.stamp));
-        table.SetCell(col++, row, keydec::fs::Utf8FromPath(e.readout.path.filename()));
+        table.SetCell(col++, row, fs::Utf8FromPath(e.readout.path.filename()));
         for (std::size_t b = 0; b < c.cycles.size(); ++b)
             table.SetCell(
                 col++, row,

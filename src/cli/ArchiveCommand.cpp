@@ -39,7 +39,7 @@ constexpr OptionSpec kCraneOptions[] = {
 constexpr OptionSpec kReportOptions[] = {{"output", true, 'o'}};
 constexpr OptionSpec kSetOptions[] = {{"crane", true}, kCraneGroupOption, kMechanismGroupOption};
 
-std::string Utf8(const std::filesystem::path& path) { return keydec::fs::Utf8FromPath(path); }
+std::string Utf8(const std::filesystem::path& path) { return fs::Utf8FromPath(path); }
 
 Archive OpenArchive() { return Archive(archive::ArchiveRoot()); }
 
@@ -156,8 +156,8 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
     for (const std::string& file : parsed->positional) {
         KeyImage image{};
         std::size_t length = 0;
-        if (const auto failure = LoadImageFile(keydec::fs::PathFromUtf8(file), image,
-                                               fs::ReadFrom::Anything, &length)) {
+        if (const auto failure =
+                LoadImageFile(fs::PathFromUtf8(file), image, fs::ReadFrom::Anything, &length)) {
             err << "keydec: " << file << ": " << failure->what << " (" << Tr(failure->reason)
                 << ")\n";
             status = std::max(status, kExitUsage);
@@ -177,7 +177,7 @@ int RunAdd(std::span<const std::string> args, std::ostream& out, std::ostream& e
             continue;
         }
         std::error_code ec;
-        const auto written = std::filesystem::last_write_time(keydec::fs::PathFromUtf8(file), ec);
+        const auto written = std::filesystem::last_write_time(fs::PathFromUtf8(file), ec);
         const std::time_t when =
             ec ? std::time(nullptr)
                : std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
@@ -330,7 +330,7 @@ int RunReport(std::span<const std::string> args, std::ostream& out, std::ostream
     archive::WriteFleetPage(archive::CraneOverview(listing, cranes, sep), std::time(nullptr), sep,
                             page);
     const std::string text = page.str();
-    const std::filesystem::path target = keydec::fs::PathFromUtf8(*output);
+    const std::filesystem::path target = fs::PathFromUtf8(*output);
     if (auto error = archive::WriteFileWhole(
             target, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
         err << "keydec: " << Utf8(target) << ": " << kCannotCreateFile << " (" << Tr(error->reason)

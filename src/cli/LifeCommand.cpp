@@ -258,7 +258,7 @@ int RunLife(std::span<const std::string> args, std::ostream& out, std::ostream& 
                        "считываниям в архиве\n";
         }
         for (const auto& p : problems)
-            err << "keydec life: " << keydec::fs::Utf8FromPath(p.path) << ": пропущен: " << p.reason
+            err << "keydec life: " << fs::Utf8FromPath(p.path) << ": пропущен: " << p.reason
                 << "\n";
         auto& record = report.ledger->record;
         if (groups.crane) record.craneGroup = groups.crane->text;

@@ -51,8 +51,8 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
         bool stored = false;
         auto ledger = archive::LedgerForImage(a, image, problems, &stored);
         for (const auto& p : problems)
-            err << "keydec protocol: " << keydec::fs::Utf8FromPath(p.path)
-                << ": пропущен: " << p.reason << "\n";
+            err << "keydec protocol: " << fs::Utf8FromPath(p.path) << ": пропущен: " << p.reason
+                << "\n";
         if (!ledger) {
             err << "keydec protocol: в архиве нет считываний ограничителя "
                 << archive::LimiterId(image) << "\n";
@@ -72,10 +72,9 @@ int RunProtocol(std::span<const std::string> args, std::ostream& out, std::ostre
         source.crane = archive::TotalsOf(*ledger, separator);
         source.crane->imageStored = stored;
     }
-    if (const auto failure =
-            WriteReportFile(keydec::fs::PathFromUtf8(*output),
-                            [&](std::ostream& file) { SaveProtocol(source, file); },
-                            {.notOver = {keydec::fs::PathFromUtf8(parsed.positional[0])}})) {
+    if (const auto failure = WriteReportFile(
+            fs::PathFromUtf8(*output), [&](std::ostream& file) { SaveProtocol(source, file); },
+            {.notOver = {fs::PathFromUtf8(parsed.positional[0])}})) {
         err << "keydec: " << *output << ": " << Tr("cannot write the protocol") << " ("
             << Tr(failure->reason) << ")\n";
         return kExitOutput;

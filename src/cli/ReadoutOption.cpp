@@ -15,7 +15,7 @@ namespace {
 // The file's modification time; now for a pipe or a device, which keep none that matters.
 std::time_t ModifiedAt(const std::string& path) {
     std::error_code ec;
-    const auto p = keydec::fs::PathFromUtf8(path);
+    const auto p = fs::PathFromUtf8(path);
     if (std::filesystem::is_regular_file(p, ec)) {
         const auto t = std::filesystem::last_write_time(p, ec);
         if (!ec) {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/Failure.h"
+#include "platform/fs/Utf8Path.h"
 
 namespace keydec::fs {
 
@@ -121,6 +122,13 @@ enum class FileCall { Write, Sync, Close, Rename };
 using FileCallFault = std::function<int(FileCall)>;
 
 namespace detail {
+// What the public calls return names the file.
+inline std::optional<FileError> Named(const std::filesystem::path& path,
+                                      std::optional<FileError> error) {
+    if (error) error->what = Utf8FromPath(path);
+    return error;
+}
+
 inline FileCallFault& Fault() {
     static FileCallFault fault;
     return fault;

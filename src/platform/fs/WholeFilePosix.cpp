@@ -18,7 +18,6 @@
 #include <utility>
 
 #include "platform/ending/EndSignals.h"
-#include "platform/fs/Utf8Path.h"
 #include "platform/fs/WholeFile.h"
 
 namespace keydec::fs {
@@ -26,12 +25,6 @@ namespace keydec::fs {
 namespace {
 
 FileError StepFailure(FileStep step, int error) { return {step, std::strerror(error)}; }
-
-// What the public calls return names the file.
-std::optional<FileError> Naming(const std::filesystem::path& path, std::optional<FileError> error) {
-    if (error) error->what = keydec::fs::Utf8FromPath(path);
-    return error;
-}
 
 int Injected(FileCall call) {
     const FileCallFault& fault = detail::Fault();
@@ -496,7 +489,7 @@ WholeFileTarget::WholeFileTarget(const std::filesystem::path& target, WriteOptio
             s.error = ProbeFolder(r);
         }
     }
-    s.error = Naming(target, std::move(s.error));
+    s.error = detail::Named(target, std::move(s.error));
 }
 
 WholeFileTarget::~WholeFileTarget() {
@@ -525,7 +518,7 @@ std::optional<FileError> WholeFileTarget::Write(const WriteContent& content) {
         }
         return WriteReplacing(r, content);
     };
-    return Naming(s.target, write());
+    return detail::Named(s.target, write());
 }
 
 // ---- Reading ----
@@ -575,7 +568,7 @@ std::optional<FileError> ReadHead(const std::filesystem::path& source,
 std::optional<FileError> ReadFileHead(const std::filesystem::path& source,
                                       std::span<unsigned char> into, std::size_t& got,
                                       ReadFrom from) {
-    return Naming(source, ReadHead(source, into, got, from));
+    return detail::Named(source, ReadHead(source, into, got, from));
 }
 
 }  // namespace keydec::fs

@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/fs/Utf8Path.h"
 #include "platform/fs/WholeFile.h"
 
 // Last: its macros would replace names declared above.
@@ -20,12 +19,6 @@ namespace keydec::fs {
 namespace {
 
 FileError StepFailure(FileStep step, DWORD error) { return {step, fs::SystemErrorText(error)}; }
-
-// What the public calls return names the file.
-std::optional<FileError> Naming(const std::filesystem::path& path, std::optional<FileError> error) {
-    if (error) error->what = keydec::fs::Utf8FromPath(path);
-    return error;
-}
 
 // Windows has no plain code for it; the same words as on Linux.
 FileError AFolder() { return {FileStep::Open, "Is a directory"}; }
@@ -235,7 +228,7 @@ WholeFileTarget::WholeFileTarget(const std::filesystem::path& target, WriteOptio
         else
             ::CloseHandle(file);
     }
-    s.error = Naming(target, std::move(s.error));
+    s.error = detail::Named(target, std::move(s.error));
 }
 
 WholeFileTarget::~WholeFileTarget() = default;
@@ -253,7 +246,7 @@ std::optional<FileError> WholeFileTarget::Write(const WriteContent& content) {
         if (found.device) return WriteInPlace(found, content);
         return WriteReplacing(s.target, found, content);
     };
-    return Naming(s.target, write());
+    return detail::Named(s.target, write());
 }
 
 namespace {
@@ -301,7 +294,7 @@ std::optional<FileError> ReadHead(const std::filesystem::path& source,
 std::optional<FileError> ReadFileHead(const std::filesystem::path& source,
                                       std::span<unsigned char> into, std::size_t& got,
                                       ReadFrom from) {
-    return Naming(source, ReadHead(source, into, got, from));
+    return detail::Named(source, ReadHead(source, into, got, from));
 }
 
 }  // namespace keydec::fs
